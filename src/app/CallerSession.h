@@ -1,0 +1,30 @@
+// The current caller, read from the first line of GTUSER.BBS at most once per run.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "dates/Today.h"
+
+namespace vexa {
+struct Run;
+}
+
+namespace vexa::app {
+
+struct CallerSession {
+  std::string CallerName = "Fred Bloggs";  // at most 30
+  char CallerLevel = 0;
+  std::string SpeedWord;  // at most 6
+  int16_t TimeLeft = 0;
+  dates::MinuteStamp LogonStamp = 0;
+  dates::MinuteStamp CallerFileStamp = 0;
+  bool SessionRead = false;
+};
+
+void ReadCallerSession(Run& run);
+// The first line of a text file; empty (after a message) when the file does not exist.
+std::string ReadFirstLine(Run& run, std::string_view path);
+
+}  // namespace vexa::app

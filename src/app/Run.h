@@ -1,0 +1,61 @@
+// Everything one run of the program knows, grouped by subsystem. There is no other mutable
+// state: a test builds a fresh Run for every case.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/BbsPaths.h"
+#include "app/CallerSession.h"
+#include "app/RunOptions.h"
+#include "bbsdata/UserFile.h"
+#include "config/Settings.h"
+#include "dates/Today.h"
+#include "platform/Files.h"
+#include "platform/Platform.h"
+#include "terminal/Input.h"
+#include "terminal/Output.h"
+
+namespace vexa {
+
+// Conditions found by the commands and read once when the exit level is computed.
+struct ExitFlags {
+  bool PasswordLineSeen = false;
+  bool UnreadMailFound = false;
+  bool NewMessagesFound = false;
+};
+
+struct Run {
+  Run(platform::Platform& host, std::vector<std::string> arguments)
+      : platform(host), paths(host.EnvironmentBlock()), args(std::move(arguments)) {}
+
+  platform::Platform& platform;
+  platform::PathMap paths;        // BBS paths to host paths
+  std::vector<std::string> args;  // the command line, without the program name
+
+  std::string ProgramTitle;
+  app::BbsPaths bbs;
+  config::Settings settings;
+  app::RunOptions options;
+  app::CallerSession caller;
+  terminal::OutputState output;
+  terminal::InputState input;
+  dates::TodayInfo today;
+  bbsdata::UserData users;
+  ExitFlags exitFlags;
+  int16_t ExitLevel = 0;
+};
+
+// An input/output failure that ends the run at once: caught at the top, where it becomes one
+// line on standard error and the run-time code as exit code; settings are then not written.
+struct RunTimeFailure {
+  platform::IoError error;
+};
+
+// Ends the run when a file operation failed.
+inline void CheckIo(const platform::IoError& error) {
+  if (error) throw RunTimeFailure{error};
+}
+
+}  // namespace vexa

@@ -1,0 +1,43 @@
+// USER.CTL, the BBS's user file of 176-byte records, and SYSOP.BBS, which names the sysop.
+// Each is loaded at most once per run.
+#pragma once
+
+#include <cstdint>
+#include <forward_list>
+#include <string>
+#include <string_view>
+
+namespace vexa {
+struct Run;
+}
+
+namespace vexa::bbsdata {
+
+constexpr int kUserRecordSize = 176;
+constexpr int kUserBlockRecords = 64;
+
+struct UserEntry {
+  int32_t UserNumber = 0;
+  int32_t RecordIndex = 0;
+  std::string Name;      // at most 30
+  std::string Location;  // at most 30
+  std::string Phone;     // at most 10
+  std::string Password;  // at most 20
+  char AccessLevel = 0;
+};
+
+struct UserData {
+  std::forward_list<UserEntry> UserList;  // reverse file order
+  bool UserFileLoaded = false;
+  std::string SysopName;
+  bool SysopNameLoaded = false;
+};
+
+std::string FixedToText(std::string_view field);
+void ReadUserFile(Run& run);
+UserEntry* FindUserByName(Run& run, std::string_view name);
+UserEntry* FindUserByNumber(Run& run, int32_t number);
+void UpdateUser(Run& run, const UserEntry& entry);
+void ReadSysopName(Run& run);
+
+}  // namespace vexa::bbsdata

@@ -1,0 +1,29 @@
+// The repeatable entries of VEXA.CNF: file-ratio levels, Define abbreviations, Stamp names.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "config/Settings.h"
+
+namespace vexa {
+struct Run;
+}
+
+namespace vexa::config {
+
+// Readers for one line, given its key and trimmed value; bad lines are reported.
+void ReadFileRatio(Run& run, std::string_view line, bool isTrougher, std::string_view value);
+void ReadDefine(Run& run, std::string_view line, std::string_view key, std::string_view value);
+void ReadStamp(Run& run, std::string_view line, std::string_view key, std::string_view value);
+
+std::string WriteFileRatio(const FileRatioEntry& entry);
+std::string WriteDefine(const DefineEntry& entry);
+std::string WriteStamp(const StampEntry& entry);
+
+// One expansion pass over the command-line text; true when a word was replaced.
+bool ExpandDefines(const Settings& settings, std::string& commandText);
+// Makes the first Stamp entry named word the selected one; nothing changes when none is.
+void SelectStamp(Settings& settings, std::string_view word);
+
+}  // namespace vexa::config

@@ -1,0 +1,70 @@
+// The system's own settings, one field per VEXA.CNF key and named as the key, with the
+// repeatable entries. Lists take each new entry at the head, so they hold their entries in the
+// reverse of the order read, and a search finds the entry read last first.
+#pragma once
+
+#include <cstdint>
+#include <forward_list>
+#include <string>
+
+#include "dates/Today.h"
+
+namespace vexa::config {
+
+struct FileRatioEntry {
+  bool IsTrougher = false;
+  char Level = '?';  // '?' = not given
+  int16_t FileRatio = 0;
+  int16_t ByteRatio = 0;
+  char ToLevel = '?';
+  std::string Message;  // at most 12
+};
+
+struct DefineEntry {
+  std::string DefineName;   // at most 16
+  std::string DefineValue;  // at most 255
+};
+
+struct StampEntry {
+  std::string StampName;  // at most 16
+  std::string StampText;  // at most 80
+};
+
+constexpr int kSettingTextMax = 80;
+constexpr int kNameMax = 30;
+constexpr int kDefineNameMax = 16;
+constexpr int kMessageWordMax = 12;
+
+struct Settings {
+  std::string BoardName = "Quendry's Lair";
+  std::string Country = "the United Kingdom";
+  std::string LogTotalsTitle = "Summary of current log";
+  std::string WorkingStates = "|/-\\";
+  std::string WorkingColour = "WWWW";
+  std::string Postman = "Postman Pat";
+  bool USdate = false;
+  bool PauseTimer = true;
+  std::string EchoString = "echo";
+  std::string MailDrive;
+  std::string LogBodge = "***";
+  std::string PhoneText = "The phone phone number must be a full 9 digits";
+  int16_t MinPhoneLen = 9;
+  int16_t MinPasswordLen = 5;
+  int16_t PauseWait = 0;
+  int16_t LastN = 10;
+  int16_t VerifyOdds = 10;
+  int16_t VerifyTries = 3;
+  int16_t DataBaseFormat = 1;
+  dates::MinuteStamp TimeStamp = 0;
+  dates::MinuteStamp LastScan = 0;
+  std::string DegradeLevel;
+  char Pause = 'R';  // 'E' Enter, 'S' Space, any other letter a random letter
+
+  std::forward_list<std::string> NonSysopList;
+  std::forward_list<FileRatioEntry> FileRatioList;
+  std::forward_list<DefineEntry> DefineList;
+  std::forward_list<StampEntry> StampList;
+  const StampEntry* SelectedStamp = nullptr;
+};
+
+}  // namespace vexa::config

@@ -1,0 +1,165 @@
+// The file services the program needs of DOS, on a POSIX host: shared read-only opens, block
+// and record reads and writes, the 16 KB line reader, append, atomic replace, delete, rename,
+// and file search with DOS names and packed times. Every path given here is a path as the BBS
+// names it (DOS or native); PathMap turns it into a host path. Errors come back as values.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vexa::platform {
+
+// DOS run-time error codes reported when a file operation fails.
+enum RunTimeCode : int {
+  kFileNotFound = 2,
+  kPathNotFound = 3,
+  kAccessDenied = 5,
+  kReadFault = 100,
+  kWriteFault = 101,
+};
+
+// The outcome of a file operation: code 0 when it worked, else a run-time code, the path as
+// the system built it, and the host's reason.
+struct IoError {
+  int code = 0;
+  std::string path;
+  std::string reason;
+  explicit operator bool() const { return code != 0; }  // true when it failed
+};
+
+// Builds an IoError from errno for the given operation (reading or writing).
+IoError ErrorFromErrno(int error, std::string_view path, bool writing);
+
+// Maps BBS paths onto the host. A backslash separates directories; X: is the directory named by
+// VEXA_DRIVE_X ("/" when unset); a path that starts with a backslash is on the drive named by
+// VEXA_DRIVE (C when unset); a name not found as written is matched ignoring case.
+class PathMap {
+ public:
+  PathMap() = default;
+  explicit PathMap(const std::vector<std::string>& environment);
+  std::string Resolve(std::string_view bbsPath) const;
+
+ private:
+  std::string DriveRoot(char letter) const;
+  std::vector<std::string> environment_;
+};
+
+// DOS file attributes and the mask used to ask for anything at all.
+constexpr uint8_t kAttrReadOnly = 0x01;
+constexpr uint8_t kAttrHidden = 0x02;
+constexpr uint8_t kAttrSystem = 0x04;
+constexpr uint8_t kAttrVolume = 0x08;
+constexpr uint8_t kAttrDirectory = 0x10;
+constexpr uint8_t kAttrArchive = 0x20;
+constexpr uint8_t kAttrAny = 0x3F;
+
+// One entry found by a file search: name as DOS shows it (upper case, 8.3), size, the packed DOS
+// date (high word) and time (low word), attributes.
+struct FoundFile {
+  std::string name;
+  int64_t size = 0;
+  uint32_t packedTime = 0;
+  uint8_t attributes = 0;
+};
+
+// Packs a host time into DOS date and time words (date in the high word).
+uint32_t PackDosTime(int64_t unixSeconds);
+
+// Find first / find next over a path whose last element may hold the wildcards * and ?.
+// Plain files match every mask; directories need kAttrDirectory in the mask. Names that do not
+// fit 8.3 are not shown.
+class FileSearch {
+ public:
+  bool First(const PathMap& paths, std::string_view pattern, uint8_t attributeMask);
+  bool Next();
+  const FoundFile& Current() const { return found_[index_]; }
+
+ private:
+  std::vector<FoundFile> found_;
+  size_t index_ = 0;
+};
+
+// True when a search for the path with every attribute finds anything (a directory counts).
+bool PathExists(const PathMap& paths, std::string_view bbsPath);
+
+// A file opened for reading only, letting other programs use it at the same time.
+class SharedFile {
+ public:
+  SharedFile() = default;
+  SharedFile(const SharedFile&) = delete;
+  SharedFile& operator=(const SharedFile&) = delete;
+  ~SharedFile();
+
+  IoError Open(const PathMap& paths, std::string_view bbsPath);
+  // Reads up to size bytes from the current position; got is 0 at the end of the file.
+  IoError Read(void* buffer, size_t size, size_t& got);
+  IoError ReadAt(int64_t offset, void* buffer, size_t size, size_t& got);
+  IoError Size(int64_t& size);
+  void Close();
+  bool IsOpen() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+  std::string path_;
+};
+
+// A record file opened for reading and writing for the moment of one update.
+class RecordFile {
+ public:
+  RecordFile() = default;
+  RecordFile(const RecordFile&) = delete;
+  RecordFile& operator=(const RecordFile&) = delete;
+  ~RecordFile();
+
+  IoError Open(const PathMap& paths, std::string_view bbsPath);
+  // Reads exactly size bytes at offset; a short record is a read fault.
+  IoError ReadAt(int64_t offset, void* buffer, size_t size);
+  // Writes exactly the given bytes at offset, in one call.
+  IoError WriteAt(int64_t offset, std::string_view bytes);
+  void Close();
+
+ private:
+  int fd_ = -1;
+  std::string path_;
+};
+
+// Reads a text file line by line through a 16,384-byte buffer. A line ends at CR LF, LF or a lone
+// CR; a Ctrl-Z ends the file as DOS text files do. Characters past maxLength of a line are
+// passed over.
+class TextReader {
+ public:
+  static constexpr size_t kBufferSize = 16384;
+
+  IoError Open(const PathMap& paths, std::string_view bbsPath);
+  bool AtEnd();
+  IoError ReadLine(std::string& line, size_t maxLength = 255);
+  // Moves to a byte offset (used to read only the end of a large file).
+  IoError Seek(int64_t offset);
+  IoError Size(int64_t& size) { return file_.Size(size); }
+  void Close() { file_.Close(); }
+
+ private:
+  IoError Fill();
+  SharedFile file_;
+  std::vector<char> buffer_ = std::vector<char>(kBufferSize);
+  size_t start_ = 0;
+  size_t end_ = 0;
+  bool eof_ = false;
+  bool error_ = false;
+  IoError lastError_;
+};
+
+// Appends bytes to a file (created when missing) with one write.
+IoError AppendToFile(const PathMap& paths, std::string_view bbsPath, std::string_view bytes);
+
+// Replaces a file's whole content: written to a temporary file in the same directory, synced,
+// and renamed over the old one, so a failure leaves the old file as it was.
+IoError ReplaceFile(const PathMap& paths, std::string_view bbsPath, std::string_view bytes);
+
+IoError DeleteFile(const PathMap& paths, std::string_view bbsPath);
+IoError RenameFile(const PathMap& paths, std::string_view fromPath, std::string_view toPath);
+
+}  // namespace vexa::platform

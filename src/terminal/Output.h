@@ -1,0 +1,63 @@
+// Everything the caller sees: colours as ANSI sequences, line ends, wrapping at column 80, the
+// 23-line paging count, the working indicator, colour-marked texts and report headings. In door
+// mode with a remote caller each text is echoed on the local screen as well.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace vexa {
+struct Run;
+}
+
+namespace vexa::terminal {
+
+using ColourCode = int;
+
+constexpr char kBell = 7;
+constexpr char kBackspace = 8;
+constexpr char kLineFeed = 10;
+constexpr char kCarriageReturn = 13;
+constexpr char kEscape = 27;
+
+constexpr int kReleaseNumber = 135;
+constexpr int kScreenWidth = 80;
+constexpr int kPageLines = 23;
+
+struct OutputState {
+  bool AnsiOn = true;
+  bool LocalCall = true;
+  int16_t LineCount = 0;
+  int16_t Column = 0;
+  bool WrapOn = true;
+  int16_t WrapIndent = 5;
+  int AnsiBold = -1;      // -1 unset, else 0 or 1: the intensity last sent
+  int AnsiColour = -1;    // colour digit index last sent; -1: send the next colour
+  bool WorkingShown = false;
+  int16_t WorkingStep = 1;
+  int16_t WorkingWidth = 0;
+  ColourCode WorkingColourNow = 0;
+  int64_t LastWorkingFlush = 0;  // monotonic ms of the last flush made by the indicator
+  std::string ColourLetters = "bgcrmywXBGCRMYW";
+  std::string LineVertical = "\xB3";
+  std::string LineHorizontal = "\xC4";
+  std::string LineCrossing = "\xC5";
+  std::string LineDot = "\xF9";
+};
+
+void Emit(Run& run, std::string_view text, bool echo);
+void SetColour(Run& run, ColourCode colour, bool local);
+void NewLine(Run& run);
+int VisibleLength(std::string_view text);
+void Say(Run& run, ColourCode colour, std::string_view text);
+// Say for text taken from the BBS's files: control characters are filtered out first.
+void SayData(Run& run, ColourCode colour, std::string_view text);
+void SayProblem(Run& run, std::string_view text);
+void ShowWorking(Run& run, std::string_view text, bool showText);
+void ClearWorking(Run& run);
+void SayCoded(Run& run, std::string_view text, int width, bool pad);
+void Heading(Run& run, std::string_view text, bool endLine);
+void UseAsciiLines(Run& run);
+
+}  // namespace vexa::terminal

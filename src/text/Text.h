@@ -1,0 +1,50 @@
+// Text helpers on counted texts: at most 255 bytes, positions counted from 1. They work on
+// copies and define exactly what happens at the edges (positions of 0 or less, counts past the
+// end, empty texts), because the reports depend on it. Texts are bytes; nothing is decoded.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vexa::text {
+
+constexpr int kMaxText = 255;
+
+// The text cut to at most maxLength characters: how every bounded text is stored.
+std::string Cut(std::string_view text, int maxLength);
+
+std::string Copy(std::string_view text, int index, int count);
+std::string LeftPart(std::string_view text, int count);
+std::string RightPart(std::string_view text, int count);
+std::string Replicate(std::string_view pattern, int count);
+int Position(std::string_view text, std::string_view sought, int start);
+int SkipChar(std::string_view text, int start, char c);
+int FindChar(std::string_view text, int start, char c);
+int SkipCharBack(std::string_view text, int start, char c);
+std::string Trim(std::string_view text, char mode, char c);
+std::string Translate(std::string_view text, std::string_view replacements,
+                      std::string_view sought, char defaultChar);
+int WordCount(std::string_view text);
+int WordStart(std::string_view text, int wordNumber);
+int WordLength(std::string_view text, int wordNumber);
+std::string ExtractWords(std::string_view text, int first, int count);
+std::string UpperCase(std::string_view text);
+void AppendChar(std::string& text, char c);
+
+// The value of an environment variable: the name is upper-cased, the entries are compared as
+// stored. Empty when not found.
+std::string GetEnvValue(const std::vector<std::string>& environment, std::string_view name);
+
+// Whole-number reading as the BBS's files use it: an optional sign, then decimal digits; nothing
+// may follow. Returns false (and leaves value alone) for anything else or on 32-bit overflow.
+bool ParseWholeNumber(std::string_view text, int32_t& value);
+// Reads a number where a bad one counts as 0.
+int32_t NumberOrZero(std::string_view text);
+
+// Data from the BBS's files shown to a caller: control characters (0-31 and 127) become "?" so
+// that a name holding an escape sequence cannot reprogram a terminal.
+std::string Printable(std::string_view text);
+
+}  // namespace vexa::text
