@@ -20,7 +20,7 @@ struct BbsPaths {
   std::string SettingsPath;
   std::string CallLogPath;
   std::string SysopMessageDir;
-  std::string ComPort;  // at most 6
+  std::string ComPort;     // at most 6
   std::string ConfigPath;  // GT.CNF itself, used only at start-up
 };
 

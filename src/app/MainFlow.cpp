@@ -1,0 +1,72 @@
+#include "app/MainFlow.h"
+
+#include "app/BbsPaths.h"
+#include "app/CallerSession.h"
+#include "app/CommandLine.h"
+#include "app/Help.h"
+#include "app/Run.h"
+#include "config/ConfigFile.h"
+#include "dates/Today.h"
+#include "terminal/Output.h"
+#include "text/Text.h"
+
+namespace vexa::app {
+
+namespace {
+
+constexpr int kAnsiBit = 1;
+constexpr int kUnreadBit = 2;
+constexpr int kLogonBit = 4;
+constexpr int kMessagesBit = 8;
+
+int MainFlow(Run& run) {
+  config::SetDefaults(run);
+  run.ProgramTitle = kProgramTitle;
+  if (!LocateBbsFiles(run)) return 0;  // nothing is read or written
+  config::ReadSettings(run);
+  dates::TakeToday(run);
+  if (run.args.empty()) {
+    ShowHelp(run);
+  } else {
+    RunCommandLine(run);
+  }
+  run.ExitLevel = ComputeExitLevel(run);
+  // Leaves the caller's terminal in colour 7 with nothing visible added.
+  if (run.output.AnsiOn) terminal::Say(run, 7, "*\b \b");
+  config::WriteSettings(run);
+  return run.ExitLevel & 0xFF;
+}
+
+}  // namespace
+
+int16_t ComputeExitLevel(Run& run) {
+  const RunOptions& options = run.options;
+  int level = run.ExitLevel;
+  if (options.ansiQuery && run.output.AnsiOn) level += kAnsiBit;
+  if (options.unreadQuery && run.exitFlags.UnreadMailFound) level += kUnreadBit;
+  if (options.logonOKQuery && !run.exitFlags.PasswordLineSeen) level += kLogonBit;
+  if (options.msgexit && run.exitFlags.NewMessagesFound) level += kMessagesBit;
+  if (options.baudQuery) {
+    ReadCallerSession(run);
+    int32_t speed = 0;
+    if (!text::ParseWholeNumber(run.caller.SpeedWord, speed)) speed = 0;
+    level = speed / 100;
+  }
+  return static_cast<int16_t>(level);
+}
+
+int RunProgram(Run& run, std::ostream& errors) {
+  try {
+    const int code = MainFlow(run);
+    run.platform.FlushOutput();
+    return code;
+  } catch (const RunTimeFailure& failure) {
+    run.platform.FlushOutput();
+    const platform::IoError& error = failure.error;
+    errors << "Runtime error " << error.code << ": " << error.path << ": " << error.reason
+           << std::endl;
+    return error.code;
+  }
+}
+
+}  // namespace vexa::app

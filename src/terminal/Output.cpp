@@ -1,0 +1,173 @@
+#include "terminal/Output.h"
+
+#include "app/Run.h"
+#include "terminal/Input.h"
+#include "text/Text.h"
+
+namespace vexa::terminal {
+
+namespace {
+
+constexpr const char* kAnsiDigits = "04261537";
+constexpr int kWorkingFlushMs = 50;
+
+bool EchoesLocally(const Run& run) {
+  return run.options.door && !run.output.LocalCall;
+}
+
+std::string Erasure(int width) {
+  return text::Replicate("\b \b", width);
+}
+
+}  // namespace
+
+void Emit(Run& run, std::string_view text, bool echo) {
+  if (text.empty()) return;
+  if (echo && EchoesLocally(run)) run.platform.LocalWrite(text);
+  run.platform.WriteOutput(text);
+}
+
+void SetColour(Run& run, ColourCode colour, bool local) {
+  OutputState& out = run.output;
+  if (!out.LocalCall && local) run.platform.LocalSetColour(colour);
+  if (!out.AnsiOn) return;
+  std::string parameters;
+  const int bold = colour > 7 ? 1 : 0;
+  const int digitIndex = colour % 8;
+  if (bold != out.AnsiBold) {
+    parameters = bold ? "1" : "0";
+    out.AnsiBold = bold;
+    out.AnsiColour = -1;  // intensity 0 resets the colour too
+  }
+  if (digitIndex != out.AnsiColour) {
+    if (!parameters.empty()) parameters += ';';
+    parameters += '3';
+    parameters += kAnsiDigits[digitIndex];
+    out.AnsiColour = digitIndex;
+  }
+  if (!parameters.empty()) Emit(run, std::string("\x1b[") + parameters + "m", false);
+}
+
+void NewLine(Run& run) {
+  Emit(run, "\r\n", true);
+  run.output.Column = 0;
+  ++run.output.LineCount;
+  if (run.output.LineCount == kPageLines && run.options.more) PausePrompt(run);
+}
+
+int VisibleLength(std::string_view text) {
+  int length = 0;
+  for (char c : text) length += c == kBackspace ? -1 : 1;
+  return length;
+}
+
+void Say(Run& run, ColourCode colour, std::string_view text) {
+  OutputState& out = run.output;
+  SetColour(run, colour, run.options.door);
+  const int visible = VisibleLength(text);
+  if (out.WrapOn && visible + out.Column >= kScreenWidth) {
+    NewLine(run);
+    // A page pause inside the line end may have changed the colour; put this text's back.
+    SetColour(run, colour, run.options.door);
+    out.Column = static_cast<int16_t>(visible + out.WrapIndent);
+    Emit(run, text::Replicate(" ", out.WrapIndent - 1), true);
+    Emit(run, text, true);
+    return;
+  }
+  out.Column = static_cast<int16_t>(out.Column + visible);
+  Emit(run, text, true);
+}
+
+void SayData(Run& run, ColourCode colour, std::string_view text) {
+  Say(run, colour, text::Printable(text));
+}
+
+void SayProblem(Run& run, std::string_view text) {
+  SayData(run, 15, text);
+  NewLine(run);
+}
+
+void ShowWorking(Run& run, std::string_view text, bool showText) {
+  if (run.options.nowork) return;
+  OutputState& out = run.output;
+  const std::string& states = run.settings.WorkingStates;
+  if (out.WorkingShown) {
+    Say(run, out.WorkingColourNow, Erasure(out.WorkingWidth));
+  } else {
+    out.WorkingShown = true;
+    out.WorkingStep = 1;
+  }
+  const std::string drawn = showText ? std::string(text) : text::Copy(states, out.WorkingStep, 1);
+  // The width is what was really drawn, so an empty set of states erases nothing.
+  out.WorkingWidth = static_cast<int16_t>(drawn.size());
+  out.WorkingColourNow = text::Position(
+      out.ColourLetters, text::Copy(run.settings.WorkingColour, out.WorkingStep, 1), 1);
+  Say(run, out.WorkingColourNow, drawn);
+  if (out.WorkingStep >= static_cast<int>(states.size())) {
+    out.WorkingStep = 1;
+  } else {
+    ++out.WorkingStep;
+  }
+  const int64_t now = run.platform.MonotonicMs();
+  if (now - out.LastWorkingFlush >= kWorkingFlushMs) {
+    run.platform.FlushOutput();
+    out.LastWorkingFlush = now;
+  }
+}
+
+void ClearWorking(Run& run) {
+  OutputState& out = run.output;
+  if (!out.WorkingShown) return;
+  Say(run, out.WorkingColourNow, Erasure(out.WorkingWidth));
+  out.WorkingShown = false;
+}
+
+void SayCoded(Run& run, std::string_view text, int width, bool pad) {
+  ColourCode colour = 12;
+  int shown = 0;
+  size_t position = 0;
+  while (position < text.size() && shown != width) {
+    const char c = text[position];
+    switch (c) {
+      case '%':
+        ++position;
+        if (position < text.size()) {
+          Say(run, colour, text.substr(position, 1));
+          ++shown;
+        }
+        break;
+      case '[':
+        colour = 14;
+        break;
+      case ']':
+      case '$':
+        colour = 12;
+        break;
+      case '&':
+        colour = 13;
+        break;
+      default:
+        Say(run, colour, text.substr(position, 1));
+        ++shown;
+    }
+    ++position;
+  }
+  if (pad && width - shown > 0) Say(run, colour, std::string(width - shown, ' '));
+}
+
+void Heading(Run& run, std::string_view text, bool endLine) {
+  Say(run, 11, run.ProgramTitle);
+  Say(run, 3, " #" + std::to_string(kReleaseNumber));
+  Say(run, 12, " -");
+  Say(run, 14, " " + std::string(text));
+  if (endLine) NewLine(run);
+}
+
+void UseAsciiLines(Run& run) {
+  run.output.LineVertical = "|";
+  run.output.LineHorizontal = "-";
+  run.output.LineCrossing = "+";
+  run.output.LineDot = ".";
+}
+
+}  // namespace vexa::terminal

@@ -1,0 +1,153 @@
+// Runs the built vexa binary as a BBS batch file would: chosen arguments, environment and
+// standard input; collects standard output, standard error and the exit code.
+#pragma once
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace vexa::testing {
+
+struct VexaResult {
+  std::string out;
+  std::string err;
+  int exitCode = -1;  // -1 when it did not exit normally (killed, timed out)
+  bool timedOut = false;
+};
+
+struct VexaRun {
+  std::vector<std::string> args;
+  std::vector<std::string> env;  // "NAME=value", added to a minimal environment
+  std::string input;             // written to standard input, which is then closed
+  bool keepInputOpen = false;    // leave standard input open (silent) until the program ends
+  std::string workDir;           // current directory; empty: unchanged
+  int timeoutMs = 20000;
+};
+
+inline VexaResult RunVexa(const VexaRun& request) {
+  int inPipe[2], outPipe[2], errPipe[2];
+  if (pipe(inPipe) != 0 || pipe(outPipe) != 0 || pipe(errPipe) != 0) return {};
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(inPipe[0], 0);
+    dup2(outPipe[1], 1);
+    dup2(errPipe[1], 2);
+    for (int fd : {inPipe[0], inPipe[1], outPipe[0], outPipe[1], errPipe[0], errPipe[1]}) close(fd);
+    // No controlling terminal: the run must not find the test's own terminal as a local screen.
+    setsid();
+    if (!request.workDir.empty() && chdir(request.workDir.c_str()) != 0) _exit(126);
+    std::vector<std::string> envStrings = {"PATH=/usr/bin:/bin", "VEXA_CONSOLE="};
+    if (const char* tz = std::getenv("TZ")) envStrings.push_back(std::string("TZ=") + tz);
+    for (const std::string& entry : request.env) envStrings.push_back(entry);
+    std::vector<char*> envp;
+    for (std::string& entry : envStrings) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> argStrings = {VEXA_BINARY};
+    for (const std::string& arg : request.args) argStrings.push_back(arg);
+    std::vector<char*> argv;
+    for (std::string& arg : argStrings) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    execve(VEXA_BINARY, argv.data(), envp.data());
+    _exit(127);
+  }
+  close(inPipe[0]);
+  close(outPipe[1]);
+  close(errPipe[1]);
+  signal(SIGPIPE, SIG_IGN);
+
+  VexaResult result;
+  size_t written = 0;
+  int inFd = inPipe[1];
+  if (request.input.empty() && !request.keepInputOpen) {
+    close(inFd);
+    inFd = -1;
+  }
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(request.timeoutMs);
+  bool outOpen = true, errOpen = true;
+  while (outOpen || errOpen) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          deadline - std::chrono::steady_clock::now())
+                          .count();
+    if (left <= 0) {
+      result.timedOut = true;
+      kill(pid, SIGKILL);
+      break;
+    }
+    std::vector<pollfd> fds;
+    if (outOpen) fds.push_back({outPipe[0], POLLIN, 0});
+    if (errOpen) fds.push_back({errPipe[0], POLLIN, 0});
+    const bool writing = inFd >= 0 && written < request.input.size();
+    if (writing) fds.push_back({inFd, POLLOUT, 0});
+    if (poll(fds.data(), fds.size(), static_cast<int>(left)) < 0) continue;
+    for (const pollfd& p : fds) {
+      if (!p.revents) continue;
+      if (p.fd == inFd) {
+        ssize_t n = write(inFd, request.input.data() + written, request.input.size() - written);
+        if (n > 0) written += static_cast<size_t>(n);
+        if (n < 0 || written == request.input.size()) {
+          if (!request.keepInputOpen) {
+            close(inFd);
+            inFd = -1;
+          }
+        }
+        continue;
+      }
+      char buffer[4096];
+      ssize_t n = read(p.fd, buffer, sizeof buffer);
+      std::string& sink = p.fd == outPipe[0] ? result.out : result.err;
+      if (n > 0) {
+        sink.append(buffer, static_cast<size_t>(n));
+      } else {
+        (p.fd == outPipe[0] ? outOpen : errOpen) = false;
+      }
+    }
+  }
+  if (inFd >= 0) close(inFd);
+  close(outPipe[0]);
+  close(errPipe[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+  return result;
+}
+
+// A fresh temporary directory, removed with everything in it when the object goes.
+class TempDir {
+ public:
+  TempDir() {
+    char pattern[] = "/tmp/vexa-test-XXXXXX";
+    path_ = mkdtemp(pattern);
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  const std::string& path() const { return path_; }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+  void Write(const std::string& name, const std::string& bytes) const {
+    std::ofstream(File(name), std::ios::binary) << bytes;
+  }
+  std::string Read(const std::string& name) const {
+    std::ifstream in(File(name), std::ios::binary);
+    std::stringstream content;
+    content << in.rdbuf();
+    return content.str();
+  }
+  bool Exists(const std::string& name) const { return std::filesystem::exists(File(name)); }
+
+ private:
+  std::string path_;
+};
+
+}  // namespace vexa::testing
