@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "TempDir.h"
+
 namespace vexa::testing {
 
 struct VexaResult {
@@ -31,6 +33,7 @@ struct VexaRun {
   std::string input;             // written to standard input, which is then closed
   bool keepInputOpen = false;    // leave standard input open (silent) until the program ends
   std::string workDir;           // current directory; empty: unchanged
+  bool asNobody = false;  // when run by root, drop to the user nobody (file permissions bite)
   int timeoutMs = 20000;
 };
 
@@ -46,9 +49,16 @@ inline VexaResult RunVexa(const VexaRun& request) {
     // No controlling terminal: the run must not find the test's own terminal as a local screen.
     setsid();
     if (!request.workDir.empty() && chdir(request.workDir.c_str()) != 0) _exit(126);
-    std::vector<std::string> envStrings = {"PATH=/usr/bin:/bin", "VEXA_CONSOLE="};
+    if (request.asNobody && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+      _exit(125);
+    std::vector<std::string> envStrings = {"PATH=/usr/bin:/bin"};
     if (const char* tz = std::getenv("TZ")) envStrings.push_back(std::string("TZ=") + tz);
-    for (const std::string& entry : request.env) envStrings.push_back(entry);
+    bool consoleGiven = false;
+    for (const std::string& entry : request.env) {
+      envStrings.push_back(entry);
+      consoleGiven = consoleGiven || entry.rfind("VEXA_CONSOLE=", 0) == 0;
+    }
+    if (!consoleGiven) envStrings.push_back("VEXA_CONSOLE=");  // no local screen unless asked
     std::vector<char*> envp;
     for (std::string& entry : envStrings) envp.push_back(entry.data());
     envp.push_back(nullptr);
@@ -121,33 +131,5 @@ inline VexaResult RunVexa(const VexaRun& request) {
   if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
   return result;
 }
-
-// A fresh temporary directory, removed with everything in it when the object goes.
-class TempDir {
- public:
-  TempDir() {
-    char pattern[] = "/tmp/vexa-test-XXXXXX";
-    path_ = mkdtemp(pattern);
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  const std::string& path() const { return path_; }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-  void Write(const std::string& name, const std::string& bytes) const {
-    std::ofstream(File(name), std::ios::binary) << bytes;
-  }
-  std::string Read(const std::string& name) const {
-    std::ifstream in(File(name), std::ios::binary);
-    std::stringstream content;
-    content << in.rdbuf();
-    return content.str();
-  }
-  bool Exists(const std::string& name) const { return std::filesystem::exists(File(name)); }
-
- private:
-  std::string path_;
-};
 
 }  // namespace vexa::testing

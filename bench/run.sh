@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Prints, side by side and in one run, what a whole run of vexa costs against a baseline program on
+# the same machine, and the ratio. Usage: bench/run.sh [path to vexa]   (default: build/vexa)
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+vexa="${1:-$root/build/vexa}"
+if [ ! -x "$vexa" ]; then
+  cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVEXA_TESTS=OFF >/dev/null
+  cmake --build "$root/build" --target vexa >/dev/null
+  vexa="$root/build/vexa"
+fi
+
+work="$(mktemp -d /tmp/vexa-bench.XXXXXX)"
+trap 'rm -rf "$work"' EXIT
+"$root/bench/make_bbs.sh" "$work/bbs"
+
+# Wall time in seconds of `runs` runs of a command, measured with the shell's clock.
+wall() {
+  local runs=$1
+  shift
+  local start end
+  start=$(date +%s.%N)
+  for ((i = 0; i < runs; i++)); do "$@" >/dev/null 2>&1 </dev/null || true; done
+  end=$(date +%s.%N)
+  awk -v a="$start" -v b="$end" 'BEGIN { printf "%.6f", b - a }'
+}
+
+runs=200
+t_vexa=$(cd "$work/bbs" && GTPATH="$work/bbs" wall $runs "$vexa" time)
+t_true=$(wall $runs /bin/true)
+printf '%-34s %10s %10s %8s\n' "report" "vexa s" "base s" "ratio"
+printf '%-34s %10.3f %10.3f %8.2f   (goal <= 4, %d runs, base /bin/true)\n' \
+  "vexa time, full VEXA.CNF" "$t_vexa" "$t_true" "$(awk -v a="$t_vexa" -v b="$t_true" 'BEGIN { print a / b }')" $runs
+
+if [ -x "$root/bench/pause_cpu.sh" ]; then
+  "$root/bench/pause_cpu.sh" "$vexa"
+fi

@@ -1,0 +1,224 @@
+// The whole program on fixture BBS directories: start-up, settings read and written back, the
+// first command words, the exit level, and what a bad or missing file does.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+
+#include "RunVexa.h"
+
+namespace vexa::testing {
+namespace {
+
+constexpr const char* kFakeTimeLib = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
+
+// A BBS directory with a GT.CNF, run with GTPATH pointing at it.
+struct Bbs {
+  TempDir dir;
+  Bbs() { dir.Write("GT.CNF", "LO " + dir.path() + "\r\nSM \\MSG\r\nCM 1\r\n"); }
+
+  VexaResult Run(std::vector<std::string> args, std::string input = "",
+                 std::vector<std::string> env = {}) const {
+    VexaRun request;
+    request.args = std::move(args);
+    request.input = std::move(input);
+    request.env = std::move(env);
+    request.env.push_back("GTPATH=" + dir.path());
+    request.workDir = dir.path();
+    return RunVexa(request);
+  }
+  // A run at 09:07 on Sunday 21 May 1995, in UTC.
+  VexaResult RunOnFixedDay(std::vector<std::string> args) const {
+    return Run(
+        std::move(args), "",
+        {std::string("LD_PRELOAD=") + kFakeTimeLib, "FAKETIME=@1995-05-21 09:07:00", "TZ=UTC"});
+  }
+};
+
+bool HaveFakeTime() {
+  return std::filesystem::exists(kFakeTimeLib);
+}
+
+int CountLines(const std::string& text) {
+  int lines = 0;
+  for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 2)) {
+    ++lines;
+  }
+  return lines;
+}
+
+TEST(SpineTest, TimeAndCreatedOnAFixedDay) {
+  if (!HaveFakeTime()) GTEST_SKIP() << "faketime is not installed";
+  Bbs bbs;
+  const VexaResult result = bbs.RunOnFixedDay({"time", "created"});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.out,
+            "\x1b[1;32mIn \x1b[36mthe United Kingdom\x1b[32m it is now \x1b[36m09:07\x1b[32m on "
+            "\x1b[36mSunday, 21st May 1995\r\n\r\n"
+            "\x1b[0;36m(Report created at \x1b[1;31m09:07\x1b[0;36m on \x1b[1;31mSunday, 21st May "
+            "1995\x1b[0;36m)\r\n"
+            "\x1b[37m*\b \b");
+  EXPECT_EQ(result.err, "");
+}
+
+TEST(SpineTest, FirstRunWritesEveryDefault) {
+  Bbs bbs;
+  const VexaResult result = bbs.Run({"LF"});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  const std::string settings = bbs.dir.Read("VEXA.CNF");
+  EXPECT_EQ(CountLines(settings), 21);
+  EXPECT_EQ(settings.rfind("BoardName = 'Quendry's Lair'\r\n", 0), 0u);
+  EXPECT_EQ(settings.substr(settings.size() - 18), "Pause = 'Random'\r\n");
+  EXPECT_EQ(settings.find('\n'), settings.find("\r\n") + 1);
+}
+
+TEST(SpineTest, SettingsSurviveARunAndOptionWordsAreStored) {
+  Bbs bbs;
+  bbs.dir.Write("VEXA.CNF",
+                "BoardName = 'My board'\nCountry = 'a=b'\nDefine two = 'LF LF'\n"
+                "Stamp weekly = 'Weekly'\nNonSysop = 'A'\nNonSysop = 'B'\n");
+  const VexaResult result = bbs.Run({"two", "norandom", "USdate", "notimer"});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.out, "\r\n\r\n\x1b[0;37m*\b \b");
+  const std::string settings = bbs.dir.Read("VEXA.CNF");
+  for (const char* line :
+       {"BoardName = 'My board'\r\n", "Country = 'a=b'\r\n", "USdate = True\r\n",
+        "PauseTimer = False\r\n", "Pause = 'Enter'\r\n", "NonSysop = 'B'\r\nNonSysop = 'A'\r\n",
+        "Define two = 'LF LF'\r\nStamp weekly = 'Weekly'\r\n"}) {
+    EXPECT_NE(settings.find(line), std::string::npos) << line;
+  }
+}
+
+TEST(SpineTest, StampStoresThePresentMoment) {
+  if (!HaveFakeTime()) GTEST_SKIP() << "faketime is not installed";
+  Bbs bbs;
+  EXPECT_EQ(bbs.RunOnFixedDay({"stamp"}).exitCode, 0);
+  const int stamp = (95 * 12 + 5) * 44640 + 21 * 1440 + 9 * 60 + 7;
+  EXPECT_NE(bbs.dir.Read("VEXA.CNF").find("TimeStamp = " + std::to_string(stamp) + "\r\n"),
+            std::string::npos);
+}
+
+TEST(SpineTest, NoWordsShowsHelpAndStillWritesSettings) {
+  Bbs bbs;
+  const VexaResult result = bbs.Run({});
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_NE(result.out.find(" Help\r\n"), std::string::npos);
+  EXPECT_NE(result.out.find("WorkingColour"), std::string::npos);
+  EXPECT_TRUE(bbs.dir.Exists("VEXA.CNF"));
+}
+
+TEST(SpineTest, MissingOrUselessGtCnfEndsAtOnceWritingNothing) {
+  {
+    TempDir empty;
+    VexaRun request{.args = {"LF"}, .env = {"GTPATH=" + empty.path()}};
+    const VexaResult result = RunVexa(request);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.out, "\x1b[1;37m" + empty.path() + "/GT.CNF doesn't exist.\r\n");
+    EXPECT_FALSE(empty.Exists("VEXA.CNF"));
+  }
+  {
+    VexaRun request{.args = {"LF"}, .env = {"GTPATH=/no/such/directory"}};
+    const VexaResult result = RunVexa(request);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.out, "\x1b[1;37m/no/such/directory/GT.CNF doesn't exist.\r\n");
+  }
+  {
+    Bbs bbs;
+    bbs.dir.Write("GT.CNF", "SM \\MSG\r\nlo C:\\GT\r\n");
+    bbs.dir.Write("VEXA.CNF", "garbage that must stay");
+    const VexaResult result = bbs.Run({"LF"});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(bbs.dir.Read("VEXA.CNF"), "garbage that must stay");
+  }
+}
+
+TEST(SpineTest, ExitLevelAnswersAnsiAndBaud) {
+  struct Case {
+    std::vector<std::string> words;
+    const char* callerLine;
+    int exitCode;
+  };
+  const Case cases[] = {
+      {{"ANSI?"}, "B John Smith x 2400 ANSI y 45 60 9:30", 1},
+      {{"ANSI?", "noANSI"}, "B John Smith x 2400 ANSI y 45 60 9:30", 0},
+      {{"ANSI?"}, "B John Smith x 2400 NOANSI y 45 60 9:30", 0},
+      {{"baud?", "ANSI?"}, "B John Smith x 9600 ANSI y 45 60 9:30", 96},
+      {{"baud?"}, "B John Smith x 38400 ANSI y 45 60 9:30", 128},
+      {{"baud?"}, "B John Smith x LOCAL ANSI y 45 60 9:30", 0},
+      {{"unread?", "logonOK?", "msgexit"}, "B John Smith x 2400 ANSI y 45 60 9:30", 4},
+  };
+  for (const Case& c : cases) {
+    Bbs bbs;
+    bbs.dir.Write("GTUSER.BBS", std::string(c.callerLine) + "\r\n");
+    const VexaResult result = bbs.Run(c.words);
+    EXPECT_EQ(result.exitCode, c.exitCode) << c.words[0] << " " << c.callerLine;
+  }
+}
+
+TEST(SpineTest, BadSettingsFilesAreReportedAndRepaired) {
+  struct Case {
+    const char* name;
+    std::string content;
+    bool reported;
+  };
+  const Case cases[] = {
+      {"empty", "", true},
+      {"binary", std::string("\x01\xff\xfe\x1b[2J\x80\x00\x7f garbage", 17), true},
+      {"NUL bytes", std::string("BoardName = 'a\0b'\r\n\0\0\0", 21), true},
+      {"100 KB line", "LastN = '" + std::string(100 * 1024, 'x') + "'\r\n", true},
+      {"CR only", "BoardName = 'CR board'\rLastN = 7\r", false},
+      {"LF only", "BoardName = 'LF board'\nLastN = 7\n", false},
+  };
+  for (const Case& c : cases) {
+    Bbs bbs;
+    bbs.dir.Write("VEXA.CNF", c.content);
+    // The report waits for its pause key; the caller's input is at its end, so it goes on.
+    const VexaResult result = bbs.Run({"LF"});
+    EXPECT_FALSE(result.timedOut) << c.name;
+    EXPECT_EQ(result.exitCode, 0) << c.name << ": " << result.err;
+    const bool reported = result.out.find("] Please tell sysop") != std::string::npos;
+    EXPECT_EQ(reported, c.reported) << c.name;
+    EXPECT_EQ(result.out.find("\x1b[2J"), std::string::npos) << c.name;  // filtered
+    const std::string settings = bbs.dir.Read("VEXA.CNF");
+    EXPECT_EQ(CountLines(settings), 21) << c.name;
+    if (!c.reported) {
+      EXPECT_NE(settings.find("LastN = 7\r\n"), std::string::npos) << c.name;
+      EXPECT_NE(settings.find(" board'\r\n"), std::string::npos) << c.name;
+    }
+  }
+}
+
+TEST(SpineTest, UnwritableSettingsEndWithARunTimeErrorAndKeepTheOldFile) {
+  Bbs bbs;
+  const std::string old = "BoardName = 'Kept'\r\n";
+  bbs.dir.Write("VEXA.CNF", old);
+  chmod(bbs.dir.path().c_str(), 0555);  // the directory cannot take a new file
+  VexaRun request{
+      .args = {"LF"}, .env = {"GTPATH=" + bbs.dir.path()}, .workDir = "/", .asNobody = true};
+  const VexaResult result = RunVexa(request);
+  chmod(bbs.dir.path().c_str(), 0700);
+  EXPECT_NE(result.exitCode, 0);
+  EXPECT_NE(result.err.find("VEXA.CNF"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("Runtime error 5"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("ermission denied"), std::string::npos) << result.err;
+  EXPECT_EQ(bbs.dir.Read("VEXA.CNF"), old);
+}
+
+TEST(SpineTest, TheDemoBbsRuns) {
+  TempDir copy;
+  std::filesystem::copy(std::string(VEXA_SOURCE_DIR) + "/examples/demo-bbs", copy.path(),
+                        std::filesystem::copy_options::recursive);
+  VexaRun request{
+      .args = {"hello", "help"}, .env = {"GTPATH=" + copy.path()}, .workDir = copy.path()};
+  const VexaResult result = RunVexa(request);
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_NE(result.out.find("Demoland"), std::string::npos);
+  EXPECT_NE(result.out.find("(Report created at "), std::string::npos);
+  EXPECT_NE(result.out.find(" Help\r\n"), std::string::npos);
+  EXPECT_NE(copy.Read("VEXA.CNF").find("Define hello = 'time created'\r\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vexa::testing

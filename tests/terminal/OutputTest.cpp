@@ -1,0 +1,217 @@
+// The caller's bytes: colour sequences, line ends, wrapping, paging, the working indicator,
+// colour-marked texts, headings, and the local echo of door mode.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "FakePlatform.h"
+#include "app/Run.h"
+#include "terminal/Output.h"
+
+namespace vexa::terminal {
+namespace {
+
+class OutputTest : public ::testing::Test {
+ protected:
+  testing::FakePlatform host;
+  Run run{host, {}};
+};
+
+TEST_F(OutputTest, SendsOnlyTheChangedPartsOfAColour) {
+  struct Step {
+    int colour;
+    const char* expected;
+  };
+  const Step steps[] = {
+      {7, "\x1b[0;37m"},  // the first colour of a run sends both parts
+      {7, ""},            // nothing when the colour is already in force
+      {12, "\x1b[1;31m"},
+      {12, ""},
+      {4, "\x1b[0;31m"},
+      {9, "\x1b[1;34m"},
+      {1, "\x1b[0;34m"},
+      {2, "\x1b[32m"},
+      {0, "\x1b[30m"},
+      {15, "\x1b[1;37m"},
+  };
+  for (const Step& step : steps) {
+    host.output.clear();
+    SetColour(run, step.colour, false);
+    EXPECT_EQ(host.output, step.expected) << "colour " << step.colour;
+  }
+}
+
+TEST_F(OutputTest, WritesNoEscapeWithoutAnsi) {
+  run.output.AnsiOn = false;
+  Say(run, 12, "plain");
+  SayCoded(run, "a[b]c", 5, true);
+  NewLine(run);
+  EXPECT_EQ(host.output, "plainabc  \r\n");
+}
+
+TEST_F(OutputTest, SayKeepsTheColumnAndWrapsWholeTexts) {
+  run.output.AnsiOn = false;
+  run.output.Column = 70;
+  Say(run, 7, "123456789");  // ends at column 79: stays on the line
+  EXPECT_EQ(host.output, "123456789");
+  EXPECT_EQ(run.output.Column, 79);
+
+  host.output.clear();
+  run.output.Column = 70;
+  Say(run, 7, "1234567890");  // would reach column 80: moves whole to the next line
+  EXPECT_EQ(host.output, "\r\n    1234567890");
+  EXPECT_EQ(run.output.Column, 15);
+  EXPECT_EQ(run.output.LineCount, 1);
+}
+
+TEST_F(OutputTest, AnEightyCharacterTextAtColumnZeroEndsAnEmptyLineFirst) {
+  run.output.AnsiOn = false;
+  const std::string text(80, 'x');
+  Say(run, 7, text);
+  EXPECT_EQ(host.output, "\r\n    " + text);
+}
+
+TEST_F(OutputTest, NoWrapWhenWrappingIsOff) {
+  run.output.AnsiOn = false;
+  run.output.WrapOn = false;
+  run.output.Column = 75;
+  Say(run, 7, "0123456789");
+  EXPECT_EQ(host.output, "0123456789");
+  EXPECT_EQ(run.output.Column, 85);
+}
+
+TEST_F(OutputTest, BackspacesCountBackwards) {
+  EXPECT_EQ(VisibleLength(""), 0);
+  EXPECT_EQ(VisibleLength("abc"), 3);
+  EXPECT_EQ(VisibleLength("\b \b"), -1);
+  EXPECT_EQ(VisibleLength("ab\b"), 1);
+}
+
+TEST_F(OutputTest, SayCodedSwitchesColoursAtMarkers) {
+  run.output.AnsiOn = false;
+  run.output.LocalCall = false;
+  run.options.door = true;
+  SayCoded(run, "ab[cd]e", 10, true);
+  // The local screen shows the colour of every character: a and b in 12, c and d in 14, e and the
+  // five filling spaces in 12 (one colour change is sent only when the colour changes locally too).
+  EXPECT_EQ(host.output, "abcde     ");
+  EXPECT_EQ(host.local, "{12}a{12}b{14}c{14}d{12}e{12}     ");
+}
+
+TEST_F(OutputTest, SayCodedStopsAtTheWidthAndShowsEscapedMarkers) {
+  run.output.AnsiOn = false;
+  struct Case {
+    const char* text;
+    int width;
+    bool pad;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"ab[cd]e", 3, true, "abc"}, {"%[x%]", 10, false, "[x]"}, {"", 4, true, "    "},
+      {"ab%", 5, true, "ab   "},   {"&m$r", 2, true, "mr"},     {"abc", 2, true, "ab"},
+  };
+  for (const Case& c : cases) {
+    host.output.clear();
+    SayCoded(run, c.text, c.width, c.pad);
+    EXPECT_EQ(host.output, c.expected) << c.text;
+  }
+}
+
+TEST_F(OutputTest, SayCodedColoursByteExact) {
+  SayCoded(run, "a[b]&c", 3, false);
+  EXPECT_EQ(host.output, "\x1b[1;31ma\x1b[33mb\x1b[35mc");
+}
+
+TEST_F(OutputTest, HeadingShowsTitleReleaseAndText) {
+  run.ProgramTitle = "Quendry's GT utility";
+  Heading(run, "Help", true);
+  EXPECT_EQ(host.output,
+            "\x1b[1;36mQuendry's GT utility\x1b[0;36m #135\x1b[1;31m -\x1b[33m Help\r\n");
+}
+
+TEST_F(OutputTest, SayProblemFiltersControlCharactersFromFileData) {
+  run.output.AnsiOn = false;
+  SayProblem(run, "C:\\GT\\\x1b[2JGT.CNF doesn't exist.");
+  EXPECT_EQ(host.output, "C:\\GT\\?[2JGT.CNF doesn't exist.\r\n");
+}
+
+TEST_F(OutputTest, DoorModeEchoesARemoteCallerOnTheLocalScreen) {
+  run.output.AnsiOn = false;
+  run.output.LocalCall = false;
+  run.options.door = true;
+  Say(run, 10, "hi");
+  NewLine(run);
+  EXPECT_EQ(host.output, "hi\r\n");
+  EXPECT_EQ(host.local, "{10}hi\r\n");
+}
+
+TEST_F(OutputTest, NoLocalEchoForALocalCallerOrWithoutDoor) {
+  run.options.door = true;  // local caller: standard output is the screen
+  Say(run, 10, "a");
+  run.options.door = false;  // remote caller without door
+  run.output.LocalCall = false;
+  Say(run, 11, "b");
+  EXPECT_EQ(host.local, "");
+  EXPECT_EQ(host.output, "\x1b[1;32ma\x1b[36mb");
+}
+
+TEST_F(OutputTest, WorkingIndicatorTurnsInPlaceAndLeavesTheColumn) {
+  run.output.AnsiOn = false;
+  run.output.Column = 10;
+  for (int i = 0; i < 5; ++i) ShowWorking(run, "GT.LOG", false);
+  ClearWorking(run);
+  EXPECT_EQ(host.output, "|\b \b/\b \b-\b \b\\\b \b|\b \b");
+  EXPECT_EQ(run.output.Column, 10);
+  EXPECT_FALSE(run.output.WorkingShown);
+}
+
+TEST_F(OutputTest, WorkingIndicatorColoursFollowTheColourLetters) {
+  run.settings.WorkingColour = "rgb";  // four states, three letters: the fourth step is blue
+  run.output.AnsiOn = true;
+  run.output.LocalCall = false;
+  run.options.door = true;
+  for (int i = 0; i < 4; ++i) ShowWorking(run, "", false);
+  EXPECT_EQ(host.local.substr(0, 4), "{4}|");
+  EXPECT_NE(host.local.find("{2}/"), std::string::npos);
+  EXPECT_NE(host.local.find("{1}-"), std::string::npos);
+  EXPECT_NE(host.local.find("{1}\\"), std::string::npos);
+}
+
+TEST_F(OutputTest, WorkingIndicatorWithWhyFlashesTheText) {
+  run.output.AnsiOn = false;
+  ShowWorking(run, "GT.LOG", true);
+  ShowWorking(run, "USER.CTL", true);
+  ClearWorking(run);
+  auto erase = [](int width) {
+    std::string bytes;
+    for (int i = 0; i < width; ++i) bytes += "\b \b";
+    return bytes;
+  };
+  EXPECT_EQ(host.output, "GT.LOG" + erase(6) + "USER.CTL" + erase(8));
+}
+
+TEST_F(OutputTest, NoWorkWritesNothingAndEmptyStatesEraseNothing) {
+  run.options.nowork = true;
+  ShowWorking(run, "x", false);
+  ClearWorking(run);
+  EXPECT_EQ(host.output, "");
+
+  run.options.nowork = false;
+  run.output.AnsiOn = false;
+  run.settings.WorkingStates = "";
+  ShowWorking(run, "x", false);
+  ShowWorking(run, "x", false);
+  ClearWorking(run);
+  EXPECT_EQ(host.output, "");
+}
+
+TEST_F(OutputTest, UseAsciiLinesReplacesThePcLineCharacters) {
+  EXPECT_EQ(run.output.LineVertical, "\xB3");
+  UseAsciiLines(run);
+  EXPECT_EQ(run.output.LineVertical + run.output.LineHorizontal + run.output.LineCrossing +
+                run.output.LineDot,
+            "|-+.");
+}
+
+}  // namespace
+}  // namespace vexa::terminal
