@@ -31,6 +31,7 @@ struct StampEntry {
 };
 
 constexpr int kSettingTextMax = 80;
+constexpr int kLongTextMax = 255;  // Define values, and a line as read from the file
 constexpr int kNameMax = 30;
 constexpr int kDefineNameMax = 16;
 constexpr int kMessageWordMax = 12;

@@ -70,7 +70,8 @@ uint32_t PackDosTime(int64_t unixSeconds);
 
 // Find first / find next over a path whose last element may hold the wildcards * and ?.
 // Plain files match every mask; directories need kAttrDirectory in the mask. Names that do not
-// fit 8.3 are not shown.
+// fit 8.3 are not shown by a wildcard search; a name without wildcards is looked up directly.
+// Entries come in name order (host directories keep none of their own).
 class FileSearch {
  public:
   bool First(const PathMap& paths, std::string_view pattern, uint8_t attributeMask);
@@ -97,6 +98,7 @@ class SharedFile {
   // Reads up to size bytes from the current position; got is 0 at the end of the file.
   IoError Read(void* buffer, size_t size, size_t& got);
   IoError ReadAt(int64_t offset, void* buffer, size_t size, size_t& got);
+  IoError Seek(int64_t offset);
   IoError Size(int64_t& size);
   void Close();
   bool IsOpen() const { return fd_ >= 0; }
@@ -155,11 +157,13 @@ class TextReader {
 // Appends bytes to a file (created when missing) with one write.
 IoError AppendToFile(const PathMap& paths, std::string_view bbsPath, std::string_view bytes);
 
-// Replaces a file's whole content: written to a temporary file in the same directory, synced,
-// and renamed over the old one, so a failure leaves the old file as it was.
+// Replaces a file's whole content: written to a temporary file in the same directory (the name
+// with ".tmp.<process id>" added), synced, and renamed over the old one, so a failure leaves
+// the old file as it was. The new file keeps the old one's permissions.
 IoError ReplaceFile(const PathMap& paths, std::string_view bbsPath, std::string_view bytes);
 
 IoError DeleteFile(const PathMap& paths, std::string_view bbsPath);
+// Renames a file; as on DOS, a target name that exists already is refused (access denied).
 IoError RenameFile(const PathMap& paths, std::string_view fromPath, std::string_view toPath);
 
 }  // namespace vexa::platform

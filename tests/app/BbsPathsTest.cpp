@@ -66,7 +66,7 @@ TEST(BbsPathsTest, DosFormGtpathWithOrWithoutItsBackslash) {
   for (const char* value : {"C:\\GT", "C:\\GT\\"}) {
     testing::FakePlatform host;
     host.environment = {std::string("GTPATH=") + value};
-    Run run(host, {});
+    vexa::Run run(host, {});
     run.output.AnsiOn = false;
     EXPECT_FALSE(LocateBbsFiles(run));
     EXPECT_EQ(run.bbs.ConfigPath, "C:\\GT\\GT.CNF");
@@ -76,7 +76,7 @@ TEST(BbsPathsTest, DosFormGtpathWithOrWithoutItsBackslash) {
 
 TEST(BbsPathsTest, NoGtpathMeansTheBareNames) {
   testing::FakePlatform host;
-  Run run(host, {});
+  vexa::Run run(host, {});
   run.output.AnsiOn = false;
   testing::TempDir empty;
   const auto previous = std::filesystem::current_path();
@@ -93,7 +93,7 @@ TEST(BbsPathsTest, LongPathsAreNotCut) {
   std::filesystem::create_directory(r.bbs.File(deep));
   testing::FakePlatform host;
   host.environment = {"GTPATH=" + r.bbs.File(deep)};
-  Run run(host, {});
+  vexa::Run run(host, {});
   std::ofstream(r.bbs.File(deep + "/GT.CNF")) << "LO " << std::string(80, 'L') << "\r\n";
   ASSERT_TRUE(LocateBbsFiles(run));
   EXPECT_EQ(run.bbs.SettingsPath, r.bbs.File(deep) + "/VEXA.CNF");

@@ -16,12 +16,12 @@ TEST(CommandLineTest, JoinsArgumentsWithALeadingSpaceAndCutsAt255) {
   EXPECT_EQ(JoinArguments({"time", "LF"}), " time LF");
   const std::string joined = JoinArguments(std::vector<std::string>(100, "gtlog"));
   EXPECT_EQ(joined.size(), 255u);
-  EXPECT_EQ(joined.substr(250), " gtlo");
+  EXPECT_EQ(joined.substr(249), "log gt");  // 42 whole words and a part of the next
 }
 
 TEST(CommandLineTest, OptionWordsSetTheirFlagsAndSettings) {
   BbsRun r;
-  Run& run = *r.run;
+  vexa::Run& run = *r.run;
   for (const char* word : {"more", "unread?", "USdate", "norandom", "notimer", "why?", "24hr",
                            "baud?", "logonOK?", "msgexit", "ANSI?", "nopause"}) {
     EXPECT_TRUE(ApplyOptionWord(run, word)) << word;
@@ -117,7 +117,7 @@ TEST(ExitLevelTest, SumsTheAnsweredQuestions) {
   };
   for (const Case& c : cases) {
     BbsRun r;
-    Run& run = *r.run;
+    vexa::Run& run = *r.run;
     run.options.ansiQuery = c.ansiQuery;
     run.output.AnsiOn = c.ansiOn;
     run.options.unreadQuery = c.unreadQuery;

@@ -36,6 +36,15 @@ struct Bbs {
   }
 };
 
+VexaRun Request(std::vector<std::string> args, std::vector<std::string> env,
+                std::string workDir = "") {
+  VexaRun request;
+  request.args = std::move(args);
+  request.env = std::move(env);
+  request.workDir = std::move(workDir);
+  return request;
+}
+
 bool HaveFakeTime() {
   return std::filesystem::exists(kFakeTimeLib);
 }
@@ -111,14 +120,14 @@ TEST(SpineTest, NoWordsShowsHelpAndStillWritesSettings) {
 TEST(SpineTest, MissingOrUselessGtCnfEndsAtOnceWritingNothing) {
   {
     TempDir empty;
-    VexaRun request{.args = {"LF"}, .env = {"GTPATH=" + empty.path()}};
+    const VexaRun request = Request({"LF"}, {"GTPATH=" + empty.path()});
     const VexaResult result = RunVexa(request);
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.out, "\x1b[1;37m" + empty.path() + "/GT.CNF doesn't exist.\r\n");
     EXPECT_FALSE(empty.Exists("VEXA.CNF"));
   }
   {
-    VexaRun request{.args = {"LF"}, .env = {"GTPATH=/no/such/directory"}};
+    const VexaRun request = Request({"LF"}, {"GTPATH=/no/such/directory"});
     const VexaResult result = RunVexa(request);
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.out, "\x1b[1;37m/no/such/directory/GT.CNF doesn't exist.\r\n");
@@ -195,8 +204,8 @@ TEST(SpineTest, UnwritableSettingsEndWithARunTimeErrorAndKeepTheOldFile) {
   const std::string old = "BoardName = 'Kept'\r\n";
   bbs.dir.Write("VEXA.CNF", old);
   chmod(bbs.dir.path().c_str(), 0555);  // the directory cannot take a new file
-  VexaRun request{
-      .args = {"LF"}, .env = {"GTPATH=" + bbs.dir.path()}, .workDir = "/", .asNobody = true};
+  VexaRun request = Request({"LF"}, {"GTPATH=" + bbs.dir.path()}, "/");
+  request.asNobody = true;
   const VexaResult result = RunVexa(request);
   chmod(bbs.dir.path().c_str(), 0700);
   EXPECT_NE(result.exitCode, 0);
@@ -210,8 +219,7 @@ TEST(SpineTest, TheDemoBbsRuns) {
   TempDir copy;
   std::filesystem::copy(std::string(VEXA_SOURCE_DIR) + "/examples/demo-bbs", copy.path(),
                         std::filesystem::copy_options::recursive);
-  VexaRun request{
-      .args = {"hello", "help"}, .env = {"GTPATH=" + copy.path()}, .workDir = copy.path()};
+  const VexaRun request = Request({"hello", "help"}, {"GTPATH=" + copy.path()}, copy.path());
   const VexaResult result = RunVexa(request);
   EXPECT_EQ(result.exitCode, 0) << result.err;
   EXPECT_NE(result.out.find("Demoland"), std::string::npos);

@@ -14,7 +14,7 @@ namespace {
 class OutputTest : public ::testing::Test {
  protected:
   testing::FakePlatform host;
-  Run run{host, {}};
+  vexa::Run run{host, {}};
 };
 
 TEST_F(OutputTest, SendsOnlyTheChangedPartsOfAColour) {

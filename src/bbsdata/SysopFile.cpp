@@ -1,0 +1,41 @@
+// SYSOP.BBS: the third line names the sysop. Loaded once; a missing file is reported and tried
+// again at the next request.
+#include <string>
+
+#include "app/Run.h"
+#include "bbsdata/UserFile.h"
+#include "platform/Files.h"
+#include "terminal/Output.h"
+#include "text/Text.h"
+
+namespace vexa::bbsdata {
+
+namespace {
+
+constexpr int kSysopNameMax = 30;
+constexpr int kNameLine = 3;
+
+}  // namespace
+
+void ReadSysopName(Run& run) {
+  UserData& users = run.users;
+  if (users.SysopNameLoaded) return;
+  const std::string& path = run.bbs.SysopFilePath;
+  if (!platform::PathExists(run.paths, path)) {
+    terminal::SayProblem(run, path + " doesn't exist.");
+    return;
+  }
+  platform::TextReader reader;
+  CheckIo(reader.Open(run.paths, path));
+  std::string line;
+  int linesRead = 0;
+  while (linesRead < kNameLine && !reader.AtEnd()) {
+    CheckIo(reader.ReadLine(line));
+    ++linesRead;
+  }
+  users.SysopName = linesRead == kNameLine ? text::Cut(line, kSysopNameMax) : "Not in SYSOP.BBS";
+  reader.Close();
+  users.SysopNameLoaded = true;
+}
+
+}  // namespace vexa::bbsdata

@@ -1,0 +1,144 @@
+// USER.CTL: loaded once into UserList (reverse file order) in blocks of 64 records, searched by
+// name and number, and changed callers written back one 176-byte record at a time.
+#include "bbsdata/UserFile.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/Run.h"
+#include "platform/Files.h"
+#include "terminal/Output.h"
+#include "text/Text.h"
+
+namespace vexa::bbsdata {
+
+namespace {
+
+constexpr size_t kStatusOffset = 0;
+constexpr size_t kNameOffset = 1;
+constexpr size_t kNameWidth = 31;
+constexpr size_t kLocationOffset = 71;
+constexpr size_t kLocationWidth = 31;
+constexpr size_t kPhoneOffset = 102;
+constexpr size_t kPhoneWidth = 11;
+constexpr size_t kPasswordOffset = 113;
+constexpr size_t kPasswordWidth = 21;
+constexpr size_t kAccessOffset = 134;
+constexpr size_t kNumberOffset = 150;
+constexpr std::string_view kControlName = "SYS CTL";
+
+constexpr int kNameMax = 30;
+constexpr int kLocationMax = 30;
+constexpr int kPhoneMax = 10;
+constexpr int kPasswordMax = 20;
+
+int32_t ReadInt32(const char* bytes) {
+  const auto* b = reinterpret_cast<const unsigned char*>(bytes);
+  const uint32_t value = static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
+                         (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24);
+  return static_cast<int32_t>(value);
+}
+
+std::string FieldText(const char* record, size_t offset, size_t width, int maxLength) {
+  return text::Cut(FixedToText(std::string_view(record + offset, width)), maxLength);
+}
+
+// Puts a text at the start of a fixed field filled with NUL bytes; the field keeps at least
+// one NUL after the text.
+void PutField(char* record, size_t offset, size_t width, std::string_view value) {
+  std::memset(record + offset, 0, width);
+  std::memcpy(record + offset, value.data(), std::min(value.size(), width - 1));
+}
+
+// Reads as many bytes as the block holds, or fewer at the end of the file.
+size_t ReadBlock(platform::SharedFile& file, char* buffer, size_t size) {
+  size_t filled = 0;
+  while (filled < size) {
+    size_t got = 0;
+    CheckIo(file.Read(buffer + filled, size - filled, got));
+    if (got == 0) break;
+    filled += got;
+  }
+  return filled;
+}
+
+}  // namespace
+
+std::string FixedToText(std::string_view field) {
+  const size_t end = field.find('\0');
+  if (end == std::string_view::npos) return {};
+  return std::string(field.substr(0, end));
+}
+
+void ReadUserFile(Run& run) {
+  UserData& users = run.users;
+  if (users.UserFileLoaded) return;
+  users.UserList.clear();
+
+  platform::SharedFile file;
+  CheckIo(file.Open(run.paths, run.bbs.UserFilePath));
+  std::vector<char> block(static_cast<size_t>(kUserRecordSize) * kUserBlockRecords);
+  int32_t base = 0;
+  for (;;) {
+    terminal::ShowWorking(run, "Reading USER file", run.options.whyQuery);
+    const size_t got = ReadBlock(file, block.data(), block.size());
+    // A trailing fragment shorter than a record holds no whole caller and is passed over.
+    const size_t records = got / kUserRecordSize;
+    for (size_t i = 0; i < records; ++i) {
+      const char* record = block.data() + i * kUserRecordSize;
+      if (record[kStatusOffset] != 0) continue;
+      if (std::string_view(record + kNameOffset, kControlName.size()) == kControlName) continue;
+      UserEntry entry;
+      entry.Name = FieldText(record, kNameOffset, kNameWidth, kNameMax);
+      entry.Location = FieldText(record, kLocationOffset, kLocationWidth, kLocationMax);
+      entry.AccessLevel = record[kAccessOffset];
+      entry.UserNumber = ReadInt32(record + kNumberOffset);
+      entry.Phone = FieldText(record, kPhoneOffset, kPhoneWidth, kPhoneMax);
+      entry.Password = FieldText(record, kPasswordOffset, kPasswordWidth, kPasswordMax);
+      entry.RecordIndex = base + static_cast<int32_t>(i);
+      users.UserList.push_front(std::move(entry));
+    }
+    if (got < block.size()) break;
+    base += kUserBlockRecords;
+  }
+  file.Close();
+  terminal::ClearWorking(run);
+  users.UserFileLoaded = true;
+}
+
+UserEntry* FindUserByName(Run& run, std::string_view name) {
+  const std::string sought = text::Cut(name, kNameMax);
+  for (UserEntry& entry : run.users.UserList) {
+    if (entry.Name == sought) return &entry;
+  }
+  return nullptr;
+}
+
+UserEntry* FindUserByNumber(Run& run, int32_t number) {
+  for (UserEntry& entry : run.users.UserList) {
+    if (entry.UserNumber == number) return &entry;
+  }
+  return nullptr;
+}
+
+void UpdateUser(Run& run, const UserEntry& entry) {
+  platform::RecordFile file;
+  CheckIo(file.Open(run.paths, run.bbs.UserFilePath));
+  const int64_t offset = static_cast<int64_t>(entry.RecordIndex) * kUserRecordSize;
+  char record[kUserRecordSize];
+  CheckIo(file.ReadAt(offset, record, sizeof record));
+  if (ReadInt32(record + kNumberOffset) != entry.UserNumber) {
+    file.Close();
+    terminal::SayProblem(run, "Severe system error in UpdateUser");
+    return;
+  }
+  record[kAccessOffset] = entry.AccessLevel;
+  PutField(record, kPhoneOffset, kPhoneWidth, text::Cut(entry.Phone, kPhoneMax));
+  PutField(record, kPasswordOffset, kPasswordWidth, text::Cut(entry.Password, kPasswordMax));
+  CheckIo(file.WriteAt(offset, std::string_view(record, sizeof record)));
+  file.Close();
+}
+
+}  // namespace vexa::bbsdata

@@ -1,0 +1,68 @@
+// Define entries: command-line abbreviations, expanded before any word is looked at.
+#include <string>
+#include <vector>
+
+#include "app/Run.h"
+#include "config/ConfigFile.h"
+#include "config/Entries.h"
+
+namespace vexa::config {
+
+std::string EntryNameOfKey(std::string_view key) {
+  const std::vector<std::string> words = SpaceWords(key);
+  return words.size() < 2 ? std::string() : CutText(words[1], kDefineNameMax);
+}
+
+void ReadDefine(Run& run, std::string_view line, std::string_view key, std::string_view value) {
+  DefineEntry entry;
+  entry.DefineName = EntryNameOfKey(key);
+  if (!ReadLongTextValue(value, entry.DefineValue)) {
+    ReportConfigError(run, line);
+    return;
+  }
+  run.settings.DefineList.push_front(std::move(entry));
+}
+
+// A line is read as its first 255 characters, so a long value written with the spaces around
+// " = " could lose its closing quote, and with it the entry, on the next run. Such a line is
+// written without those spaces: it is then no longer than the line it was read from.
+std::string WriteDefine(const DefineEntry& entry) {
+  std::string line = WriteTextLine("Define " + entry.DefineName, entry.DefineValue);
+  const size_t length = line.size() - 2;  // without CR LF
+  if (length > static_cast<size_t>(kLongTextMax)) {
+    line = "Define " + entry.DefineName + "='" + entry.DefineValue + "'\r\n";
+  }
+  return line;
+}
+
+bool ExpandDefines(const Settings& settings, std::string& commandText) {
+  bool replaced = false;
+  std::string expanded;
+  for (const std::string& whole : SpaceWords(commandText)) {
+    const std::string word = CutText(whole, kDefineNameMax);
+    const DefineEntry* match = nullptr;
+    for (const DefineEntry& entry : settings.DefineList) {
+      if (entry.DefineName == word) {
+        match = &entry;
+        break;
+      }
+    }
+    expanded += ' ';
+    if (match != nullptr) {
+      expanded += match->DefineValue;
+      replaced = true;
+    } else {
+      expanded += word;
+    }
+  }
+  commandText = CutText(expanded, kLongTextMax);
+  return replaced;
+}
+
+void ExpandAllDefines(const Settings& settings, std::string& commandText) {
+  for (int pass = 0; pass < kMaxDefinePasses; ++pass) {
+    if (!ExpandDefines(settings, commandText)) return;
+  }
+}
+
+}  // namespace vexa::config

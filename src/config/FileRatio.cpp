@@ -1,0 +1,72 @@
+// File-ratio levels: Trougher and Uploader lines, validated, kept and written back.
+#include <string>
+#include <vector>
+
+#include "app/Run.h"
+#include "config/ConfigFile.h"
+#include "config/Entries.h"
+
+namespace vexa::config {
+
+namespace {
+
+// A ratio word that is not a number (or does not fit the field) counts as 0, without a report
+// of its own.
+int16_t RatioOf(const std::string& word) {
+  int16_t ratio = 0;
+  return ReadNumberValue(word, ratio) ? ratio : 0;
+}
+
+}  // namespace
+
+void ReadFileRatio(Run& run, std::string_view line, bool isTrougher, std::string_view value) {
+  std::string text;
+  if (!ReadTextValue(value, text)) {
+    ReportConfigError(run, line);
+    return;
+  }
+  const std::vector<std::string> words = SpaceWords(text);
+  if (words.size() % 2 != 0) {
+    ReportConfigError(run, line);
+    return;
+  }
+  FileRatioEntry entry;
+  entry.IsTrougher = isTrougher;
+  for (size_t i = 0; i < words.size(); i += 2) {
+    const std::string& keyword = words[i];
+    const std::string& word = words[i + 1];
+    if (keyword == "Level") {
+      entry.Level = word.front();
+    } else if (keyword == "FileRatio") {
+      entry.FileRatio = RatioOf(word);
+    } else if (keyword == "ByteRatio") {
+      entry.ByteRatio = RatioOf(word);
+    } else if (keyword == "ToLevel") {
+      entry.ToLevel = word.front();
+    } else if (keyword == "Message") {
+      entry.Message = CutText(word, kMessageWordMax);
+    } else {
+      ReportConfigError(run, line);  // the other pairs still count
+    }
+  }
+  if (entry.Level != '?' && (entry.FileRatio != 0 || entry.ByteRatio != 0)) {
+    run.settings.FileRatioList.push_front(entry);
+  } else {
+    ReportConfigError(run, line);
+  }
+}
+
+std::string WriteFileRatio(const FileRatioEntry& entry) {
+  std::string text = "Level ";
+  text += entry.Level;
+  if (entry.FileRatio != 0) text += " FileRatio " + std::to_string(entry.FileRatio);
+  if (entry.ByteRatio != 0) text += " ByteRatio " + std::to_string(entry.ByteRatio);
+  if (entry.ToLevel != '?') {
+    text += " ToLevel ";
+    text += entry.ToLevel;
+  }
+  if (!entry.Message.empty()) text += " Message " + entry.Message;
+  return WriteTextLine(entry.IsTrougher ? "Trougher" : "Uploader", text);
+}
+
+}  // namespace vexa::config

@@ -1,0 +1,159 @@
+// ReadSettings: VEXA.CNF read line by line at start-up, and the report of a bad line.
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "app/Run.h"
+#include "config/ConfigFile.h"
+#include "config/Entries.h"
+#include "platform/Files.h"
+#include "terminal/Input.h"
+#include "terminal/Output.h"
+
+namespace vexa::config {
+
+namespace {
+
+using TextField = std::string Settings::*;
+using NumberField = int16_t Settings::*;
+
+struct TextKey {
+  std::string_view key;
+  TextField field;
+};
+struct NumberKey {
+  std::string_view key;
+  NumberField field;
+};
+
+constexpr std::array<TextKey, 11> kTextKeys{{
+    {"Country", &Settings::Country},
+    {"WorkingStates", &Settings::WorkingStates},
+    {"WorkingColour", &Settings::WorkingColour},
+    {"Postman", &Settings::Postman},
+    {"DegradeLevel", &Settings::DegradeLevel},
+    {"PhoneText", &Settings::PhoneText},
+    {"MailDrive", &Settings::MailDrive},
+    {"EchoString", &Settings::EchoString},
+    {"LogTotalsTitle", &Settings::LogTotalsTitle},
+    {"LogBodge", &Settings::LogBodge},
+    {"BoardName", &Settings::BoardName},
+}};
+
+constexpr std::array<NumberKey, 7> kNumberKeys{{
+    {"MinPasswordLen", &Settings::MinPasswordLen},
+    {"MinPhoneLen", &Settings::MinPhoneLen},
+    {"LastN", &Settings::LastN},
+    {"VerifyOdds", &Settings::VerifyOdds},
+    {"VerifyTries", &Settings::VerifyTries},
+    {"PauseWait", &Settings::PauseWait},
+    {"DataBaseFormat", &Settings::DataBaseFormat},
+}};
+
+// Only the space character is taken off; other blanks stay.
+std::string_view TrimSpaces(std::string_view text) {
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  const size_t last = text.find_last_not_of(' ');
+  return text.substr(first, last - first + 1);
+}
+
+std::string FirstWord(std::string_view key) {
+  const std::vector<std::string> words = SpaceWords(key);
+  return words.empty() ? std::string() : words.front();
+}
+
+void ReadPause(Run& run, std::string_view line, std::string_view value) {
+  std::string text;
+  if (!ReadTextValue(value, text) || text.empty()) {
+    ReportConfigError(run, line);
+    return;
+  }
+  // The letter is kept even when it is none of E, S, R: the prompt then asks for a random
+  // letter and the write-back says Random.
+  run.settings.Pause = text.front();
+  if (run.settings.Pause != 'E' && run.settings.Pause != 'S' && run.settings.Pause != 'R') {
+    ReportConfigError(run, line);
+  }
+}
+
+// Applies one line of the file; a line that is not a valid setting is reported.
+void ApplyLine(Run& run, const std::string& line) {
+  Settings& settings = run.settings;
+  const size_t equals = line.find('=');
+  const std::string_view whole(line);
+  const std::string_view key = TrimSpaces(whole.substr(0, equals));
+  const std::string_view value =
+      equals == std::string::npos ? std::string_view() : TrimSpaces(whole.substr(equals + 1));
+
+  for (const TextKey& text : kTextKeys) {
+    if (key != text.key) continue;
+    if (!ReadTextValue(value, settings.*text.field)) ReportConfigError(run, line);
+    return;
+  }
+  for (const NumberKey& number : kNumberKeys) {
+    if (key != number.key) continue;
+    if (!ReadNumberValue(value, settings.*number.field)) ReportConfigError(run, line);
+    return;
+  }
+  bool ok = true;
+  if (key == "USdate") {
+    ok = ReadFlagValue(value, settings.USdate);
+  } else if (key == "PauseTimer") {
+    ok = ReadFlagValue(value, settings.PauseTimer);
+  } else if (key == "RandomPause") {
+    bool random = false;
+    ok = ReadFlagValue(value, random);
+    if (ok) settings.Pause = random ? 'R' : 'E';
+  } else if (key == "Pause") {
+    ReadPause(run, line, value);
+  } else if (key == "TimeStamp") {
+    ok = ReadLongNumberValue(value, settings.TimeStamp);
+  } else if (key == "LastScan") {
+    ok = ReadLongNumberValue(value, settings.LastScan);
+  } else if (key == "NonSysop") {
+    std::string name;
+    ok = ReadTextValue(value, name);
+    if (ok) settings.NonSysopList.push_front(CutText(name, kNameMax));
+  } else if (key == "Trougher" || key == "Uploader") {
+    ReadFileRatio(run, line, key == "Trougher", value);
+  } else {
+    const std::string first = FirstWord(key);
+    if (first == "Define") {
+      ReadDefine(run, line, key, value);
+    } else if (first == "Stamp") {
+      ReadStamp(run, line, key, value);
+    } else {
+      ok = false;
+    }
+  }
+  if (!ok) ReportConfigError(run, line);
+}
+
+}  // namespace
+
+void ReportConfigError(Run& run, std::string_view line) {
+  terminal::NewLine(run);
+  terminal::Say(run, 3, "Error [");
+  terminal::SayData(run, 13, line);
+  terminal::Say(run, 3, "] Please tell sysop");
+  terminal::NewLine(run);
+  terminal::NewLine(run);
+  terminal::PausePrompt(run);
+}
+
+void ReadSettings(Run& run) {
+  const std::string& path = run.bbs.SettingsPath;
+  if (!platform::PathExists(run.paths, path)) return;  // every setting keeps its default
+  platform::TextReader reader;
+  CheckIo(reader.Open(run.paths, path));
+  // At least one line, so an empty file is reported as one empty line.
+  std::string line;
+  do {
+    CheckIo(reader.ReadLine(line, kLongTextMax));
+    ApplyLine(run, line);
+  } while (!reader.AtEnd());
+  reader.Close();
+}
+
+}  // namespace vexa::config

@@ -1,0 +1,60 @@
+// WriteSettings: the whole of VEXA.CNF written back from the values in memory.
+#include <string>
+
+#include "app/Run.h"
+#include "config/ConfigFile.h"
+#include "config/Entries.h"
+#include "platform/Files.h"
+
+namespace vexa::config {
+
+namespace {
+
+const char* PauseWord(char letter) {
+  if (letter == 'E') return "Enter";
+  if (letter == 'S') return "Space";
+  return "Random";
+}
+
+}  // namespace
+
+std::string SettingsText(const Settings& s) {
+  std::string text;
+  text += WriteTextLine("BoardName", s.BoardName);
+  text += WriteTextLine("Country", s.Country);
+  text += WriteTextLine("LogTotalsTitle", s.LogTotalsTitle);
+  text += WriteTextLine("WorkingStates", s.WorkingStates);
+  text += WriteTextLine("WorkingColour", s.WorkingColour);
+  text += WriteTextLine("Postman", s.Postman);
+  text += WriteFlagLine("USdate", s.USdate);
+  text += WriteFlagLine("PauseTimer", s.PauseTimer);
+  text += WriteTextLine("EchoString", s.EchoString);
+  text += WriteTextLine("MailDrive", s.MailDrive);
+  text += WriteTextLine("LogBodge", s.LogBodge);
+  text += WriteTextLine("PhoneText", s.PhoneText);
+  text += WriteNumberLine("MinPhoneLen", s.MinPhoneLen);
+  text += WriteNumberLine("MinPasswordLen", s.MinPasswordLen);
+  text += WriteNumberLine("PauseWait", s.PauseWait);
+  text += WriteNumberLine("LastN", s.LastN);
+  text += WriteNumberLine("VerifyOdds", s.VerifyOdds);
+  text += WriteNumberLine("VerifyTries", s.VerifyTries);
+  text += WriteNumberLine("DataBaseFormat", s.DataBaseFormat);
+  if (s.TimeStamp != 0) text += WriteNumberLine("TimeStamp", s.TimeStamp);
+  if (s.LastScan != 0) text += WriteNumberLine("LastScan", s.LastScan);
+  text += WriteTextLine("DegradeLevel", s.DegradeLevel);
+  text += WriteTextLine("Pause", PauseWord(s.Pause));
+  // Each list from its head: the reverse of the order in which it was read.
+  for (const std::string& name : s.NonSysopList) text += WriteTextLine("NonSysop", name);
+  for (const FileRatioEntry& entry : s.FileRatioList) text += WriteFileRatio(entry);
+  for (const DefineEntry& entry : s.DefineList) text += WriteDefine(entry);
+  for (const StampEntry& entry : s.StampList) text += WriteStamp(entry);
+  return text;
+}
+
+// The new file is written beside the old one and renamed over it, so a failure (reported as a
+// run-time error) leaves the old file as it was.
+void WriteSettings(Run& run) {
+  CheckIo(platform::ReplaceFile(run.paths, run.bbs.SettingsPath, SettingsText(run.settings)));
+}
+
+}  // namespace vexa::config

@@ -1,0 +1,181 @@
+// DOS file search on the host: the directory part of the pattern is mapped, its entries are
+// matched against the name part as DOS matches 8.3 names, and shown upper case.
+#include <dirent.h>
+#include <sys/stat.h>
+#include <time.h>
+
+#include <algorithm>
+
+#include "platform/Files.h"
+
+namespace vexa::platform {
+namespace {
+
+char Upper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+std::string UpperText(std::string_view text) {
+  std::string result(text);
+  for (char& c : result) c = Upper(c);
+  return result;
+}
+
+bool HasWildcards(std::string_view name) {
+  return name.find_first_of("*?") != name.npos;
+}
+
+// True when the name is one DOS could hold: 1-8 characters, optionally a dot and 1-3 more,
+// none of them a space, a control character or one DOS keeps for itself.
+bool FitsEightThree(std::string_view name) {
+  const size_t dot = name.find('.');
+  const std::string_view base = name.substr(0, dot);
+  const std::string_view extension = dot == name.npos ? std::string_view() : name.substr(dot + 1);
+  if (base.empty() || base.size() > 8) return false;
+  if (dot != name.npos && (extension.empty() || extension.size() > 3)) return false;
+  auto valid = [](char c) {
+    return static_cast<unsigned char>(c) > 32 && c != 127 &&
+           std::string_view("\"*+,/:;<=>?[\\]|.").find(c) == std::string_view::npos;
+  };
+  for (char c : base) {
+    if (!valid(c)) return false;
+  }
+  for (char c : extension) {
+    if (!valid(c)) return false;
+  }
+  return true;
+}
+
+// The eleven-character form DOS compares: name padded to 8, extension to 3; in a pattern a star
+// fills the rest of its part with question marks.
+std::string Expand(std::string_view name, bool pattern) {
+  const size_t dot = name.find('.');
+  const std::string_view base = name.substr(0, dot);
+  const std::string_view extension = dot == name.npos ? std::string_view() : name.substr(dot + 1);
+  auto part = [pattern](std::string_view text, size_t width) {
+    std::string out;
+    for (char c : text) {
+      if (out.size() >= width) break;
+      if (pattern && c == '*') {
+        out.append(width - out.size(), '?');
+        break;
+      }
+      out += Upper(c);
+    }
+    out.append(width - out.size(), ' ');
+    return out;
+  };
+  return part(base, 8) + part(extension, 3);
+}
+
+bool Matches(const std::string& pattern11, const std::string& name11) {
+  for (size_t i = 0; i < 11; ++i) {
+    if (pattern11[i] != '?' && pattern11[i] != name11[i]) return false;
+  }
+  return true;
+}
+
+// Builds the entry for a host file; false for things DOS has no name for (sockets, devices).
+bool Describe(const std::string& hostPath, std::string_view name, FoundFile& found) {
+  struct stat info;
+  if (stat(hostPath.c_str(), &info) != 0) return false;
+  found.name = UpperText(name);
+  found.packedTime = PackDosTime(static_cast<int64_t>(info.st_mtime));
+  if (S_ISDIR(info.st_mode)) {
+    found.size = 0;
+    found.attributes = kAttrDirectory;
+  } else if (S_ISREG(info.st_mode)) {
+    found.size = static_cast<int64_t>(info.st_size);
+    found.attributes = kAttrArchive;
+  } else {
+    return false;
+  }
+  if ((info.st_mode & S_IWUSR) == 0) found.attributes |= kAttrReadOnly;
+  return true;
+}
+
+// Plain files match every mask; a directory (or hidden or system entry) needs its bit asked for.
+bool AttributesAllowed(uint8_t attributes, uint8_t mask) {
+  const uint8_t special = kAttrHidden | kAttrSystem | kAttrDirectory | kAttrVolume;
+  return (attributes & special & ~mask) == 0;
+}
+
+}  // namespace
+
+uint32_t PackDosTime(int64_t unixSeconds) {
+  const time_t seconds = static_cast<time_t>(unixSeconds);
+  struct tm local {};
+  if (localtime_r(&seconds, &local) == nullptr) return (0u << 25) | (1u << 21) | (1u << 16);
+  int year = local.tm_year + 1900;
+  int month = local.tm_mon + 1, day = local.tm_mday;
+  int hour = local.tm_hour, minute = local.tm_min, second = local.tm_sec;
+  // DOS dates run from 1980 to 2107; times outside are held to the nearest end.
+  if (year < 1980) {
+    year = 1980, month = 1, day = 1, hour = 0, minute = 0, second = 0;
+  } else if (year > 2107) {
+    year = 2107, month = 12, day = 31, hour = 23, minute = 59, second = 58;
+  }
+  const uint32_t date = (static_cast<uint32_t>(year - 1980) << 9) |
+                        (static_cast<uint32_t>(month) << 5) | static_cast<uint32_t>(day);
+  const uint32_t time = (static_cast<uint32_t>(hour) << 11) | (static_cast<uint32_t>(minute) << 5) |
+                        static_cast<uint32_t>(std::min(second, 59) / 2);
+  return (date << 16) | time;
+}
+
+bool FileSearch::First(const PathMap& paths, std::string_view pattern, uint8_t attributeMask) {
+  found_.clear();
+  index_ = 0;
+  const size_t cut = pattern.find_last_of("\\/:");
+  const std::string_view directory =
+      cut == pattern.npos ? std::string_view() : pattern.substr(0, cut + 1);
+  const std::string_view name = cut == pattern.npos ? pattern : pattern.substr(cut + 1);
+  if (name.empty()) return false;
+
+  if (!HasWildcards(name)) {
+    // One named entry: the host is asked for it directly.
+    FoundFile found;
+    if (Describe(paths.Resolve(pattern), name, found) &&
+        AttributesAllowed(found.attributes, attributeMask)) {
+      found_.push_back(found);
+    }
+    return !found_.empty();
+  }
+
+  std::string hostDirectory = directory.empty() ? std::string(".") : paths.Resolve(directory);
+  if (hostDirectory.empty()) hostDirectory = ".";
+  if (hostDirectory.back() != '/') hostDirectory += '/';
+  DIR* dir = opendir(hostDirectory.c_str());
+  if (dir == nullptr) return false;
+  const std::string pattern11 = Expand(name, true);
+  while (dirent* entry = readdir(dir)) {
+    const std::string_view entryName = entry->d_name;
+    if (!FitsEightThree(entryName)) continue;
+    if (!Matches(pattern11, Expand(entryName, false))) continue;
+    FoundFile found;
+    if (!Describe(hostDirectory + entry->d_name, entryName, found)) continue;
+    if (AttributesAllowed(found.attributes, attributeMask)) found_.push_back(found);
+  }
+  closedir(dir);
+  // Host directories have no stable order; names in order give the same listing every run.
+  std::sort(found_.begin(), found_.end(),
+            [](const FoundFile& a, const FoundFile& b) { return a.name < b.name; });
+  return !found_.empty();
+}
+
+bool FileSearch::Next() {
+  if (index_ < found_.size()) ++index_;
+  return index_ < found_.size();
+}
+
+bool PathExists(const PathMap& paths, std::string_view bbsPath) {
+  const size_t cut = bbsPath.find_last_of("\\/:");
+  const std::string_view name = cut == bbsPath.npos ? bbsPath : bbsPath.substr(cut + 1);
+  if (HasWildcards(name)) {
+    FileSearch search;
+    return search.First(paths, bbsPath, kAttrAny);
+  }
+  struct stat info;
+  return !bbsPath.empty() && stat(paths.Resolve(bbsPath).c_str(), &info) == 0;
+}
+
+}  // namespace vexa::platform

@@ -1,0 +1,113 @@
+// BBS paths onto host paths: drive letters become directories, backslashes separators, and an
+// element that is not found as written is looked up ignoring case, as DOS would find it.
+#include <dirent.h>
+#include <strings.h>
+#include <sys/stat.h>
+
+#include "platform/Files.h"
+
+namespace vexa::platform {
+namespace {
+
+bool IsSeparator(char c) {
+  return c == '\\' || c == '/';
+}
+
+bool IsLetter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+char Upper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool Exists(const std::string& hostPath) {
+  struct stat info;
+  return lstat(hostPath.c_str(), &info) == 0;
+}
+
+// The entry of a directory whose name equals the element ignoring case; the element itself when
+// there is none (the open that follows then reports it missing).
+std::string MatchIgnoringCase(const std::string& directory, const std::string& element) {
+  DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
+  if (dir == nullptr) return element;
+  std::string found = element;
+  while (dirent* entry = readdir(dir)) {
+    if (strcasecmp(entry->d_name, element.c_str()) == 0) {
+      found = entry->d_name;
+      break;
+    }
+  }
+  closedir(dir);
+  return found;
+}
+
+}  // namespace
+
+PathMap::PathMap(const std::vector<std::string>& environment) : environment_(environment) {}
+
+std::string PathMap::DriveRoot(char letter) const {
+  const std::string name = std::string("VEXA_DRIVE_") + Upper(letter) + "=";
+  for (const std::string& entry : environment_) {
+    if (entry.compare(0, name.size(), name) == 0 && entry.size() > name.size()) {
+      return entry.substr(name.size());
+    }
+  }
+  return "/";
+}
+
+std::string PathMap::Resolve(std::string_view bbsPath) const {
+  // Split off the root: a drive letter, a backslash on the current drive, a native root, or
+  // nothing (relative to the working directory).
+  std::string host;
+  size_t pos = 0;
+  if (bbsPath.size() >= 2 && IsLetter(bbsPath[0]) && bbsPath[1] == ':') {
+    host = DriveRoot(bbsPath[0]);
+    pos = 2;
+  } else if (!bbsPath.empty() && bbsPath[0] == '\\') {
+    char letter = 'C';
+    const std::string name = "VEXA_DRIVE=";
+    for (const std::string& entry : environment_) {
+      if (entry.compare(0, name.size(), name) == 0 && entry.size() > name.size() &&
+          IsLetter(entry[name.size()])) {
+        letter = entry[name.size()];
+        break;
+      }
+    }
+    host = DriveRoot(letter);
+  } else if (!bbsPath.empty() && bbsPath[0] == '/') {
+    host = "/";
+  }
+  if (!host.empty() && host.back() != '/') host += '/';
+
+  // Walk the elements; once one is missing, the rest cannot be found either.
+  bool searching = true;
+  bool first = true;
+  while (pos < bbsPath.size()) {
+    while (pos < bbsPath.size() && IsSeparator(bbsPath[pos])) ++pos;
+    if (pos >= bbsPath.size()) break;
+    size_t end = pos;
+    while (end < bbsPath.size() && !IsSeparator(bbsPath[end])) ++end;
+    std::string element(bbsPath.substr(pos, end - pos));
+    pos = end;
+
+    if (!first && host.back() != '/') host += '/';
+    first = false;
+    if (searching && element != "." && element != "..") {
+      if (!Exists(host + element)) {
+        std::string directory = host;
+        if (directory.size() > 1 && directory.back() == '/') directory.pop_back();
+        element = MatchIgnoringCase(directory, element);
+        if (!Exists(host + element)) searching = false;
+      }
+    }
+    host += element;
+  }
+  // A path that names a directory with a final separator keeps it.
+  if (!bbsPath.empty() && IsSeparator(bbsPath.back()) && !host.empty() && host.back() != '/') {
+    host += '/';
+  }
+  return host;
+}
+
+}  // namespace vexa::platform

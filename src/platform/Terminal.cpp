@@ -1,0 +1,118 @@
+// Terminal modes and the signals around them. The saved modes and the hang-up flag live at file
+// scope because signal handlers can reach nothing else.
+#include "platform/Terminal.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace vexa::platform {
+namespace {
+
+struct SavedTerminal {
+  int fd = -1;
+  struct termios mode {};
+};
+
+constexpr int kMaxTerminals = 4;
+SavedTerminal savedTerminals[kMaxTerminals];
+volatile sig_atomic_t savedCount = 0;
+volatile sig_atomic_t hangUp = 0;
+int wakePipe[2] = {-1, -1};
+bool installed = false;
+
+bool SameTerminal(int a, int b) {
+  struct stat sa, sb;
+  return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_rdev == sb.st_rdev &&
+         S_ISCHR(sa.st_mode) && S_ISCHR(sb.st_mode);
+}
+
+void OnEndingSignal(int signal) {
+  const int saved = errno;
+  RestoreTerminals();
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  sigaction(signal, &action, nullptr);
+  errno = saved;
+  raise(signal);  // delivered once this handler returns, with the default action
+}
+
+void OnHangUp(int) {
+  const int saved = errno;
+  RestoreTerminals();
+  hangUp = 1;
+  if (wakePipe[1] >= 0) {
+    const char byte = 1;
+    (void)!write(wakePipe[1], &byte, 1);
+  }
+  errno = saved;
+}
+
+void RestoreAtExit() {
+  RestoreTerminals();
+}
+
+}  // namespace
+
+bool EnterRawMode(int fd) {
+  struct termios mode;
+  if (!isatty(fd) || tcgetattr(fd, &mode) != 0) return false;
+  // The same terminal reached twice is saved once, so the first mode is the one restored.
+  bool known = false;
+  for (int i = 0; i < savedCount; ++i) known = known || SameTerminal(savedTerminals[i].fd, fd);
+  if (!known) {
+    if (savedCount >= kMaxTerminals) return false;
+    savedTerminals[savedCount].fd = fd;
+    savedTerminals[savedCount].mode = mode;
+    savedCount = savedCount + 1;
+  }
+  struct termios raw = mode;
+  raw.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+  raw.c_oflag &= ~OPOST;
+  raw.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  raw.c_cflag &= ~(CSIZE | PARENB);
+  raw.c_cflag |= CS8;
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  return tcsetattr(fd, TCSANOW, &raw) == 0;  // keys typed ahead are kept
+}
+
+void RestoreTerminals() {
+  // Async-signal-safe: tcsetattr only.
+  for (int i = savedCount - 1; i >= 0; --i) {
+    tcsetattr(savedTerminals[i].fd, TCSANOW, &savedTerminals[i].mode);
+  }
+}
+
+int InstallSignalHandlers() {
+  if (installed) return wakePipe[0];
+  installed = true;
+  if (pipe(wakePipe) == 0) {
+    for (int fd : wakePipe) {
+      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+      fcntl(fd, F_SETFD, FD_CLOEXEC);
+    }
+  }
+  struct sigaction action {};
+  sigemptyset(&action.sa_mask);
+  action.sa_handler = SIG_IGN;
+  sigaction(SIGPIPE, &action, nullptr);
+  action.sa_handler = OnEndingSignal;
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+  action.sa_handler = OnHangUp;
+  sigaction(SIGHUP, &action, nullptr);
+  atexit(RestoreAtExit);
+  return wakePipe[0];
+}
+
+bool HangUpReceived() {
+  return hangUp != 0;
+}
+
+}  // namespace vexa::platform

@@ -1,0 +1,40 @@
+// The four ANSI screen operations the chat draws with. Each goes to the caller as its escape
+// sequence and, in door mode with a remote caller, to the local screen as the matching console
+// call; none of them is echoed on the local screen as text.
+#include <string>
+
+#include "app/Run.h"
+#include "terminal/Chat.h"
+#include "terminal/Output.h"
+
+namespace vexa::terminal {
+
+namespace {
+
+bool OnLocalScreen(const Run& run) {
+  return run.options.door && !run.output.LocalCall;
+}
+
+}  // namespace
+
+void ClearScreen(Run& run) {
+  Emit(run, "\x1b[2J", false);
+  if (OnLocalScreen(run)) run.platform.LocalClearScreen();
+}
+
+void CursorDown(Run& run) {
+  Emit(run, "\x1b[B", false);
+  if (OnLocalScreen(run)) run.platform.LocalCursorDown();
+}
+
+void CursorLeft(Run& run) {
+  Emit(run, "\x1b[D", false);
+  if (OnLocalScreen(run)) run.platform.LocalCursorLeft();
+}
+
+void MoveCursor(Run& run, int row, int column) {
+  Emit(run, "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H", false);
+  if (OnLocalScreen(run)) run.platform.LocalMoveCursor(row, column);
+}
+
+}  // namespace vexa::terminal

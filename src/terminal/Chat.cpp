@@ -1,0 +1,93 @@
+// The "chat" command: the sysop at the local keyboard and the caller on the line type to each
+// other until the sysop presses Ctrl-Z (or the caller's line drops).
+#include <string>
+
+#include "app/CallerSession.h"
+#include "app/Run.h"
+#include "bbsdata/UserFile.h"
+#include "platform/Platform.h"
+#include "terminal/Chat.h"
+#include "terminal/Input.h"
+#include "terminal/Output.h"
+
+namespace vexa::terminal {
+
+namespace {
+
+constexpr int kCtrlR = 18;
+constexpr int kCtrlZ = 26;
+constexpr int kUpperTop = 2;
+constexpr int kUpperColour = 4;
+constexpr int kLowerTop = 13;
+constexpr int kLowerColour = 2;
+constexpr int kSysopStreamColour = 4;
+constexpr int kCallerStreamColour = 3;
+
+// Keys that are typed into the chat: printable characters (PC characters 128-255 included),
+// Backspace and Enter. DEL and the other control codes are passed over.
+bool Typeable(int key) {
+  return (key >= 32 && key != 127 && key <= 255) || key == kBackspace || key == kCarriageReturn;
+}
+
+}  // namespace
+
+void RunChat(Run& run) {
+  if (!run.options.door && !run.options.whyQuery) {
+    Say(run, 12, "Chat not available without \"door\" parameter!");
+    NewLine(run);
+    return;
+  }
+  app::ReadCallerSession(run);
+  bbsdata::ReadSysopName(run);
+
+  const bool split = run.output.AnsiOn;
+  ChatWindow upper;
+  ChatWindow lower;
+  if (split) {
+    run.output.WrapOn = false;
+    bbsdata::ReadUserFile(run);
+    const bbsdata::UserEntry* entry = bbsdata::FindUserByName(run, run.caller.CallerName);
+    InitChatWindow(upper, kUpperTop, kUpperColour, run.users.SysopName, run.settings.BoardName);
+    InitChatWindow(lower, kLowerTop, kLowerColour, run.caller.CallerName,
+                   entry ? entry->Location : std::string());
+    RedrawChat(run, upper, lower);
+  } else {
+    Heading(run, "Start chatting...", true);
+  }
+
+  for (;;) {
+    const int key = WaitForInput(run);
+    if (run.input.CallerGone) break;
+    const bool local = run.input.LastKeyLocal;
+    if (key == kCtrlZ && local) break;
+    // An extended key of the local keyboard (0, then its scan code) types nothing: the scan
+    // code must not arrive in the chat as a letter.
+    if (key == 0 && local) {
+      if (LocalKeyPressed(run)) run.platform.ReadLocalKey();
+      continue;
+    }
+    if (split) {
+      if (key == kCtrlR) {
+        RedrawChat(run, upper, lower);
+      } else if (Typeable(key)) {
+        ChatTypeKey(run, local ? upper : lower, key);
+      }
+    } else if (key == kCarriageReturn) {
+      NewLine(run);
+    } else if (Typeable(key)) {
+      Say(run, local ? kSysopStreamColour : kCallerStreamColour,
+          std::string(1, static_cast<char>(key)));
+    }
+  }
+
+  if (split) {
+    ClearScreen(run);
+    run.output.WrapOn = true;
+  } else {
+    NewLine(run);
+  }
+  Heading(run, "Chat complete", true);
+  NewLine(run);
+}
+
+}  // namespace vexa::terminal

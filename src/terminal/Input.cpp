@@ -1,0 +1,243 @@
+#include "terminal/Input.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+#include "app/Run.h"
+#include "platform/Platform.h"
+#include "terminal/Output.h"
+
+namespace vexa::terminal {
+
+namespace {
+
+constexpr std::string_view kNumberTyped = "0123456789- ";
+constexpr std::string_view kNumberKept = "0123456789";
+constexpr std::string_view kWordTyped =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr size_t kNumberMax = 12;
+constexpr size_t kWordMax = 20;
+constexpr int kMostPhoneDigits = 10;
+// An extended key (0 and its scan code) taken as one key, so that a cursor key typed into a
+// reader is refused rather than taken for the letter of its scan code.
+constexpr int kExtendedKey = 256;
+// No clock reading gives this, so the first reading always counts as a change of second.
+constexpr int kNoSecond = 99;
+
+bool Contains(std::string_view set, int key) {
+  return key > 0 && key < 256 && set.find(static_cast<char>(key)) != std::string_view::npos;
+}
+
+// How long to sleep so that the wait wakes just as the clock's second changes.
+int MsToNextSecond(const platform::DateTime& now) {
+  return std::clamp(1000 - now.hundredths * 10, 1, 1000);
+}
+
+// The caller's input is at its end: no key waits on the line and none will come.
+bool CallerInputEnded(Run& run) {
+  return !run.platform.RemoteInputReady() && run.platform.RemoteInputEnded();
+}
+
+// Outside door mode the local keyboard is not read; keys typed there are dropped so that they
+// cannot wake the wait over and over.
+void DropStrayLocalKeys(Run& run) {
+  if (run.options.door) return;
+  while (run.platform.LocalKeyPressed()) run.platform.ReadLocalKey();
+}
+
+// One key for the readers; kNoKey once the caller is gone.
+int ReadTypedKey(Run& run) {
+  const int key = WaitForInput(run);
+  if (key != 0) return key;
+  WaitForInput(run);  // the scan code
+  return run.input.CallerGone ? platform::kNoKey : kExtendedKey;
+}
+
+void EraseLastTyped(Run& run) {
+  Emit(run, "\b \b", true);
+}
+
+void RingBell(Run& run) {
+  Emit(run, std::string(1, kBell), true);
+}
+
+}  // namespace
+
+bool LocalKeyPressed(Run& run) {
+  return run.options.door && run.platform.LocalKeyPressed();
+}
+
+bool RemoteInputReady(Run& run) {
+  return run.platform.RemoteInputReady();
+}
+
+int WaitForInput(Run& run) {
+  InputState& in = run.input;
+  if (in.CallerGone) return platform::kNoKey;
+  int last = kNoSecond;
+  for (;;) {
+    const bool watchClock = in.InPause && (run.settings.PauseTimer || in.CountdownOn);
+    int timeoutMs = -1;
+    if (watchClock) {
+      const platform::DateTime now = run.platform.Now();
+      if (now.second != last) {
+        if (in.CountdownOn) {
+          --in.SecondsLeft;
+          if (run.settings.PauseTimer) {
+            ShowWorking(run,
+                        "or wait " + std::to_string(in.SecondsLeft) +
+                            (in.SecondsLeft == 1 ? " second" : " seconds"),
+                        true);
+          }
+        } else if (run.settings.PauseTimer) {
+          ShowWorking(run, "Waiting for input", run.options.whyQuery);
+        }
+        last = now.second;
+      }
+      timeoutMs = MsToNextSecond(now);
+    }
+    // Once the caller's line has dropped the run is over, even for keys typed locally.
+    if (CallerInputEnded(run)) {
+      in.CallerGone = true;
+      break;
+    }
+    DropStrayLocalKeys(run);
+    if (LocalKeyPressed(run) || RemoteInputReady(run)) break;
+    if (in.CountdownOn && in.SecondsLeft <= 0) break;
+    run.platform.FlushOutput();
+    run.platform.WaitForKeys(timeoutMs);
+  }
+  ClearWorking(run);
+  if (in.CallerGone) {
+    in.LastKeyLocal = false;
+    return platform::kNoKey;
+  }
+  in.LastKeyLocal = LocalKeyPressed(run);
+  if (in.LastKeyLocal) return run.platform.ReadLocalKey();
+  if (RemoteInputReady(run)) return run.platform.ReadRemoteKey();
+  return platform::kNoKey;
+}
+
+void PausePrompt(Run& run) {
+  if (run.options.nopause) return;
+  InputState& in = run.input;
+  if (in.CallerGone) return;
+  in.InPause = true;
+
+  int expected = 0;
+  std::string name;
+  switch (run.settings.Pause) {
+    case 'E':
+      expected = kCarriageReturn;
+      name = "ENTER";
+      break;
+    case 'S':
+      expected = ' ';
+      name = "SPACE";
+      break;
+    default:
+      expected = 'A' + std::clamp(run.platform.Random(26), 0, 25);
+      name = std::string(1, static_cast<char>(expected));
+  }
+
+  std::string prompt = "Please press " + name + " to continue ";
+  const int16_t wait = run.settings.PauseWait;
+  if (wait > 0) {
+    if (!run.settings.PauseTimer) {
+      prompt += "or wait " + std::to_string(wait) + " second";
+      if (wait > 1) prompt += "s";
+    }
+    // The count has one more than the wait, so the longest wait is kept from overflowing it.
+    in.SecondsLeft = static_cast<int16_t>(std::min<int>(wait, INT16_MAX - 1) + 1);
+    in.CountdownOn = true;
+  }
+  std::string erase;
+  for (size_t i = 0; i < prompt.size(); ++i) erase += "\b \b";
+
+  for (;;) {
+    Say(run, 12, prompt);
+    int key = WaitForInput(run);
+    if (key >= 'a' && key <= 'z') key -= 'a' - 'A';
+    Say(run, 12, erase);
+    if (key == expected) break;
+    if (in.CountdownOn && in.SecondsLeft <= 0) break;
+    if (in.CallerGone) break;
+  }
+
+  run.output.LineCount = 0;
+  in.InPause = false;
+  in.CountdownOn = false;
+}
+
+std::string AskNumber(Run& run, std::string_view prompt) {
+  // A setting above the most digits a number may have would refuse every number; it counts as
+  // that most.
+  const int fewest = std::min<int>(run.settings.MinPhoneLen, kMostPhoneDigits);
+  for (;;) {
+    SayData(run, 3, "(" + run.settings.PhoneText + ")");
+    NewLine(run);
+    Say(run, 11, std::string(prompt) + ": ");
+    Say(run, 2, "");
+
+    std::string buffer;
+    for (;;) {
+      const int key = ReadTypedKey(run);
+      if (run.input.CallerGone) return {};
+      if (key == platform::kNoKey) continue;
+      if (key == kCarriageReturn) break;
+      if (key == kBackspace && !buffer.empty()) {
+        buffer.pop_back();
+        EraseLastTyped(run);
+      } else if (Contains(kNumberTyped, key)) {
+        if (buffer.size() < kNumberMax) buffer += static_cast<char>(key);
+        Emit(run, std::string(1, static_cast<char>(key)), true);
+      } else {
+        RingBell(run);
+      }
+    }
+    NewLine(run);
+
+    std::string digits;
+    for (char c : buffer) {
+      if (Contains(kNumberKept, static_cast<unsigned char>(c))) digits += c;
+    }
+    const int length = static_cast<int>(digits.size());
+    if (length < fewest) {
+      Say(run, 12, "That number is too short!");
+      NewLine(run);
+      NewLine(run);
+    } else if (length > kMostPhoneDigits) {
+      Say(run, 12, "That number is too long!");
+      NewLine(run);
+      NewLine(run);
+    } else {
+      return digits;
+    }
+  }
+}
+
+std::string AskText(Run& run, std::string_view prompt) {
+  Say(run, 3, std::string(prompt) + ": ");
+  Say(run, 2, "");
+  std::string buffer;
+  for (;;) {
+    const int key = ReadTypedKey(run);
+    if (run.input.CallerGone) return {};
+    if (key == platform::kNoKey) continue;
+    if (key == kCarriageReturn) break;
+    if (key == kBackspace && !buffer.empty()) {
+      buffer.pop_back();
+      EraseLastTyped(run);
+    } else if (Contains(kWordTyped, key)) {
+      if (buffer.size() < kWordMax) buffer += static_cast<char>(key);
+      Emit(run, ".", true);
+    } else {
+      RingBell(run);
+    }
+  }
+  NewLine(run);
+  return buffer;
+}
+
+}  // namespace vexa::terminal

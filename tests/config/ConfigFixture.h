@@ -1,0 +1,63 @@
+// A run on the fake platform whose VEXA.CNF lives in a fresh temporary directory. The caller's
+// input ends once the scripted keys are used, so the pause after a reported line never waits.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "FakePlatform.h"
+#include "TempDir.h"
+#include "app/Run.h"
+#include "config/ConfigFile.h"
+
+namespace vexa::testing {
+
+constexpr const char* kReportEnd = "] Please tell sysop";
+
+struct ConfigRun {
+  TempDir bbs;
+  FakePlatform host;
+  std::unique_ptr<Run> run;
+
+  ConfigRun() {
+    host.environment = {"GTPATH=" + bbs.path()};
+    host.remoteEndsWhenEmpty = true;
+    run = std::make_unique<Run>(host, std::vector<std::string>{});
+    config::SetDefaults(*run);
+    run->bbs.SettingsPath = bbs.File("VEXA.CNF");
+  }
+
+  // Writes VEXA.CNF, reads it as the start of a run does.
+  void Read(const std::string& bytes) {
+    bbs.Write("VEXA.CNF", bytes);
+    config::ReadSettings(*run);
+  }
+  std::string Written() {
+    config::WriteSettings(*run);
+    return bbs.Read("VEXA.CNF");
+  }
+
+  // The caller's output without the colour sequences.
+  std::string Plain() const {
+    std::string plain;
+    const std::string& out = host.output;
+    for (size_t i = 0; i < out.size(); ++i) {
+      if (out[i] == '\x1b') {
+        while (i < out.size() && out[i] != 'm') ++i;
+        continue;
+      }
+      plain += out[i];
+    }
+    return plain;
+  }
+  int Reports() const {
+    int count = 0;
+    for (size_t at = host.output.find(kReportEnd); at != std::string::npos;
+         at = host.output.find(kReportEnd, at + 1)) {
+      ++count;
+    }
+    return count;
+  }
+};
+
+}  // namespace vexa::testing

@@ -1,0 +1,379 @@
+// VEXA.CNF: defaults, reading, bad lines and their reports, and the write-back.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "ConfigFixture.h"
+#include "app/MainFlow.h"
+#include "config/Entries.h"
+
+namespace vexa::config {
+namespace {
+
+using testing::ConfigRun;
+
+const std::string kDefaultFile =
+    "BoardName = 'Quendry's Lair'\r\n"
+    "Country = 'the United Kingdom'\r\n"
+    "LogTotalsTitle = 'Summary of current log'\r\n"
+    "WorkingStates = '|/-\\'\r\n"
+    "WorkingColour = 'WWWW'\r\n"
+    "Postman = 'Postman Pat'\r\n"
+    "USdate = False\r\n"
+    "PauseTimer = True\r\n"
+    "EchoString = 'echo'\r\n"
+    "MailDrive = ''\r\n"
+    "LogBodge = '***'\r\n"
+    "PhoneText = 'The phone phone number must be a full 9 digits'\r\n"
+    "MinPhoneLen = 9\r\n"
+    "MinPasswordLen = 5\r\n"
+    "PauseWait = 0\r\n"
+    "LastN = 10\r\n"
+    "VerifyOdds = 10\r\n"
+    "VerifyTries = 3\r\n"
+    "DataBaseFormat = 1\r\n"
+    "DegradeLevel = ''\r\n"
+    "Pause = 'Random'\r\n";
+
+// Every key with a value other than its default, and two entries of every repeatable kind.
+const std::string kFullFile =
+    "BoardName = 'The Board'\r\n"
+    "Country = 'Wales'\r\n"
+    "LogTotalsTitle = 'Totals'\r\n"
+    "WorkingStates = '.oO'\r\n"
+    "WorkingColour = 'RGB'\r\n"
+    "Postman = 'Bob's mail'\r\n"
+    "USdate = True\r\n"
+    "PauseTimer = False\r\n"
+    "EchoString = 'ECHO'\r\n"
+    "MailDrive = 'D'\r\n"
+    "LogBodge = '###'\r\n"
+    "PhoneText = 'Digits please'\r\n"
+    "MinPhoneLen = 7\r\n"
+    "MinPasswordLen = 6\r\n"
+    "PauseWait = -5\r\n"
+    "LastN = 32767\r\n"
+    "VerifyOdds = -32768\r\n"
+    "VerifyTries = 2\r\n"
+    "DataBaseFormat = 4\r\n"
+    "TimeStamp = -2147483648\r\n"
+    "LastScan = 2147483647\r\n"
+    "DegradeLevel = 'D'\r\n"
+    "Pause = 'Space'\r\n"
+    "NonSysop = 'Ann Other'\r\n"
+    "NonSysop = 'Joe Bloggs'\r\n"
+    "Trougher = 'Level A FileRatio 5 ToLevel B'\r\n"
+    "Uploader = 'Level C FileRatio -3 ByteRatio 10 ToLevel D Message Thanks'\r\n"
+    "Define logon = 'door gtlog messages'\r\n"
+    "Define  = 'time'\r\n"
+    "Stamp weekly = 'Weekly scan'\r\n"
+    "Stamp daily = ''\r\n";
+
+// The same file after one run: each repeatable kind in the reverse order.
+const std::string kFullFileFlipped =
+    kFullFile.substr(0, kFullFile.find("NonSysop")) +
+    "NonSysop = 'Joe Bloggs'\r\n"
+    "NonSysop = 'Ann Other'\r\n"
+    "Uploader = 'Level C FileRatio -3 ByteRatio 10 ToLevel D Message Thanks'\r\n"
+    "Trougher = 'Level A FileRatio 5 ToLevel B'\r\n"
+    "Define  = 'time'\r\n"
+    "Define logon = 'door gtlog messages'\r\n"
+    "Stamp daily = ''\r\n"
+    "Stamp weekly = 'Weekly scan'\r\n";
+
+TEST(SettingsFileTest, MissingFileKeepsDefaultsAndIsCreatedWithThem) {
+  ConfigRun r;
+  ReadSettings(*r.run);
+  EXPECT_EQ(r.host.output, "");
+  EXPECT_EQ(r.Written(), kDefaultFile);
+}
+
+TEST(SettingsFileTest, SetDefaultsGivesStartValuesAndSeedsRandomNumbers) {
+  struct SeedCounter : testing::FakePlatform {
+    int seeds = 0;
+    void SeedRandom() override { ++seeds; }
+  } host;
+  vexa::Run run(host, {});
+  run.settings.LastN = 3;
+  run.settings.NonSysopList.push_front("x");
+  run.options.door = true;
+  run.caller.CallerName = "Someone";
+  run.output.LineVertical = "|";
+  run.ExitLevel = 9;
+  SetDefaults(run);
+  EXPECT_EQ(host.seeds, 1);
+  EXPECT_EQ(SettingsText(run.settings), kDefaultFile);
+  EXPECT_TRUE(run.settings.NonSysopList.empty());
+  EXPECT_EQ(run.settings.SelectedStamp, nullptr);
+  EXPECT_FALSE(run.options.door);
+  EXPECT_EQ(run.caller.CallerName, "Fred Bloggs");
+  EXPECT_EQ(run.output.LineVertical, "\xB3");
+  EXPECT_EQ(run.output.ColourLetters, "bgcrmywXBGCRMYW");
+  EXPECT_EQ(run.ExitLevel, 0);
+}
+
+TEST(SettingsFileTest, FullFileRoundTripsByteForByte) {
+  ConfigRun first;
+  first.Read(kFullFile);
+  EXPECT_EQ(first.host.output, "") << first.Plain();
+  EXPECT_EQ(first.Written(), kFullFileFlipped);
+
+  ConfigRun second;
+  second.Read(kFullFileFlipped);
+  EXPECT_EQ(second.Written(), kFullFile);
+}
+
+TEST(SettingsFileTest, DefaultFileRoundTripsByteForByte) {
+  ConfigRun r;
+  r.Read(kDefaultFile);
+  EXPECT_EQ(r.Written(), kDefaultFile);
+}
+
+TEST(SettingsFileTest, LinesSplitAtFirstEqualsAndTrimOnlySpaces) {
+  ConfigRun r;
+  r.Read(
+      "BoardName   =   'My board'   \r\n"
+      "Country='a=b'\r\n"
+      "Postman = '\t'\r\n"
+      "LogBodge = '''\r\n"
+      "EchoString = '\r\n");
+  EXPECT_EQ(r.host.output, "") << r.Plain();
+  EXPECT_EQ(r.run->settings.BoardName, "My board");
+  EXPECT_EQ(r.run->settings.Country, "a=b");
+  EXPECT_EQ(r.run->settings.Postman, "\t");  // only the space character is trimmed
+  EXPECT_EQ(r.run->settings.LogBodge, "'");
+  EXPECT_EQ(r.run->settings.EchoString, "");  // a lone quote is the empty text
+}
+
+TEST(SettingsFileTest, LaterLineWinsAndLongTextsAreCut) {
+  ConfigRun r;
+  r.Read("PauseWait = 5\r\nPauseWait = 7\r\nPhoneText = '" + std::string(90, 'x') + "'\r\n");
+  EXPECT_EQ(r.run->settings.PauseWait, 7);
+  EXPECT_EQ(r.run->settings.PhoneText, std::string(80, 'x'));
+}
+
+TEST(SettingsFileTest, PauseKeysSetTheLetter) {
+  struct Case {
+    std::string line;
+    char letter;
+    bool reported;
+    const char* writtenBack;
+  };
+  const Case cases[] = {
+      {"Pause = 'Space'", 'S', false, "Pause = 'Space'"},
+      {"Pause = 'Enter'", 'E', false, "Pause = 'Enter'"},
+      {"Pause = 'Random'", 'R', false, "Pause = 'Random'"},
+      {"Pause = 'enter'", 'e', true, "Pause = 'Random'"},  // kept, acts as Random
+      {"Pause = ''", 'R', true, "Pause = 'Random'"},
+      {"Pause = Space", 'R', true, "Pause = 'Random'"},
+      {"RandomPause = False", 'E', false, "Pause = 'Enter'"},
+      {"RandomPause = True", 'R', false, "Pause = 'Random'"},
+      {"RandomPause = no", 'R', true, "Pause = 'Random'"},
+  };
+  for (const Case& c : cases) {
+    ConfigRun r;
+    r.Read(c.line + "\r\n");
+    EXPECT_EQ(r.run->settings.Pause, c.letter) << c.line;
+    EXPECT_EQ(r.Reports(), c.reported ? 1 : 0) << c.line;
+    const std::string written = r.Written();
+    EXPECT_NE(written.find(std::string(c.writtenBack) + "\r\n"), std::string::npos) << c.line;
+    EXPECT_EQ(written.find("RandomPause"), std::string::npos) << c.line;
+  }
+}
+
+TEST(SettingsFileTest, NumberValues) {
+  struct Case {
+    const char* value;
+    bool good;
+    int32_t number;
+  };
+  const Case cases[] = {
+      {"15", true, 15},     {"+15", true, 15},        {"$F", true, 15},          {"$f", true, 15},
+      {"-$10", true, -16},  {"-32768", true, -32768}, {"32767", true, 32767},    {"15x", false, 0},
+      {"", false, 0},       {"+", false, 0},          {"$", false, 0},           {"1 5", false, 0},
+      {"1.5", false, 0},    {"32768", false, 0},  // does not fit a 16-bit setting
+      {"-32769", false, 0}, {"$FFFF", false, 0},      {"99999999999", false, 0},
+  };
+  for (const Case& c : cases) {
+    int16_t number = 77;
+    EXPECT_EQ(ReadNumberValue(c.value, number), c.good) << c.value;
+    EXPECT_EQ(number, c.good ? c.number : 77) << c.value;
+  }
+  const std::pair<const char*, bool> longCases[] = {
+      {"2147483647", true},   {"-2147483648", true}, {"2147483648", false},
+      {"-2147483649", false}, {"$7FFFFFFF", true},   {"$80000000", false},
+  };
+  for (const auto& [value, good] : longCases) {
+    int32_t number = 77;
+    EXPECT_EQ(ReadLongNumberValue(value, number), good) << value;
+  }
+}
+
+// Each bad line is shown between "Error [" and "] Please tell sysop" and leaves its setting as it
+// was; the lines around it still count.
+TEST(SettingsFileTest, BadLinesAreReportedAndChangeNothing) {
+  const char* const badLines[] = {
+      "USdate = true",      "LastN = 15x",          "LastN = 40000",
+      "Country = Wales",    "Country = 'Wales",     "Country =",
+      "country = 'x'",      "Unknown = 'x'",        "No equals sign",
+      "TimeStamp = 1e3",    "NonSysop = Bob",       "Define go = time",
+      "Stamp s = unquoted", "PauseTimer = False x",
+  };
+  for (const char* bad : badLines) {
+    ConfigRun r;
+    r.Read(std::string("LastN = 12\r\n") + bad + "\r\nVerifyTries = 4\r\n");
+    EXPECT_EQ(r.Reports(), 1) << bad;
+    EXPECT_NE(r.Plain().find(std::string("\r\nError [") + bad + "] Please tell sysop\r\n\r\n"),
+              std::string::npos)
+        << bad;
+    EXPECT_EQ(r.run->settings.LastN, 12) << bad;
+    EXPECT_EQ(r.run->settings.VerifyTries, 4) << bad;
+    // Nothing else moved: the file written back is the default file with the two good lines.
+    std::string expected = kDefaultFile;
+    expected.replace(expected.find("LastN = 10"), 10, "LastN = 12");
+    expected.replace(expected.find("VerifyTries = 3"), 15, "VerifyTries = 4");
+    EXPECT_EQ(r.Written(), expected) << bad;
+  }
+}
+
+TEST(SettingsFileTest, ReportIsColouredAndFollowedByThePausePrompt) {
+  ConfigRun r;
+  r.host.remoteEndsWhenEmpty = false;
+  r.host.randomValues = {1};  // the prompt asks for B
+  r.host.Keys("B");
+  r.Read("Oops\r\n");
+  const std::string& out = r.host.output;
+  const size_t error = out.find("Error [");
+  const size_t line = out.find("Oops");
+  const size_t end = out.find("] Please tell sysop\r\n\r\n");
+  ASSERT_NE(error, std::string::npos);
+  ASSERT_NE(line, std::string::npos);
+  ASSERT_NE(end, std::string::npos);
+  EXPECT_LT(error, line);
+  EXPECT_LT(line, end);
+  EXPECT_NE(out.rfind("\x1b[", line), out.rfind("\x1b[", error));  // the line has its own colour
+  EXPECT_NE(out.find("Please press B to continue", end), std::string::npos);
+  EXPECT_TRUE(r.host.remoteKeys.empty());
+  EXPECT_FALSE(r.run->input.CallerGone);
+}
+
+TEST(SettingsFileTest, EmptyFileGivesOneEmptyReport) {
+  ConfigRun r;
+  r.Read("");
+  EXPECT_EQ(r.Reports(), 1);
+  EXPECT_NE(r.Plain().find("Error [] Please tell sysop"), std::string::npos);
+  EXPECT_EQ(r.Written(), kDefaultFile);
+}
+
+TEST(SettingsFileTest, LineEndsOfEveryKindAreRead) {
+  for (const char* ending : {"\r\n", "\n", "\r"}) {
+    ConfigRun r;
+    r.Read(std::string("LastN = 3") + ending + "Country = 'Here'" + ending + "USdate = True");
+    EXPECT_EQ(r.Reports(), 0) << r.Plain();
+    EXPECT_EQ(r.run->settings.LastN, 3);
+    EXPECT_EQ(r.run->settings.Country, "Here");
+    EXPECT_TRUE(r.run->settings.USdate);
+  }
+}
+
+TEST(SettingsFileTest, BlankLineAtTheEndIsReported) {
+  ConfigRun r;
+  r.Read("LastN = 3\r\n\r\n");
+  EXPECT_EQ(r.Reports(), 1);
+  EXPECT_NE(r.Plain().find("Error [] Please tell sysop"), std::string::npos);
+}
+
+TEST(SettingsFileTest, LineLongerThan255IsCutAndTheNextLineStillRead) {
+  ConfigRun r;
+  const std::string huge = "BoardName = '" + std::string(100 * 1024, 'x') + "'";
+  r.Read(huge + "\r\nLastN = 4\r\n");
+  EXPECT_EQ(r.Reports(), 1);  // the closing quote was beyond the cut
+  EXPECT_EQ(r.run->settings.BoardName, "Quendry's Lair");
+  EXPECT_EQ(r.run->settings.LastN, 4);
+  const std::string plain = r.Plain();
+  const size_t start = plain.find("Error [") + 7;
+  const size_t end = plain.find("] Please tell sysop");
+  std::string shown = plain.substr(start, end - start);
+  // The line as read, cut at 255 characters (the output wraps it, so spaces and line ends are
+  // taken out before the check).
+  std::erase(shown, '\r');
+  std::erase(shown, '\n');
+  std::erase(shown, ' ');
+  EXPECT_EQ(shown, "BoardName='" + std::string(255 - 13, 'x'));
+}
+
+TEST(SettingsFileTest, GarbageAndControlBytesAreShownSafelyAndGoodLinesKept) {
+  ConfigRun r;
+  std::string garbage;
+  for (int i = 0; i < 4096; ++i) {
+    const char c = static_cast<char>((i * 131 + 7) % 256);
+    if (c != 26) garbage += c;  // Ctrl-Z would end the text file
+  }
+  const std::string nulKey = std::string("Last\0N = 9", 10);
+  const std::string nulValue = std::string("Postman = 'a\0b'", 15);
+  r.Read("LastN = 5\r\n" + garbage + "\r\n\x1b[2J = 'x'\r\n" + nulKey + "\r\n" + nulValue +
+         "\r\nMinPhoneLen = 8\r\n");
+  EXPECT_GE(r.Reports(), 3);
+  EXPECT_EQ(r.run->settings.LastN, 5);
+  EXPECT_EQ(r.run->settings.MinPhoneLen, 8);
+  EXPECT_EQ(r.run->settings.Postman, std::string("a\0b", 3));  // held as it stands
+  // No byte of the file reaches the caller as a control character.
+  std::string withoutColours = r.Plain();
+  for (char c : withoutColours) {
+    const auto code = static_cast<unsigned char>(c);
+    if (c == '\r' || c == '\n' || c == '\b') continue;
+    EXPECT_TRUE(code >= 32 && code != 127) << "control byte " << int(code);
+  }
+  EXPECT_NE(withoutColours.find("Error [?[2J = 'x']"), std::string::npos);
+  EXPECT_NE(withoutColours.find("Error [Last?N = 9]"), std::string::npos);
+}
+
+TEST(SettingsFileTest, DirectoryInPlaceOfTheFileEndsTheRunWithARunTimeError) {
+  ConfigRun r;
+  std::filesystem::create_directory(r.bbs.File("VEXA.CNF"));
+  EXPECT_THROW(ReadSettings(*r.run), RunTimeFailure);
+}
+
+TEST(SettingsFileTest, ChangesMadeDuringTheRunAreStored) {
+  ConfigRun r;
+  r.Read(kDefaultFile);
+  r.run->settings.TimeStamp = 49000000;
+  r.run->settings.USdate = true;
+  const std::string written = r.Written();
+  EXPECT_NE(written.find("USdate = True\r\n"), std::string::npos);
+  EXPECT_NE(written.find("DataBaseFormat = 1\r\nTimeStamp = 49000000\r\nDegradeLevel"),
+            std::string::npos);
+}
+
+TEST(SettingsFileTest, NonSysopNamesAreCutAndMatchedExactly) {
+  ConfigRun r;
+  r.Read("NonSysop = 'A'\r\nNonSysop = 'B'\r\nNonSysop = '" + std::string(40, 'n') + "'\r\n");
+  EXPECT_TRUE(NonSysopListed(r.run->settings, "A"));
+  EXPECT_FALSE(NonSysopListed(r.run->settings, "a"));
+  EXPECT_TRUE(NonSysopListed(r.run->settings, std::string(35, 'n')));
+  EXPECT_FALSE(NonSysopListed(r.run->settings, std::string(29, 'n')));
+  const std::string written = r.Written();
+  EXPECT_NE(written.find("NonSysop = '" + std::string(30, 'n') +
+                         "'\r\nNonSysop = 'B'\r\nNonSysop = 'A'\r\n"),
+            std::string::npos);
+}
+
+// The temporary file of the replace cannot be made (a directory stands in its place, which stops
+// root too): the run ends with a run-time error naming VEXA.CNF, and the old file is untouched.
+TEST(SettingsFileTest, FailedWriteLeavesTheOldFileAndEndsWithARunTimeError) {
+  ConfigRun r;
+  r.bbs.Write("GT.CNF", "LO " + r.bbs.path() + "\r\n");
+  const std::string old = "LastN = 3\r\nBogus line\r\n";
+  r.bbs.Write("VEXA.CNF", old);
+  std::filesystem::create_directory(r.bbs.File("VEXA.CNF.tmp." + std::to_string(getpid())));
+  std::ostringstream errors;
+  const int code = app::RunProgram(*r.run, errors);
+  EXPECT_NE(code, 0);
+  EXPECT_NE(errors.str().find("VEXA.CNF"), std::string::npos) << errors.str();
+  EXPECT_EQ(r.bbs.Read("VEXA.CNF"), old);
+}
+
+}  // namespace
+}  // namespace vexa::config

@@ -1,0 +1,108 @@
+// File search: DOS wildcards on 8.3 names, attribute masks, upper-case names, packed times.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <utime.h>
+
+#include <filesystem>
+
+#include "TempDir.h"
+#include "platform/Files.h"
+
+namespace vexa::platform {
+namespace {
+
+using vexa::testing::TempDir;
+
+std::vector<std::string> Names(const PathMap& paths, const std::string& pattern, uint8_t mask) {
+  std::vector<std::string> names;
+  FileSearch search;
+  for (bool found = search.First(paths, pattern, mask); found; found = search.Next()) {
+    names.push_back(search.Current().name);
+  }
+  return names;
+}
+
+class FileSearchTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directories(dir.File("out"));
+    for (const char* name : {"00010002.OUT", "0001abcd.flo", "readme", "a.b", "longfilename.txt",
+                             "two.dots.x", "EXT.LONG", "has space.x", "B.TXT"}) {
+      dir.Write(std::string("out/") + name, "12345");
+    }
+    std::filesystem::create_directories(dir.File("out/SUBDIR"));
+    std::filesystem::create_directories(dir.File("out/LongDirectory"));
+  }
+  TempDir dir;
+  PathMap paths{{"VEXA_DRIVE_C=" + dir.path()}};
+};
+
+TEST_F(FileSearchTest, WildcardsAsDosMatchesThem) {
+  using V = std::vector<std::string>;
+  struct Case {
+    const char* pattern;
+    V names;
+  };
+  const Case cases[] = {
+      {"C:\\OUT\\*.*", V{"00010002.OUT", "0001ABCD.FLO", "A.B", "B.TXT", "README"}},
+      {"C:\\out\\*.OUT", V{"00010002.OUT"}},
+      {"C:\\OUT\\0001????.*", V{"00010002.OUT", "0001ABCD.FLO"}},
+      {"C:\\OUT\\*.?", V{"A.B", "README"}},  // a ? also matches an absent character
+      {"C:\\OUT\\*", V{"README"}},           // no extension in the pattern: none in the name
+      {"C:\\OUT\\?.*", V{"A.B", "B.TXT"}},
+      {"C:\\OUT\\*.fl*", V{"0001ABCD.FLO"}},
+      {"C:\\OUT\\0*2.OUT", V{"00010002.OUT"}},  // after a star, the rest of the name is free
+      {"C:\\NOWHERE\\*.*", V{}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Names(paths, c.pattern, 0), c.names) << c.pattern;
+}
+
+TEST_F(FileSearchTest, DirectoriesOnlyWithTheirBit) {
+  EXPECT_EQ(Names(paths, "C:\\OUT\\S*.*", 0), std::vector<std::string>{});
+  EXPECT_EQ(Names(paths, "C:\\OUT\\S*.*", kAttrDirectory), std::vector<std::string>{"SUBDIR"});
+  FileSearch search;
+  ASSERT_TRUE(search.First(paths, "C:\\OUT\\SUBDIR", kAttrAny));
+  EXPECT_EQ(search.Current().attributes & kAttrDirectory, kAttrDirectory);
+  EXPECT_FALSE(search.First(paths, "C:\\OUT\\SUBDIR", kAttrReadOnly | kAttrArchive));
+  // Names beyond 8.3 are not listed, directories included.
+  EXPECT_EQ(Names(paths, "C:\\OUT\\L*.*", kAttrAny), std::vector<std::string>{});
+}
+
+TEST_F(FileSearchTest, EntryDetails) {
+  struct tm when {};
+  when.tm_year = 95, when.tm_mon = 4, when.tm_mday = 21, when.tm_hour = 9, when.tm_min = 7;
+  when.tm_sec = 31, when.tm_isdst = -1;
+  const time_t stamp = mktime(&when);
+  const struct utimbuf times { stamp, stamp };
+  ASSERT_EQ(utime(dir.File("out/0001abcd.flo").c_str(), &times), 0);
+  chmod(dir.File("out/0001abcd.flo").c_str(), 0444);
+
+  FileSearch search;
+  ASSERT_TRUE(search.First(paths, "\\out\\0001abcd.FLO", 0));
+  const FoundFile& found = search.Current();
+  EXPECT_EQ(found.name, "0001ABCD.FLO");
+  EXPECT_EQ(found.size, 5);
+  // 1995-05-21 09:07:30 (seconds in twos).
+  EXPECT_EQ(found.packedTime, ((15u << 9 | 5u << 5 | 21u) << 16) | (9u << 11 | 7u << 5 | 15u));
+  EXPECT_EQ(found.attributes, kAttrArchive | kAttrReadOnly);
+  EXPECT_FALSE(search.Next());
+}
+
+TEST(PackDosTimeTest, HeldToTheDosRange) {
+  EXPECT_EQ(PackDosTime(0), (0u << 9 | 1u << 5 | 1u) << 16);  // before 1980: 1980-01-01 00:00
+}
+
+TEST_F(FileSearchTest, PathExists) {
+  EXPECT_TRUE(PathExists(paths, "C:\\OUT\\B.TXT"));
+  EXPECT_TRUE(PathExists(paths, "C:\\out\\b.txt"));
+  EXPECT_TRUE(PathExists(paths, "C:\\OUT\\SUBDIR"));
+  EXPECT_TRUE(PathExists(paths, "C:\\OUT\\longfilename.txt"));  // named exactly, not listed
+  EXPECT_TRUE(PathExists(paths, "C:\\OUT\\*.OUT"));
+  EXPECT_FALSE(PathExists(paths, "C:\\OUT\\*.ZZZ"));
+  EXPECT_FALSE(PathExists(paths, "C:\\OUT\\MISSING"));
+  EXPECT_FALSE(PathExists(paths, ""));
+}
+
+}  // namespace
+}  // namespace vexa::platform

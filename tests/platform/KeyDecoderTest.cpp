@@ -1,0 +1,95 @@
+// Terminal key sequences to PC keys.
+#include "platform/KeyDecoder.h"
+
+#include <gtest/gtest.h>
+
+namespace vexa::platform {
+namespace {
+
+std::vector<int> Keys(KeyDecoder& decoder) {
+  std::vector<int> keys;
+  while (decoder.HasKey()) keys.push_back(decoder.Take());
+  return keys;
+}
+
+std::vector<int> Decode(const std::string& bytes) {
+  KeyDecoder decoder;
+  decoder.Feed(bytes);
+  return Keys(decoder);
+}
+
+TEST(KeyDecoderTest, ExtendedKeys) {
+  using V = std::vector<int>;
+  struct Case {
+    const char* bytes;
+    V keys;
+  };
+  const Case cases[] = {
+      {"\x1b[A", V{0, 72}},
+      {"\x1b[B", V{0, 80}},
+      {"\x1b[D", V{0, 75}},
+      {"\x1b[C", V{0, 77}},
+      {"\x1bOA", V{0, 72}},
+      {"\x1b[H", V{0, 71}},
+      {"\x1b[F", V{0, 79}},
+      {"\x1b[1~", V{0, 71}},
+      {"\x1b[4~", V{0, 79}},
+      {"\x1b[7~", V{0, 71}},
+      {"\x1b[8~", V{0, 79}},
+      {"\x1b[5~", V{0, 73}},
+      {"\x1b[6~", V{0, 81}},
+      {"\x1b[2~", V{0, 82}},
+      {"\x1b[3~", V{0, 83}},
+      {"\x1bOP", V{0, 59}},
+      {"\x1bOS", V{0, 62}},
+      {"\x1b[11~", V{0, 59}},
+      {"\x1b[15~", V{0, 63}},
+      {"\x1b[17~", V{0, 64}},
+      {"\x1b[21~", V{0, 68}},
+      {"\x1b[[A", V{0, 59}},
+      {"\x1b[[E", V{0, 63}},
+      {"\x1b[1;5A", V{0, 72}},
+      // Keys and sequences run together, as a block read delivers them.
+      {"a\x1b[Ab\r", V{'a', 0, 72, 'b', 13}},
+      // Backspace as terminals send it is the PC's 8.
+      {"\x7f", V{8}},
+      // A sequence for a key the PC lacks is passed over whole.
+      {"\x1b[99~x", V{'x'}},
+      // Escape before an ordinary key: both stand.
+      {"\x1bx", V{27, 'x'}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Decode(c.bytes), c.keys) << c.bytes + 1;
+}
+
+TEST(KeyDecoderTest, LoneEscapeWaitsThenStands) {
+  KeyDecoder decoder;
+  decoder.Feed("\x1b");
+  EXPECT_FALSE(decoder.HasKey());
+  EXPECT_TRUE(decoder.Waiting());
+  decoder.Expire();
+  EXPECT_EQ(Keys(decoder), std::vector<int>{27});
+  EXPECT_FALSE(decoder.Waiting());
+}
+
+TEST(KeyDecoderTest, SequenceSplitAcrossReads) {
+  KeyDecoder decoder;
+  decoder.Feed("\x1b[");
+  EXPECT_FALSE(decoder.HasKey());
+  decoder.Feed("1");
+  EXPECT_FALSE(decoder.HasKey());
+  decoder.Feed("7~z");
+  EXPECT_EQ(Keys(decoder), (std::vector<int>{0, 64, 'z'}));
+  // An unfinished sequence that times out is the escape and the bytes as typed.
+  decoder.Feed("\x1b[");
+  decoder.Expire();
+  EXPECT_EQ(Keys(decoder), (std::vector<int>{27, '['}));
+}
+
+TEST(KeyDecoderTest, BackspaceKeptWhenAsked) {
+  KeyDecoder decoder(false);
+  decoder.Feed("\x7f");
+  EXPECT_EQ(Keys(decoder), std::vector<int>{127});
+}
+
+}  // namespace
+}  // namespace vexa::platform
