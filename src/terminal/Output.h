@@ -32,8 +32,8 @@ struct OutputState {
   int16_t Column = 0;
   bool WrapOn = true;
   int16_t WrapIndent = 5;
-  int AnsiBold = -1;      // -1 unset, else 0 or 1: the intensity last sent
-  int AnsiColour = -1;    // colour digit index last sent; -1: send the next colour
+  int AnsiBold = -1;    // -1 unset, else 0 or 1: the intensity last sent
+  int AnsiColour = -1;  // colour digit index last sent; -1: send the next colour
   bool WorkingShown = false;
   int16_t WorkingStep = 1;
   int16_t WorkingWidth = 0;

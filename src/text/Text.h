@@ -24,8 +24,8 @@ int SkipChar(std::string_view text, int start, char c);
 int FindChar(std::string_view text, int start, char c);
 int SkipCharBack(std::string_view text, int start, char c);
 std::string Trim(std::string_view text, char mode, char c);
-std::string Translate(std::string_view text, std::string_view replacements,
-                      std::string_view sought, char defaultChar);
+std::string Translate(std::string_view text, std::string_view replacements, std::string_view sought,
+                      char defaultChar);
 int WordCount(std::string_view text);
 int WordStart(std::string_view text, int wordNumber);
 int WordLength(std::string_view text, int wordNumber);
