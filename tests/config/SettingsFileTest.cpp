@@ -8,6 +8,7 @@
 #include "ConfigFixture.h"
 #include "app/MainFlow.h"
 #include "config/Entries.h"
+#include "text/Text.h"
 
 namespace vexa::config {
 namespace {
@@ -215,17 +216,17 @@ TEST(SettingsFileTest, NumberValues) {
 // was; the lines around it still count.
 TEST(SettingsFileTest, BadLinesAreReportedAndChangeNothing) {
   const char* const badLines[] = {
-      "USdate = true",      "LastN = 15x",          "LastN = 40000",
-      "Country = Wales",    "Country = 'Wales",     "Country =",
-      "country = 'x'",      "Unknown = 'x'",        "No equals sign",
-      "TimeStamp = 1e3",    "NonSysop = Bob",       "Define go = time",
-      "Stamp s = unquoted", "PauseTimer = False x",
+      "USdate = true",    "LastN = 15x",        "LastN = 40000",        "Country = Wales",
+      "Country = 'Wales", "Country =",          "country = 'x'",        "Country =\t'Wales'",
+      "Unknown = 'x'",    "No equals sign",     "TimeStamp = 1e3",      "NonSysop = Bob",
+      "Define go = time", "Stamp s = unquoted", "PauseTimer = False x",
   };
   for (const char* bad : badLines) {
     ConfigRun r;
     r.Read(std::string("LastN = 12\r\n") + bad + "\r\nVerifyTries = 4\r\n");
     EXPECT_EQ(r.Reports(), 1) << bad;
-    EXPECT_NE(r.Plain().find(std::string("\r\nError [") + bad + "] Please tell sysop\r\n\r\n"),
+    // The line as it stands, a control character shown as "?".
+    EXPECT_NE(r.Plain().find("\r\nError [" + text::Printable(bad) + "] Please tell sysop\r\n\r\n"),
               std::string::npos)
         << bad;
     EXPECT_EQ(r.run->settings.LastN, 12) << bad;
@@ -245,16 +246,11 @@ TEST(SettingsFileTest, ReportIsColouredAndFollowedByThePausePrompt) {
   r.host.Keys("B");
   r.Read("Oops\r\n");
   const std::string& out = r.host.output;
-  const size_t error = out.find("Error [");
-  const size_t line = out.find("Oops");
-  const size_t end = out.find("] Please tell sysop\r\n\r\n");
-  ASSERT_NE(error, std::string::npos);
-  ASSERT_NE(line, std::string::npos);
-  ASSERT_NE(end, std::string::npos);
-  EXPECT_LT(error, line);
-  EXPECT_LT(line, end);
-  EXPECT_NE(out.rfind("\x1b[", line), out.rfind("\x1b[", error));  // the line has its own colour
-  EXPECT_NE(out.find("Please press B to continue", end), std::string::npos);
+  // Colour 3 (cyan) around colour 13 (light magenta), the line ended twice, then the prompt.
+  const std::string report =
+      "\r\n\x1b[0;36mError [\x1b[1;35mOops\x1b[0;36m] Please tell sysop\r\n\r\n";
+  ASSERT_EQ(out.substr(0, report.size()), report);
+  EXPECT_NE(out.find("Please press B to continue", report.size()), std::string::npos);
   EXPECT_TRUE(r.host.remoteKeys.empty());
   EXPECT_FALSE(r.run->input.CallerGone);
 }
