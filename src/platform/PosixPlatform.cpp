@@ -143,6 +143,10 @@ class PosixPlatform : public Platform {
         EnterRawMode(local_.Fd())) {
       keyboard_.Attach(local_.Fd(), true);
     }
+    // A console that is also standard output already shows all the caller gets: echoing there
+    // too would show every line twice. Its keyboard is still read.
+    screenShown_ =
+        local_.IsOpen() && !(local_.IsTerminal() && isatty(1) && SameDevice(local_.Fd(), 1));
   }
 
   ~PosixPlatform() override {
@@ -183,13 +187,25 @@ class PosixPlatform : public Platform {
     local_.Flush();
   }
 
-  bool HasLocalScreen() override { return local_.IsOpen(); }
-  void LocalWrite(std::string_view text) override { local_.Write(text); }
-  void LocalSetColour(int colour) override { local_.SetColour(colour); }
-  void LocalClearScreen() override { local_.ClearScreen(); }
-  void LocalMoveCursor(int row, int column) override { local_.MoveCursor(row, column); }
-  void LocalCursorDown() override { local_.CursorDown(); }
-  void LocalCursorLeft() override { local_.CursorLeft(); }
+  bool HasLocalScreen() override { return screenShown_; }
+  void LocalWrite(std::string_view text) override {
+    if (screenShown_) local_.Write(text);
+  }
+  void LocalSetColour(int colour) override {
+    if (screenShown_) local_.SetColour(colour);
+  }
+  void LocalClearScreen() override {
+    if (screenShown_) local_.ClearScreen();
+  }
+  void LocalMoveCursor(int row, int column) override {
+    if (screenShown_) local_.MoveCursor(row, column);
+  }
+  void LocalCursorDown() override {
+    if (screenShown_) local_.CursorDown();
+  }
+  void LocalCursorLeft() override {
+    if (screenShown_) local_.CursorLeft();
+  }
 
   bool RemoteInputReady() override { return !HungUp() && remote_.Poll(); }
   int ReadRemoteKey() override { return HungUp() ? kNoKey : remote_.Read(); }
@@ -285,6 +301,7 @@ class PosixPlatform : public Platform {
   std::string output_;
   bool utf8Output_ = false;
   bool outputBroken_ = false;
+  bool screenShown_ = false;  // the local screen is a screen of its own
   int wakeFd_ = -1;
   KeySource remote_;
   KeySource keyboard_;

@@ -273,6 +273,35 @@ TEST_F(PtyTest, ConsoleThatIsTheCallersTerminalGivesKeysOnce) {
   EXPECT_TRUE(IsCooked(slave));
 }
 
+TEST_F(PtyTest, ConsoleThatIsStandardOutputIsNotEchoedTwice) {
+  // Door mode run from the sysop's shell with the caller's keys piped in: what goes to standard
+  // output is already on that terminal, so the local screen must not show it a second time.
+  const std::string console = ptsname(master);
+  int keys[2];
+  ASSERT_EQ(pipe(keys), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    alarm(10);
+    dup2(keys[0], 0);
+    dup2(slave, 1);
+    setenv("VEXA_CONSOLE", console.c_str(), 1);
+    std::unique_ptr<Platform> host = MakePosixPlatform();
+    if (host->HasLocalScreen()) _exit(1);
+    host->LocalWrite("local only");
+    host->WriteOutput("caller");
+    host->FlushOutput();
+    _exit(0);
+  }
+  close(keys[0]);
+  int status = 0;
+  const std::string shown = DrainUntilExit(master, pid, status);
+  close(keys[1]);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_NE(shown.find("caller"), std::string::npos);
+  EXPECT_EQ(shown.find("local only"), std::string::npos);
+}
+
 TEST(PipeTest, BytesAsTheyComeThenTheEnd) {
   int input[2];
   ASSERT_EQ(pipe(input), 0);
