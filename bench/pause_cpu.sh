@@ -5,14 +5,7 @@
 # seconds, so the share should stay well under 1%.
 # Usage: bench/pause_cpu.sh [path to vexa]   (default: build/vexa)
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
-vexa="${1:-$root/build/vexa}"
-if [ ! -x "$vexa" ]; then
-  cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVEXA_TESTS=OFF >/dev/null
-  cmake --build "$root/build" --target vexa >/dev/null
-  vexa="$root/build/vexa"
-fi
-vexa="$(cd "$(dirname "$vexa")" && pwd)/$(basename "$vexa")"
+source "$(dirname "$0")/find_vexa.sh"
 wait_seconds=10
 
 work="$(mktemp -d /tmp/vexa-pause.XXXXXX)"

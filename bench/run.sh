@@ -2,13 +2,7 @@
 # Prints, side by side and in one run, what a whole run of vexa costs against a baseline program on
 # the same machine, and the ratio. Usage: bench/run.sh [path to vexa]   (default: build/vexa)
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
-vexa="${1:-$root/build/vexa}"
-if [ ! -x "$vexa" ]; then
-  cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVEXA_TESTS=OFF >/dev/null
-  cmake --build "$root/build" --target vexa >/dev/null
-  vexa="$root/build/vexa"
-fi
+source "$(dirname "$0")/find_vexa.sh"
 
 work="$(mktemp -d /tmp/vexa-bench.XXXXXX)"
 trap 'rm -rf "$work"' EXIT

@@ -1,0 +1,9 @@
+# Sourced by the bench scripts: sets vexa to the binary named as $1, or builds build/vexa.
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+vexa="${1:-$root/build/vexa}"
+if [ ! -x "$vexa" ]; then
+  cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVEXA_TESTS=OFF >/dev/null
+  cmake --build "$root/build" --target vexa >/dev/null
+  vexa="$root/build/vexa"
+fi
+vexa="$(cd "$(dirname "$vexa")" && pwd)/$(basename "$vexa")"
