@@ -19,6 +19,9 @@ bool OnLocalScreen(const Run& run) {
 
 void ClearScreen(Run& run) {
   Emit(run, "\x1b[2J", false);
+  // The cleared screen has its cursor at the top left: the next text starts a fresh line
+  // rather than wrapping on the column count left over from before.
+  run.output.Column = 0;
   if (OnLocalScreen(run)) run.platform.LocalClearScreen();
 }
 

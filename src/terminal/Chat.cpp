@@ -59,7 +59,9 @@ void RunChat(Run& run) {
     const int key = WaitForInput(run);
     if (run.input.CallerGone) break;
     const bool local = run.input.LastKeyLocal;
-    if (key == kCtrlZ && local) break;
+    // Ctrl-Z ends the chat from the sysop's keyboard. Without "door" no local keyboard is read
+    // and whoever types on standard input is the sysop at the prompt, so it counts there.
+    if (key == kCtrlZ && (local || !run.options.door)) break;
     // An extended key of the local keyboard (0, then its scan code) types nothing: the scan
     // code must not arrive in the chat as a letter.
     if (key == 0 && local) {

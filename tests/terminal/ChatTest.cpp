@@ -394,7 +394,9 @@ TEST(RunChat, EndsWhenTheCallersLineDrops) {
   EXPECT_TRUE(chat.run.input.CallerGone);
   EXPECT_TRUE(chat.run.output.WrapOn);
   const std::string& out = chat.host.output;
-  EXPECT_NE(out.find("Chat complete", out.rfind("\x1b[2J")), std::string::npos);
+  // After the final clear the heading stands on the top line, not wrapped onto a second one.
+  const size_t finalClear = out.rfind("\x1b[2J");
+  EXPECT_LT(out.find("Chat complete", finalClear), out.find("\r\n", finalClear));
   EXPECT_EQ(chat.CallerScreen(out.rfind("\x1b[2J")).Text(14), "bye\x04");
 }
 
@@ -413,6 +415,19 @@ TEST(RunChat, WithoutAnsiBothSidesShareOneStreamInTwoColours) {
       << chat.host.local;
   // Neither the user file nor a framed screen is used.
   EXPECT_FALSE(chat.run.users.UserFileLoaded);
+}
+
+TEST(RunChat, WithWhyButNoDoorCtrlZOnStandardInputEndsIt) {
+  ChatRun chat;
+  chat.run.options.door = false;
+  chat.run.options.whyQuery = true;
+  chat.run.output.AnsiOn = false;
+  chat.host.Remote(
+      "ab\x1a"
+      "cd");
+  RunChat(chat.run);
+  EXPECT_EQ(chat.host.output, "T #135 - Start chatting...\r\nab\r\nT #135 - Chat complete\r\n\r\n");
+  EXPECT_EQ(chat.host.script.size(), 2u);
 }
 
 }  // namespace

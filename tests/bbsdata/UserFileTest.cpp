@@ -1,0 +1,249 @@
+// USER.CTL and SYSOP.BBS: records decoded at their offsets, block boundaries, skipped records,
+// lookups in reverse file order, the in-place update of one record, and the sysop's name.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "FakePlatform.h"
+#include "TempDir.h"
+#include "app/Run.h"
+#include "bbsdata/UserFile.h"
+
+namespace vexa::bbsdata {
+namespace {
+
+using testing::FakePlatform;
+using testing::TempDir;
+
+struct Fields {
+  std::string name;
+  std::string location = "Somewhere";
+  std::string phone = "5551234";
+  std::string password = "SECRET";
+  char level = 'B';
+  int32_t number = 0;
+  char status = 0;
+};
+
+// A record whose bytes outside the named fields hold a pattern, so a rewrite that touches
+// them shows.
+std::string Record(const Fields& f) {
+  std::string record(kUserRecordSize, '\0');
+  for (int i = 0; i < kUserRecordSize; ++i) record[i] = static_cast<char>(0xA0 + i % 50);
+  auto put = [&record](size_t offset, size_t width, const std::string& text) {
+    record.replace(offset, width, std::string(width, '\0'));
+    record.replace(offset, text.size(), text);
+  };
+  record[0] = f.status;
+  put(1, 31, f.name);
+  put(71, 31, f.location);
+  put(102, 11, f.phone);
+  put(113, 21, f.password);
+  record[134] = f.level;
+  const auto n = static_cast<uint32_t>(f.number);
+  for (int i = 0; i < 4; ++i) record[150 + i] = static_cast<char>((n >> (8 * i)) & 0xFF);
+  return record;
+}
+
+struct UserRun {
+  TempDir bbs;
+  FakePlatform host;
+  Run run{host, {}};
+  UserRun() {
+    run.bbs.UserFilePath = bbs.File("USER.CTL");
+    run.bbs.SysopFilePath = bbs.File("SYSOP.BBS");
+    run.options.nowork = true;
+  }
+  std::vector<const UserEntry*> Entries() const {
+    std::vector<const UserEntry*> entries;
+    for (const UserEntry& e : run.users.UserList) entries.push_back(&e);
+    return entries;
+  }
+};
+
+TEST(FixedToText, TakesTheBytesBeforeTheFirstNul) {
+  const struct {
+    std::string field;
+    std::string text;
+  } cases[] = {
+      {std::string("Ann\0\0\0", 6), "Ann"},
+      {std::string("Ann\0junk", 8), "Ann"},
+      {std::string("\0Ann", 4), ""},
+      {"full field", ""},  // no NUL at all: empty
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FixedToText(c.field), c.text) << c.field;
+}
+
+TEST(ReadUserFile, DecodesFieldsAtTheirOffsetsInReverseFileOrder) {
+  UserRun u;
+  std::string file = Record({.name = "SYS CTL record", .number = 1});
+  file += Record({.name = "Ann Able",
+                  .location = "Leeds",
+                  .phone = "0113555123",
+                  .password = "ABCDEFGHIJKLMNOPQRST",
+                  .level = 'Z',
+                  .number = -2});
+  file += Record({.name = "Deleted", .number = 3, .status = 1});
+  file += Record({.name = std::string(31, 'N'), .number = 0x12345678});
+  u.bbs.Write("USER.CTL", file + std::string(100, 'x'));  // and a trailing fragment
+  ReadUserFile(u.run);
+
+  const auto entries = u.Entries();
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0]->Name, "");  // 31 bytes without a NUL
+  EXPECT_EQ(entries[0]->UserNumber, 0x12345678);
+  EXPECT_EQ(entries[0]->RecordIndex, 3);
+  const UserEntry& ann = *entries[1];
+  EXPECT_EQ(ann.Name, "Ann Able");
+  EXPECT_EQ(ann.Location, "Leeds");
+  EXPECT_EQ(ann.Phone, "0113555123");
+  EXPECT_EQ(ann.Password, "ABCDEFGHIJKLMNOPQRST");
+  EXPECT_EQ(ann.AccessLevel, 'Z');
+  EXPECT_EQ(ann.UserNumber, -2);
+  EXPECT_EQ(ann.RecordIndex, 1);
+  EXPECT_TRUE(u.run.users.UserFileLoaded);
+}
+
+TEST(ReadUserFile, ReadsWholeBlocksAndNumbersRecordsAcrossThem) {
+  for (const int count : {63, 64, 65, 128, 130}) {
+    SCOPED_TRACE(count);
+    UserRun u;
+    std::string file;
+    for (int i = 0; i < count; ++i) {
+      file += Record({.name = "User " + std::to_string(i), .number = 1000 + i, .status = i == 10});
+    }
+    u.bbs.Write("USER.CTL", file);
+    ReadUserFile(u.run);
+    const auto entries = u.Entries();
+    ASSERT_EQ(static_cast<int>(entries.size()), count - 1);
+    EXPECT_EQ(entries.front()->RecordIndex, count - 1);
+    EXPECT_EQ(entries.front()->Name, "User " + std::to_string(count - 1));
+    EXPECT_EQ(entries.back()->RecordIndex, 0);
+    if (count > 64) {
+      const UserEntry* after = FindUserByNumber(u.run, 1064);
+      ASSERT_NE(after, nullptr);
+      EXPECT_EQ(after->RecordIndex, 64);
+      EXPECT_EQ(after->Name, "User 64");
+    }
+    EXPECT_EQ(FindUserByNumber(u.run, 1010), nullptr);  // the skipped record
+  }
+}
+
+TEST(ReadUserFile, LoadsOnceAndFindsTheLaterOfTwoEqualRecords) {
+  UserRun u;
+  u.bbs.Write("USER.CTL", Record({.name = "Bob", .location = "First", .number = 7}) +
+                              Record({.name = "Bob", .location = "Second", .number = 7}) +
+                              Record({.name = "bob", .location = "Lower", .number = 8}));
+  ReadUserFile(u.run);
+  u.bbs.Write("USER.CTL", "");  // a second request does not read again
+  ReadUserFile(u.run);
+  ASSERT_EQ(u.Entries().size(), 3u);
+
+  ASSERT_NE(FindUserByName(u.run, "Bob"), nullptr);
+  EXPECT_EQ(FindUserByName(u.run, "Bob")->Location, "Second");
+  EXPECT_EQ(FindUserByNumber(u.run, 7)->Location, "Second");
+  EXPECT_EQ(FindUserByName(u.run, "bob")->Location, "Lower");  // case counts
+  EXPECT_EQ(FindUserByName(u.run, "BOB"), nullptr);
+  EXPECT_EQ(FindUserByNumber(u.run, 9), nullptr);
+}
+
+TEST(ReadUserFile, SearchNameIsCutToThirtyCharacters) {
+  UserRun u;
+  const std::string thirty(30, 'q');
+  u.bbs.Write("USER.CTL", Record({.name = thirty, .number = 5}));
+  ReadUserFile(u.run);
+  const UserEntry* found = FindUserByName(u.run, thirty + "extra");
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(found->UserNumber, 5);
+}
+
+TEST(ReadUserFile, MissingFileEndsTheRunWithFileNotFound) {
+  UserRun u;
+  try {
+    ReadUserFile(u.run);
+    FAIL() << "no failure";
+  } catch (const RunTimeFailure& failure) {
+    EXPECT_EQ(failure.error.code, platform::kFileNotFound);
+  }
+}
+
+TEST(UpdateUser, RewritesOnlyLevelPhoneAndPasswordOfItsRecord) {
+  UserRun u;
+  const std::string first = Record({.name = "First", .number = 1});
+  const std::string second =
+      Record({.name = "Carol", .phone = "0123456789", .password = "LONGOLDPASSWORD", .number = 2});
+  const std::string third = Record({.name = "Third", .number = 3});
+  u.bbs.Write("USER.CTL", first + second + third);
+  ReadUserFile(u.run);
+  UserEntry* carol = FindUserByName(u.run, "Carol");
+  ASSERT_NE(carol, nullptr);
+  carol->Phone = "555";
+  carol->Password = "NEW";
+  carol->AccessLevel = 'X';
+  UpdateUser(u.run, *carol);
+
+  std::string expected = second;
+  expected.replace(102, 11, std::string("555\0\0\0\0\0\0\0\0", 11));
+  expected.replace(113, 21, std::string("NEW") + std::string(18, '\0'));
+  expected[134] = 'X';
+  EXPECT_EQ(u.bbs.Read("USER.CTL"), first + expected + third);
+  EXPECT_EQ(u.host.output, "");
+}
+
+TEST(UpdateUser, RefusesARecordWhoseNumberChanged) {
+  UserRun u;
+  u.bbs.Write("USER.CTL", Record({.name = "Dan", .number = 4}));
+  ReadUserFile(u.run);
+  UserEntry* dan = FindUserByName(u.run, "Dan");
+  ASSERT_NE(dan, nullptr);
+  const std::string changed = Record({.name = "Eve", .number = 5});
+  u.bbs.Write("USER.CTL", changed);
+  dan->Password = "HACKED";
+  UpdateUser(u.run, *dan);
+  EXPECT_EQ(u.bbs.Read("USER.CTL"), changed);
+  EXPECT_NE(u.host.output.find("Severe system error in UpdateUser\r\n"), std::string::npos);
+}
+
+TEST(ReadSysopName, TakesTheThirdLine) {
+  const struct {
+    std::string file;
+    std::string name;
+  } cases[] = {
+      {"one\r\ntwo\r\nSam Sysop\r\n", "Sam Sysop"},
+      {"one\ntwo\nSam Sysop", "Sam Sysop"},
+      {"one\r\ntwo\r\nSam\r\nfour\r\n", "Sam"},
+      {"one\r\ntwo\r\n" + std::string(35, 's') + "\r\n", std::string(30, 's')},
+      {"one\r\ntwo\r\n", "Not in SYSOP.BBS"},
+      {"", "Not in SYSOP.BBS"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    UserRun u;
+    u.bbs.Write("SYSOP.BBS", c.file);
+    ReadSysopName(u.run);
+    EXPECT_EQ(u.run.users.SysopName, c.name);
+    EXPECT_TRUE(u.run.users.SysopNameLoaded);
+    EXPECT_EQ(u.host.output, "");
+  }
+}
+
+TEST(ReadSysopName, MissingFileIsReportedAndTriedAgainLater) {
+  UserRun u;
+  u.run.output.AnsiOn = false;
+  ReadSysopName(u.run);
+  EXPECT_EQ(u.host.output, u.bbs.File("SYSOP.BBS") + " doesn't exist.\r\n");
+  EXPECT_FALSE(u.run.users.SysopNameLoaded);
+  EXPECT_EQ(u.run.users.SysopName, "");
+
+  u.bbs.Write("SYSOP.BBS", "a\r\nb\r\nLater Sysop\r\n");
+  ReadSysopName(u.run);
+  EXPECT_EQ(u.run.users.SysopName, "Later Sysop");
+  u.bbs.Write("SYSOP.BBS", "a\r\nb\r\nChanged\r\n");
+  ReadSysopName(u.run);  // loaded once
+  EXPECT_EQ(u.run.users.SysopName, "Later Sysop");
+}
+
+}  // namespace
+}  // namespace vexa::bbsdata
