@@ -12,7 +12,12 @@ cp -r "$root/examples/demo-bbs/." "$bbs/"
 [ $# -gt 0 ] || set -- time created help
 echo "== vexa $* (GTPATH=$bbs)"
 status=0
-(cd "$bbs" && GTPATH="$bbs" "$root/build/vexa" "$@" </dev/null) || status=$?
+# At a terminal the keys are the caller's (for "pause"); otherwise the caller has nothing to say.
+if [ -t 0 ]; then
+  (cd "$bbs" && GTPATH="$bbs" "$root/build/vexa" "$@") || status=$?
+else
+  (cd "$bbs" && GTPATH="$bbs" "$root/build/vexa" "$@" </dev/null) || status=$?
+fi
 echo
 echo "== exit code $status; VEXA.CNF afterwards:"
 tr -d '\r' <"$bbs/VEXA.CNF"

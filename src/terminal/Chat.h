@@ -19,8 +19,8 @@ struct ChatWindow {
   int WindowColour = 0;
   int CurrentLine = 1;
   int CurrentColumn = 1;
-  std::string LeftTitle;   // at most 30
-  std::string RightTitle;  // at most 30
+  std::string LeftTitle;                              // at most 30
+  std::string RightTitle;                             // at most 30
   std::array<std::string, kChatLines + 1> TextLines;  // [1..9]
 };
 
