@@ -62,10 +62,10 @@ void RunChat(Run& run) {
     // Ctrl-Z ends the chat from the sysop's keyboard. Without "door" no local keyboard is read
     // and whoever types on standard input is the sysop at the prompt, so it counts there.
     if (key == kCtrlZ && (local || !run.options.door)) break;
-    // An extended key of the local keyboard (0, then its scan code) types nothing: the scan
-    // code must not arrive in the chat as a letter.
-    if (key == 0 && local) {
-      if (LocalKeyPressed(run)) run.platform.ReadLocalKey();
+    // An extended key (0, then its scan code) types nothing: the scan code must not arrive in
+    // the chat as a letter. A lone NUL from the caller is a control code, ignored as well.
+    if (key == 0) {
+      TakeScanCode(run);
       continue;
     }
     if (split) {

@@ -50,8 +50,7 @@ void DropStrayLocalKeys(Run& run) {
 int ReadTypedKey(Run& run) {
   const int key = WaitForInput(run);
   if (key != 0) return key;
-  WaitForInput(run);  // the scan code
-  return run.input.CallerGone ? platform::kNoKey : kExtendedKey;
+  return TakeScanCode(run) ? kExtendedKey : 0;
 }
 
 void EraseLastTyped(Run& run) {
@@ -70,6 +69,16 @@ bool LocalKeyPressed(Run& run) {
 
 bool RemoteInputReady(Run& run) {
   return run.platform.RemoteInputReady();
+}
+
+bool TakeScanCode(Run& run) {
+  if (run.input.LastKeyLocal) {
+    if (LocalKeyPressed(run)) run.platform.ReadLocalKey();
+    return true;
+  }
+  if (!RemoteInputReady(run)) return false;
+  run.platform.ReadRemoteKey();
+  return true;
 }
 
 int WaitForInput(Run& run) {
@@ -123,6 +132,9 @@ void PausePrompt(Run& run) {
   if (run.options.nopause) return;
   InputState& in = run.input;
   if (in.CallerGone) return;
+  // A page pause reached while this prompt or its countdown is being written (the text wrapped
+  // at the bottom line) is not shown: a second prompt would end this one's countdown.
+  if (in.InPause) return;
   in.InPause = true;
 
   int expected = 0;

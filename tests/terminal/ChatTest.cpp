@@ -378,12 +378,35 @@ TEST(RunChat, CallerNotInUserFileGetsAnEmptyRightTitle) {
   EXPECT_EQ(screen.Row(13, 2, 79), "\xDA\xC4Someone Else" + Times("\xC4", 62) + "\xC4\xBF");
 }
 
-TEST(RunChat, LocalExtendedKeysTypeNothing) {
-  ChatRun chat;
-  chat.host.Local(std::string("a\0H\0Pb", 6) + std::string(1, kCtrlZ));
-  RunChat(chat.run);
-  const Screen screen = chat.CallerScreen(chat.host.output.rfind("\x1b[2J"));
-  EXPECT_EQ(screen.Text(3), "ab\x04");
+TEST(RunChat, ExtendedKeysTypeNothingFromEitherSide) {
+  struct Case {
+    std::vector<std::pair<bool, std::string>> keys;  // (local, typed)
+    const char* upper;
+    const char* lower;
+  };
+  const Case cases[] = {
+      {{{true, std::string("a\0H\0Pb", 6)}}, "ab", ""},
+      // the caller's cursor keys arrive as 0 and a scan code too
+      {{{false, std::string("a\0H\0Pb", 6)}}, "", "ab"},
+      // a lone NUL from the caller is ignored and takes no other key with it
+      {{{false, std::string("\0", 1)}, {true, "x"}, {false, "b"}}, "x", "b"},
+  };
+  for (const Case& c : cases) {
+    ChatRun chat;
+    for (const auto& [local, typed] : c.keys) {
+      if (local) {
+        chat.host.Local(typed);
+      } else {
+        chat.host.Remote(typed);
+      }
+    }
+    chat.host.Local(std::string(1, kCtrlZ));
+    RunChat(chat.run);
+    const Screen screen = chat.CallerScreen(chat.host.output.rfind("\x1b[2J"));
+    // Each window shows its text and its own marker after it.
+    EXPECT_EQ(screen.Text(3), std::string(c.upper) + "\x04") << c.upper;
+    EXPECT_EQ(screen.Text(14), std::string(c.lower) + "\x04") << c.lower;
+  }
 }
 
 TEST(RunChat, EndsWhenTheCallersLineDrops) {

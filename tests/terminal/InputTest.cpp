@@ -141,6 +141,48 @@ TEST(AskNumberTest, AfterATimedPauseRanOutItWaitsWithoutLimit) {
   for (int timeout : r.host.timeouts) EXPECT_EQ(timeout, -1);
 }
 
+TEST(ReadersTest, LoneNulFromTheCallerRingsTheBellAndKeepsTheNextKey) {
+  // A telnet line sends NUL after a carriage return; the key typed later must not be taken for
+  // the scan code of an extended key.
+  struct Case {
+    bool number;
+    std::string_view first;  // waiting at once
+    std::string_view later;  // typed a second later
+    const char* result;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {true, "12\0"sv, "53\r", "1253", "Number: 12\a53\r\n"},
+      {false, "ab\0"sv, "cd\r", "abcd", "Password: ..\a..\r\n"},
+  };
+  for (const Case& c : cases) {
+    InputRun r;
+    r.run.settings.MinPhoneLen = 3;
+    r.host.Keys(c.first);
+    r.host.KeyAt(1000, c.later);
+    const std::string result = c.number ? AskNumber(r.run, "Number") : AskText(r.run, "Password");
+    EXPECT_EQ(result, c.result) << c.result;
+    const std::string shown = r.host.output.substr(c.number ? std::string_view(kHint).size() : 0);
+    EXPECT_EQ(shown, c.shown) << c.result;
+  }
+  // The second of two words typed over telnet: its first letter is kept.
+  InputRun r;
+  r.host.Keys("old\r\0"sv);
+  r.host.KeyAt(1000, "new\r");
+  EXPECT_EQ(AskText(r.run, "Old"), "old");
+  EXPECT_EQ(AskText(r.run, "New"), "new");
+  EXPECT_EQ(r.host.output, "Old: ...\r\nNew: \a...\r\n");
+}
+
+TEST(ReadersTest, LocalExtendedKeyIsRefusedAsAWhole) {
+  InputRun r;
+  r.run.options.door = true;
+  r.host.localKeys = {'a', 0, 'H'};
+  r.host.KeyAt(1000, "b\r");
+  EXPECT_EQ(AskText(r.run, "Password"), "ab");
+  EXPECT_EQ(r.host.output, "Password: .\a.\r\n");
+}
+
 TEST(AskNumberTest, CallerLeavingWhileTypingGivesNoNumber) {
   InputRun r;
   r.host.remoteEndsWhenEmpty = true;

@@ -214,6 +214,25 @@ TEST(PauseTest, PagingWithMorePausesAtTheTwentyThirdLine) {
   EXPECT_TRUE(r.host.remoteKeys.empty());
 }
 
+TEST(PauseTest, PromptWrappingOntoThePageEndKeepsItsCountdown) {
+  // The prompt wraps at the 23rd line with "more": no second prompt inside the first, which
+  // would take the first one's time limit away.
+  InputRun r;
+  r.run.options.more = true;
+  r.run.settings.Pause = 'E';
+  r.run.settings.PauseTimer = false;
+  r.run.settings.PauseWait = 2;
+  r.run.output.LineCount = 22;
+  r.run.output.Column = 60;
+  PausePrompt(r.run);
+  const std::string prompt = "Please press ENTER to continue or wait 2 seconds";
+  EXPECT_EQ(r.host.output, "\r\n    " + prompt + Rubout(prompt.size()));
+  EXPECT_EQ(r.host.monotonicMs, 2000);
+  EXPECT_FALSE(r.run.input.CallerGone);
+  EXPECT_EQ(r.run.output.LineCount, 0);
+  EXPECT_FALSE(r.run.input.InPause);
+}
+
 TEST(PauseTest, PagingWithNopauseNeitherWritesNorWaits) {
   InputRun r;
   r.run.options.more = true;
