@@ -18,6 +18,7 @@ class FakePlatform : public platform::Platform {
   std::string output;
   std::string local;
   bool hasLocalScreen = true;
+  bool hasLocalKeyboard = true;
   std::deque<int> remoteKeys;
   std::deque<int> localKeys;
   bool remoteEndsWhenEmpty = false;  // the caller's input ends once the scripted keys are used
@@ -50,6 +51,7 @@ class FakePlatform : public platform::Platform {
     return key;
   }
   bool RemoteInputEnded() override { return remoteEndsWhenEmpty && remoteKeys.empty(); }
+  bool HasLocalKeyboard() override { return hasLocalKeyboard; }
   bool LocalKeyPressed() override { return !localKeys.empty(); }
   int ReadLocalKey() override {
     if (localKeys.empty()) return platform::kNoKey;

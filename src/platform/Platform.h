@@ -52,6 +52,7 @@ class Platform {
   virtual bool RemoteInputEnded() = 0;
 
   // The local keyboard (door mode). Without one, LocalKeyPressed is always false.
+  virtual bool HasLocalKeyboard() = 0;
   virtual bool LocalKeyPressed() = 0;
   virtual int ReadLocalKey() = 0;
 

@@ -25,6 +25,8 @@ namespace {
 // Output waiting beyond this is written at once, so a long report needs no unbounded buffer.
 constexpr size_t kOutputFlushAt = 65536;
 constexpr size_t kReadBlock = 4096;
+constexpr int kDelete = 127;
+constexpr int kBackspace = 8;
 // An escape with nothing after it for this long is the Escape key itself.
 constexpr int64_t kEscapeWaitMs = 50;
 
@@ -99,7 +101,8 @@ class KeySource {
     if (bytes_.empty()) return kNoKey;
     const int key = static_cast<unsigned char>(bytes_.front());
     bytes_.pop_front();
-    return key;
+    // A caller's terminal sends DEL for its Backspace key; the readers know only backspace.
+    return key == kDelete ? kBackspace : key;
   }
 
   // Milliseconds until a held escape counts as the Escape key; -1 when none is held.
@@ -207,6 +210,7 @@ class PosixPlatform : public Platform {
     if (screenShown_) local_.CursorLeft();
   }
 
+  bool HasLocalKeyboard() override { return keyboard_.Fd() >= 0; }
   bool RemoteInputReady() override { return !HungUp() && remote_.Poll(); }
   int ReadRemoteKey() override { return HungUp() ? kNoKey : remote_.Read(); }
   bool RemoteInputEnded() override {

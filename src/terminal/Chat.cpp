@@ -59,9 +59,11 @@ void RunChat(Run& run) {
     const int key = WaitForInput(run);
     if (run.input.CallerGone) break;
     const bool local = run.input.LastKeyLocal;
-    // Ctrl-Z ends the chat from the sysop's keyboard. Without "door" no local keyboard is read
-    // and whoever types on standard input is the sysop at the prompt, so it counts there.
-    if (key == kCtrlZ && (local || !run.options.door)) break;
+    // Ctrl-Z ends the chat from the sysop's keyboard. Without "door", or without a local
+    // keyboard at all, every key comes on standard input and the sysop types there too, so it
+    // counts there: otherwise nothing but a hang-up could end the chat.
+    const bool sysopTypesOnInput = !run.options.door || !run.platform.HasLocalKeyboard();
+    if (key == kCtrlZ && (local || sysopTypesOnInput)) break;
     // An extended key (0, then its scan code) types nothing: the scan code must not arrive in
     // the chat as a letter. A lone NUL from the caller is a control code, ignored as well.
     if (key == 0) {

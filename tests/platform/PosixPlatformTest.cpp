@@ -314,8 +314,9 @@ TEST(PipeTest, BytesAsTheyComeThenTheEnd) {
       host->WaitForKeys(1000);
       while (host->RemoteInputReady()) keys.push_back(host->ReadRemoteKey());
     }
-    // A pipe's bytes are not decoded: a remote caller's terminal sends what it sends.
-    return keys == std::vector<int>{'x', 27, '[', 'A', 127} ? 0 : 1;
+    // A pipe's bytes are not decoded: a remote caller's terminal sends what it sends, except
+    // that its DEL (the Backspace key of most terminals) becomes backspace.
+    return keys == std::vector<int>{'x', 27, '[', 'A', 8} ? 0 : 1;
   });
   close(input[0]);
   ASSERT_TRUE(WIFEXITED(status));

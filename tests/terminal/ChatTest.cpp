@@ -455,3 +455,23 @@ TEST(RunChat, WithWhyButNoDoorCtrlZOnStandardInputEndsIt) {
 
 }  // namespace
 }  // namespace vexa::terminal
+
+namespace vexa::terminal {
+namespace {
+
+TEST(RunChat, WithoutALocalKeyboardCtrlZOnStandardInputEndsIt) {
+  ChatRun chat;
+  chat.run.options.door = true;
+  chat.host.hasLocalKeyboard = false;
+  chat.run.output.AnsiOn = false;
+  chat.host.Remote(
+      "ab\x1a"
+      "cd");
+  RunChat(chat.run);
+  EXPECT_NE(chat.host.output.find("ab\r\n"), std::string::npos);
+  EXPECT_NE(chat.host.output.find("Chat complete"), std::string::npos);
+  EXPECT_EQ(chat.host.script.size(), 2u);  // "cd" is still waiting: the chat ended at Ctrl-Z
+}
+
+}  // namespace
+}  // namespace vexa::terminal
