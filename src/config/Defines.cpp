@@ -25,12 +25,14 @@ void ReadDefine(Run& run, std::string_view line, std::string_view key, std::stri
 
 // A line is read as its first 255 characters, so a long value written with the spaces around
 // " = " could lose its closing quote, and with it the entry, on the next run. Such a line is
-// written without those spaces: it is then no longer than the line it was read from.
+// written in its shortest form, without those spaces (and without the space after "Define" when
+// the name is empty): it is then no longer than the line it was read from.
 std::string WriteDefine(const DefineEntry& entry) {
   std::string line = WriteTextLine("Define " + entry.DefineName, entry.DefineValue);
   const size_t length = line.size() - 2;  // without CR LF
   if (length > static_cast<size_t>(kLongTextMax)) {
-    line = "Define " + entry.DefineName + "='" + entry.DefineValue + "'\r\n";
+    const std::string key = entry.DefineName.empty() ? "Define" : "Define " + entry.DefineName;
+    line = key + "='" + entry.DefineValue + "'\r\n";
   }
   return line;
 }

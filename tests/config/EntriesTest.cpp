@@ -173,24 +173,35 @@ TEST(EntriesTest, DefineAndStampLinesAreReadAndWrittenBack) {
                 "Stamp daily = 'Daily'\r\n"
                 "Stamp weekly = '" +
                 std::string(80, 's') + "'\r\n");
+  // The next run reads the y line first, so the word then expands to x.
+  ConfigRun next;
+  next.Read(written);
+  text = " a";
+  ExpandAllDefines(next.run->settings, text);
+  EXPECT_EQ(text, " x");
 }
 
-// The longest Define a line can carry survives the write-back and the next read.
+// The longest Define a line can carry survives the write-back and the next read, with a name and
+// without one.
 TEST(EntriesTest, LongestDefineLineSurvivesTwoRuns) {
-  const std::string line = "Define a='" + std::string(244, 'v') + "'";
-  ASSERT_EQ(line.size(), 255u);
-  ConfigRun first;
-  first.Read(line + "\r\n");
-  EXPECT_EQ(first.Reports(), 0);
-  const std::string written = first.Written();
-  EXPECT_NE(written.find(line + "\r\n"), std::string::npos);
-  ConfigRun second;
-  second.Read(written);
-  EXPECT_EQ(second.Reports(), 0) << second.Plain();
-  EXPECT_EQ(second.Written(), written);
+  for (const std::string start : {"Define a='", "Define='"}) {
+    const std::string line = start + std::string(255 - start.size() - 1, 'v') + "'";
+    ASSERT_EQ(line.size(), 255u);
+    ConfigRun first;
+    first.Read(line + "\r\n");
+    EXPECT_EQ(first.Reports(), 0) << start;
+    const std::string written = first.Written();
+    EXPECT_NE(written.find(line + "\r\n"), std::string::npos) << start;
+    ConfigRun second;
+    second.Read(written);
+    EXPECT_EQ(second.Reports(), 0) << start << second.Plain();
+    EXPECT_EQ(second.Written(), written) << start;
+  }
   // A shorter one keeps the usual spaces.
   EXPECT_EQ(WriteDefine({"a", std::string(242, 'v')}),
             "Define a = '" + std::string(242, 'v') + "'\r\n");
+  EXPECT_EQ(WriteDefine({"", std::string(243, 'v')}),
+            "Define  = '" + std::string(243, 'v') + "'\r\n");
 }
 
 TEST(EntriesTest, DefineValuesKeep255Characters) {

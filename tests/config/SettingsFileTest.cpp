@@ -343,6 +343,13 @@ TEST(SettingsFileTest, ChangesMadeDuringTheRunAreStored) {
             std::string::npos);
 }
 
+TEST(SettingsFileTest, StampsOfZeroAreNotWritten) {
+  ConfigRun r;
+  r.Read("TimeStamp = 7\r\nTimeStamp = 0\r\nLastScan = 0\r\n");
+  EXPECT_EQ(r.Reports(), 0) << r.Plain();
+  EXPECT_EQ(r.Written(), kDefaultFile);
+}
+
 TEST(SettingsFileTest, NonSysopNamesAreCutAndMatchedExactly) {
   ConfigRun r;
   r.Read("NonSysop = 'A'\r\nNonSysop = 'B'\r\nNonSysop = '" + std::string(40, 'n') + "'\r\n");
