@@ -21,7 +21,7 @@ void ReadSysopName(Run& run) {
   UserData& users = run.users;
   if (users.SysopNameLoaded) return;
   const std::string& path = run.bbs.SysopFilePath;
-  if (!platform::PathExists(run.paths, path)) {
+  if (!text::FileExists(run.paths, path)) {
     terminal::SayProblem(run, path + " doesn't exist.");
     return;
   }

@@ -76,14 +76,24 @@ void ReadUserFile(Run& run) {
   UserData& users = run.users;
   if (users.UserFileLoaded) return;
   users.UserList.clear();
+  users.ByName.clear();
+  users.ByNumber.clear();
 
   platform::SharedFile file;
   CheckIo(file.Open(run.paths, run.bbs.UserFilePath));
   std::vector<char> block(static_cast<size_t>(kUserRecordSize) * kUserBlockRecords);
   int32_t base = 0;
+  int64_t position = 0;
   for (;;) {
+    // The indicator turns once for each block there is to read: none for an empty file, and
+    // no extra turn after the last full block of a file of exactly 64, 128, ... records.
+    int64_t size = 0;
+    CheckIo(file.Size(size));
+    if (position >= size) break;
     terminal::ShowWorking(run, "Reading USER file", run.options.whyQuery);
     const size_t got = ReadBlock(file, block.data(), block.size());
+    if (got == 0) break;
+    position += static_cast<int64_t>(got);
     // A trailing fragment shorter than a record holds no whole caller and is passed over.
     const size_t records = got / kUserRecordSize;
     for (size_t i = 0; i < records; ++i) {
@@ -99,6 +109,10 @@ void ReadUserFile(Run& run) {
       entry.Password = FieldText(record, kPasswordOffset, kPasswordWidth, kPasswordMax);
       entry.RecordIndex = base + static_cast<int32_t>(i);
       users.UserList.push_front(std::move(entry));
+      // A record later in the file comes earlier in the list, so it takes the name over.
+      UserEntry* loaded = &users.UserList.front();
+      users.ByName[loaded->Name] = loaded;
+      users.ByNumber[loaded->UserNumber] = loaded;
     }
     if (got < block.size()) break;
     base += kUserBlockRecords;
@@ -109,18 +123,13 @@ void ReadUserFile(Run& run) {
 }
 
 UserEntry* FindUserByName(Run& run, std::string_view name) {
-  const std::string sought = text::Cut(name, kNameMax);
-  for (UserEntry& entry : run.users.UserList) {
-    if (entry.Name == sought) return &entry;
-  }
-  return nullptr;
+  const auto found = run.users.ByName.find(text::Cut(name, kNameMax));
+  return found == run.users.ByName.end() ? nullptr : found->second;
 }
 
 UserEntry* FindUserByNumber(Run& run, int32_t number) {
-  for (UserEntry& entry : run.users.UserList) {
-    if (entry.UserNumber == number) return &entry;
-  }
-  return nullptr;
+  const auto found = run.users.ByNumber.find(number);
+  return found == run.users.ByNumber.end() ? nullptr : found->second;
 }
 
 void UpdateUser(Run& run, const UserEntry& entry) {

@@ -6,6 +6,7 @@
 #include <forward_list>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace vexa {
 struct Run;
@@ -27,8 +28,19 @@ struct UserEntry {
 };
 
 struct UserData {
-  std::forward_list<UserEntry> UserList;  // reverse file order
+  // The indexes point into the list, so the whole moves but is never copied.
+  UserData() = default;
+  UserData(const UserData&) = delete;
+  UserData& operator=(const UserData&) = delete;
+  UserData(UserData&&) = default;
+  UserData& operator=(UserData&&) = default;
+
+  std::forward_list<UserEntry> UserList;  // reverse file order; filled only by ReadUserFile
   bool UserFileLoaded = false;
+  // Indexes into UserList built as it loads: each gives the entry a search of the list from its
+  // head would find first, so lookups do not walk the whole list for every log line.
+  std::unordered_map<std::string, UserEntry*> ByName;
+  std::unordered_map<int32_t, UserEntry*> ByNumber;
   std::string SysopName;
   bool SysopNameLoaded = false;
 };

@@ -17,6 +17,8 @@ constexpr std::array<const char*, 12> kMonthNames = {
     "January", "February", "March",     "April",   "May",      "June",
     "July",    "August",   "September", "October", "November", "December"};
 
+// The full Gregorian rule rather than "divisible by 4" alone. They first differ in 2100, which
+// is no leap year: its 1 March has 28 February as yesterday.
 bool IsLeapYear(int fullYear) {
   return fullYear % 4 == 0 && (fullYear % 100 != 0 || fullYear % 400 == 0);
 }

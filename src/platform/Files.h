@@ -76,7 +76,8 @@ class FileSearch {
  public:
   bool First(const PathMap& paths, std::string_view pattern, uint8_t attributeMask);
   bool Next();
-  const FoundFile& Current() const { return found_[index_]; }
+  // The entry found; an empty one when the search found nothing or has run past its end.
+  const FoundFile& Current() const;
 
  private:
   std::vector<FoundFile> found_;

@@ -122,6 +122,8 @@ void ClearWorking(Run& run) {
   out.WorkingShown = false;
 }
 
+// Marked texts come from the BBS's files (area names): each character shown goes through the
+// control-character filter; the markers themselves are printable and keep their meaning.
 void SayCoded(Run& run, std::string_view text, int width, bool pad) {
   ColourCode colour = 12;
   int shown = 0;
@@ -132,7 +134,7 @@ void SayCoded(Run& run, std::string_view text, int width, bool pad) {
       case '%':
         ++position;
         if (position < text.size()) {
-          Say(run, colour, text.substr(position, 1));
+          SayData(run, colour, text.substr(position, 1));
           ++shown;
         }
         break;
@@ -147,7 +149,7 @@ void SayCoded(Run& run, std::string_view text, int width, bool pad) {
         colour = 13;
         break;
       default:
-        Say(run, colour, text.substr(position, 1));
+        SayData(run, colour, text.substr(position, 1));
         ++shown;
     }
     ++position;

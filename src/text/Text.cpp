@@ -192,6 +192,10 @@ std::string GetEnvValue(const std::vector<std::string>& environment, std::string
   return {};
 }
 
+bool FileExists(const platform::PathMap& paths, std::string_view path) {
+  return platform::PathExists(paths, path);
+}
+
 bool ParseWholeNumber(std::string_view text, int32_t& value) {
   size_t i = 0;
   bool negative = false;

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Files.h"
+
 namespace vexa::text {
 
 constexpr int kMaxText = 255;
@@ -36,6 +38,10 @@ void AppendChar(std::string& text, char c);
 // The value of an environment variable: the name is upper-cased, the entries are compared as
 // stored. Empty when not found.
 std::string GetEnvValue(const std::vector<std::string>& environment, std::string_view name);
+
+// True when the path names anything at all: a file, a directory, or (with wildcards) any entry
+// a file search for every attribute finds.
+bool FileExists(const platform::PathMap& paths, std::string_view path);
 
 // Whole-number reading as the BBS's files use it: an optional sign, then decimal digits; nothing
 // may follow. Returns false (and leaves value alone) for anything else or on 32-bit overflow.

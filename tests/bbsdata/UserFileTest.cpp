@@ -131,6 +131,28 @@ TEST(ReadUserFile, ReadsWholeBlocksAndNumbersRecordsAcrossThem) {
   }
 }
 
+TEST(ReadUserFile, TurnsTheWorkingIndicatorOnceForEachBlock) {
+  // What the caller sees while a file of so many records is read.
+  auto shown = [](int count) {
+    UserRun u;
+    u.run.options.nowork = false;
+    std::string file;
+    for (int i = 0; i < count; ++i) file += Record({.name = "U" + std::to_string(i), .number = i});
+    u.bbs.Write("USER.CTL", file);
+    ReadUserFile(u.run);
+    EXPECT_EQ(static_cast<int>(u.Entries().size()), count);
+    return u.host.output;
+  };
+  const std::string oneBlock = shown(1);
+  const std::string twoBlocks = shown(65);
+  EXPECT_FALSE(oneBlock.empty());
+  EXPECT_NE(oneBlock, twoBlocks);
+  // A file that ends on a block edge has no further block to show the indicator for.
+  EXPECT_EQ(shown(64), oneBlock);
+  EXPECT_EQ(shown(128), twoBlocks);
+  EXPECT_EQ(shown(0), "");
+}
+
 TEST(ReadUserFile, LoadsOnceAndFindsTheLaterOfTwoEqualRecords) {
   UserRun u;
   u.bbs.Write("USER.CTL", Record({.name = "Bob", .location = "First", .number = 7}) +
@@ -147,6 +169,35 @@ TEST(ReadUserFile, LoadsOnceAndFindsTheLaterOfTwoEqualRecords) {
   EXPECT_EQ(FindUserByName(u.run, "bob")->Location, "Lower");  // case counts
   EXPECT_EQ(FindUserByName(u.run, "BOB"), nullptr);
   EXPECT_EQ(FindUserByNumber(u.run, 9), nullptr);
+}
+
+TEST(ReadUserFile, LookupsGiveTheFirstMatchOfTheList) {
+  // Names and numbers repeat across the block edge; a deleted record and the control record
+  // carry them too but are never found.
+  UserRun u;
+  std::string file;
+  for (int i = 0; i < 150; ++i) {
+    file += Record({.name = "Name " + std::to_string(i % 7),
+                    .location = std::to_string(i),
+                    .number = i % 11,
+                    .status = i == 149});
+  }
+  file += Record({.name = "SYS CTL", .location = "ctl", .number = 3});
+  u.bbs.Write("USER.CTL", file);
+  ReadUserFile(u.run);
+  for (int key = 0; key < 12; ++key) {
+    SCOPED_TRACE(key);
+    const UserEntry* byName = nullptr;
+    const UserEntry* byNumber = nullptr;
+    for (const UserEntry* e : u.Entries()) {
+      if (byName == nullptr && e->Name == "Name " + std::to_string(key)) byName = e;
+      if (byNumber == nullptr && e->UserNumber == key) byNumber = e;
+    }
+    EXPECT_EQ(FindUserByName(u.run, "Name " + std::to_string(key)), byName);
+    EXPECT_EQ(FindUserByNumber(u.run, key), byNumber);
+  }
+  EXPECT_EQ(FindUserByName(u.run, "Name 2")->Location, "142");  // 149 is deleted
+  EXPECT_EQ(FindUserByNumber(u.run, 3)->Location, "146");
 }
 
 TEST(ReadUserFile, SearchNameIsCutToThirtyCharacters) {

@@ -143,6 +143,21 @@ TEST(SpineTest, MissingOrUselessGtCnfEndsAtOnceWritingNothing) {
   }
 }
 
+TEST(SpineTest, WithoutGtpathTheFilesAreInTheCurrentDirectory) {
+  for (const char* gtpath : {"", "GTPATH="}) {
+    TempDir dir;
+    dir.Write("GT.CNF", "LO\r\n");
+    dir.Write("VEXA.CNF", "BoardName = 'Here'\r\n");
+    std::vector<std::string> env;
+    if (*gtpath != '\0') env.push_back(gtpath);
+    const VexaResult result = RunVexa(Request({"LF"}, env, dir.path()));
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, "\r\n\x1b[0;37m*\b \b") << gtpath;
+    EXPECT_EQ(dir.Read("VEXA.CNF").rfind("BoardName = 'Here'\r\n", 0), 0u) << gtpath;
+    EXPECT_EQ(CountLines(dir.Read("VEXA.CNF")), 21) << gtpath;
+  }
+}
+
 TEST(SpineTest, ExitLevelAnswersAnsiAndBaud) {
   struct Case {
     std::vector<std::string> words;

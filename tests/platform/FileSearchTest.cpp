@@ -87,6 +87,11 @@ TEST_F(FileSearchTest, EntryDetails) {
   EXPECT_EQ(found.packedTime, ((15u << 9 | 5u << 5 | 21u) << 16) | (9u << 11 | 7u << 5 | 15u));
   EXPECT_EQ(found.attributes, kAttrArchive | kAttrReadOnly);
   EXPECT_FALSE(search.Next());
+  // Past the end, and after a search that found nothing, the entry is empty.
+  EXPECT_EQ(search.Current().name, "");
+  ASSERT_FALSE(search.First(paths, "\\out\\MISSING.X", kAttrAny));
+  EXPECT_EQ(search.Current().name, "");
+  EXPECT_EQ(search.Current().size, 0);
 }
 
 TEST(PackDosTimeTest, HeldToTheDosRange) {

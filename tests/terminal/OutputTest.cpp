@@ -7,6 +7,7 @@
 #include "FakePlatform.h"
 #include "app/Run.h"
 #include "terminal/Output.h"
+#include "text/Text.h"
 
 namespace vexa::terminal {
 namespace {
@@ -64,6 +65,24 @@ TEST_F(OutputTest, SayKeepsTheColumnAndWrapsWholeTexts) {
   EXPECT_EQ(run.output.LineCount, 1);
 }
 
+TEST_F(OutputTest, AWrappedTextKeepsItsColourAfterThePagePause) {
+  // The wrap's line end is the 23rd of the page: the red pause prompt comes up inside Say, and
+  // the text after it must still be sent in its own colour.
+  run.options.more = true;
+  run.settings.Pause = 'E';
+  run.settings.PauseTimer = false;
+  run.settings.PauseWait = 0;
+  run.output.LineCount = 22;
+  run.output.Column = 75;
+  host.Keys("\r");
+  Say(run, 10, "green text");
+  const std::string prompt = "Please press ENTER to continue ";
+  EXPECT_EQ(host.output, "\x1b[1;32m\r\n\x1b[31m" + prompt + text::Replicate("\b \b", 31) +
+                             "\x1b[32m    green text");
+  EXPECT_EQ(run.output.LineCount, 0);
+  EXPECT_EQ(run.output.Column, 15);
+}
+
 TEST_F(OutputTest, AnEightyCharacterTextAtColumnZeroEndsAnEmptyLineFirst) {
   run.output.AnsiOn = false;
   const std::string text(80, 'x');
@@ -115,6 +134,15 @@ TEST_F(OutputTest, SayCodedStopsAtTheWidthAndShowsEscapedMarkers) {
     SayCoded(run, c.text, c.width, c.pad);
     EXPECT_EQ(host.output, c.expected) << c.text;
   }
+}
+
+TEST_F(OutputTest, SayCodedKeepsControlCharactersOfItsTextFromTheCaller) {
+  // Marked texts are area names from the BBS's files: an escape sequence in one must not reach
+  // the caller's terminal, and a backspace must not move the column back.
+  run.output.AnsiOn = false;
+  SayCoded(run, std::string("a\x1b[2J\b%\x07]z\0", 11), 10, true);
+  EXPECT_EQ(host.output, "a?2J??z?  ");
+  EXPECT_EQ(run.output.Column, 10);
 }
 
 TEST_F(OutputTest, SayCodedColoursByteExact) {

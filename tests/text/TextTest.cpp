@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "TempDir.h"
 #include "text/Text.h"
 
 namespace vexa::text {
@@ -220,6 +222,29 @@ TEST(TextTest, GetEnvValueMatchesTheUpperCasedNameAsStored) {
   // The value is gathered one character at a time, at most 255 of them.
   const std::string longValue(300, 'v');
   EXPECT_EQ(GetEnvValue({"GTPATH=" + longValue}, "GTPATH"), std::string(255, 'v'));
+}
+
+TEST(TextTest, FileExistsForFilesDirectoriesAndWildcards) {
+  vexa::testing::TempDir dir;
+  std::filesystem::create_directories(dir.File("GT/MAILOUT"));
+  dir.Write("GT/SYSOP.BBS", "x");
+  const platform::PathMap paths({"VEXA_DRIVE_C=" + dir.path()});
+  struct Case {
+    std::string path;
+    bool exists;
+  };
+  const Case cases[] = {
+      {"C:\\GT\\SYSOP.BBS", true},
+      {"C:\\gt\\sysop.bbs", true},
+      {"C:\\GT\\MISSING.BBS", false},
+      {"C:\\GT\\MAILOUT", true},
+      {"C:\\GT", true},
+      {"C:\\GT\\*.BBS", true},
+      {"C:\\GT\\*.CTL", false},
+      {"C:\\NOWHERE\\X", false},
+      {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FileExists(paths, c.path), c.exists) << c.path;
 }
 
 TEST(TextTest, ParseWholeNumberAcceptsOnlyASignAndDigits) {
