@@ -9,6 +9,7 @@
 #include "platform/Files.h"
 #include "terminal/Input.h"
 #include "terminal/Output.h"
+#include "text/Text.h"
 
 namespace vexa::config {
 
@@ -144,7 +145,7 @@ void ReportConfigError(Run& run, std::string_view line) {
 
 void ReadSettings(Run& run) {
   const std::string& path = run.bbs.SettingsPath;
-  if (!platform::PathExists(run.paths, path)) return;  // every setting keeps its default
+  if (!text::FileExists(run.paths, path)) return;  // every setting keeps its default
   platform::TextReader reader;
   CheckIo(reader.Open(run.paths, path));
   // At least one line, so an empty file is reported as one empty line.
