@@ -33,7 +33,7 @@ bool LocateBbsFiles(Run& run) {
   if (!bbs.BbsDir.empty()) bbs.BbsDir = WithSeparator(bbs.BbsDir);
   BuildFromBbsDir(bbs);
 
-  if (!platform::PathExists(run.paths, bbs.ConfigPath)) {
+  if (!text::FileExists(run.paths, bbs.ConfigPath)) {
     terminal::SayProblem(run, bbs.ConfigPath + " doesn't exist.");
     return false;
   }

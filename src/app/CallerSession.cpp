@@ -24,7 +24,7 @@ int16_t MinutesOf(std::string_view word) {
 }  // namespace
 
 std::string ReadFirstLine(Run& run, std::string_view path) {
-  if (!platform::PathExists(run.paths, path)) {
+  if (!text::FileExists(run.paths, path)) {
     terminal::SayProblem(run, std::string(path) + " doesn't exist.");
     return "";
   }

@@ -91,23 +91,22 @@ void ShowWorking(Run& run, std::string_view text, bool showText) {
   if (run.options.nowork) return;
   OutputState& out = run.output;
   const std::string& states = run.settings.WorkingStates;
-  if (out.WorkingShown) {
-    Say(run, out.WorkingColourNow, Erasure(out.WorkingWidth));
-  } else {
-    out.WorkingShown = true;
-    out.WorkingStep = 1;
-  }
-  const std::string drawn = showText ? std::string(text) : text::Copy(states, out.WorkingStep, 1);
+  const bool wasShown = out.WorkingShown;
+  if (!wasShown) out.WorkingStep = 1;
+  const int16_t step = out.WorkingStep;
+  // The indicator counts as shown only once it is drawn: erasing or drawing it can wrap into a
+  // page pause, whose own waiting indicator and clearing must not take this one for drawn.
+  out.WorkingShown = false;
+  if (wasShown) Say(run, out.WorkingColourNow, Erasure(out.WorkingWidth));
+  const std::string drawn = showText ? std::string(text) : text::Copy(states, step, 1);
+  const ColourCode colour =
+      text::Position(out.ColourLetters, text::Copy(run.settings.WorkingColour, step, 1), 1);
+  Say(run, colour, drawn);
+  out.WorkingShown = true;
   // The width is what was really drawn, so an empty set of states erases nothing.
   out.WorkingWidth = static_cast<int16_t>(drawn.size());
-  out.WorkingColourNow = text::Position(
-      out.ColourLetters, text::Copy(run.settings.WorkingColour, out.WorkingStep, 1), 1);
-  Say(run, out.WorkingColourNow, drawn);
-  if (out.WorkingStep >= static_cast<int>(states.size())) {
-    out.WorkingStep = 1;
-  } else {
-    ++out.WorkingStep;
-  }
+  out.WorkingColourNow = colour;
+  out.WorkingStep = static_cast<int16_t>(step >= static_cast<int>(states.size()) ? 1 : step + 1);
   const int64_t now = run.platform.MonotonicMs();
   if (now - out.LastWorkingFlush >= kWorkingFlushMs) {
     run.platform.FlushOutput();
@@ -118,8 +117,8 @@ void ShowWorking(Run& run, std::string_view text, bool showText) {
 void ClearWorking(Run& run) {
   OutputState& out = run.output;
   if (!out.WorkingShown) return;
+  out.WorkingShown = false;  // before the erasing, which can wrap into a page pause
   Say(run, out.WorkingColourNow, Erasure(out.WorkingWidth));
-  out.WorkingShown = false;
 }
 
 // Marked texts come from the BBS's files (area names): each character shown goes through the

@@ -205,6 +205,57 @@ TEST_F(OutputTest, WorkingIndicatorColoursFollowTheColourLetters) {
   EXPECT_NE(host.local.find("{1}\\"), std::string::npos);
 }
 
+TEST(WorkingIndicatorTest, ThatWrapsIntoAPagePauseIsStillErased) {
+  // The spinner's wrap ends the 23rd line: the pause prompt (which clears the indicator before
+  // it returns, and may draw its own) runs inside the drawing. The spinner drawn after it must
+  // still be known as shown, so the next turn and the clearing erase it.
+  for (bool timer : {false, true}) {
+    testing::FakePlatform host;
+    vexa::Run run{host, {}};
+    run.output.AnsiOn = false;
+    run.options.more = true;
+    run.settings.Pause = 'E';
+    run.settings.PauseTimer = timer;
+    run.settings.PauseWait = 0;
+    run.output.LineCount = 22;
+    run.output.Column = 79;
+    host.Keys("\r");
+    ShowWorking(run, "GT.LOG", false);
+    ShowWorking(run, "GT.LOG", false);
+    ClearWorking(run);
+    const std::string spinner = "    |\b \b/\b \b";  // on the new line, after the prompt
+    ASSERT_GT(host.output.size(), spinner.size());
+    EXPECT_EQ(host.output.substr(host.output.size() - spinner.size()), spinner) << timer;
+    EXPECT_EQ(host.output.find("Please press ENTER to continue "), 2u) << timer;
+    EXPECT_EQ(run.output.Column, 5) << timer;
+    EXPECT_FALSE(run.output.WorkingShown) << timer;
+  }
+}
+
+TEST(WorkingIndicatorTest, ClearingThatWrapsIntoAPagePauseErasesOnce) {
+  // An indicator drawn past column 80 (wrapping was off): its erasing wraps and brings up the
+  // page pause, which clears the indicator before it returns. It is erased once, not twice.
+  testing::FakePlatform host;
+  vexa::Run run{host, {}};
+  run.output.AnsiOn = false;
+  run.settings.Pause = 'E';
+  run.settings.PauseTimer = false;
+  run.settings.PauseWait = 0;
+  run.output.WrapOn = false;
+  run.output.Column = 84;
+  ShowWorking(run, "GT.LOG", false);
+  run.output.WrapOn = true;
+  run.options.more = true;
+  run.output.LineCount = 22;
+  host.Keys("\r");
+  host.output.clear();
+  ClearWorking(run);
+  const std::string prompt = "Please press ENTER to continue ";
+  EXPECT_EQ(host.output,
+            "\r\n" + prompt + text::Replicate("\b \b", 31) + "    " + text::Replicate("\b \b", 1));
+  EXPECT_FALSE(run.output.WorkingShown);
+}
+
 TEST_F(OutputTest, WorkingIndicatorWithWhyFlashesTheText) {
   run.output.AnsiOn = false;
   ShowWorking(run, "GT.LOG", true);
