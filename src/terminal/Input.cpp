@@ -61,6 +61,28 @@ void RingBell(Run& run) {
   Emit(run, std::string(1, kBell), true);
 }
 
+// Reads keys up to Enter: a key of the accepted set is kept (up to maxKept of them; more are
+// echoed but not kept) and echoed as itself or, hidden, as a dot; backspace takes the last one
+// back; anything else rings the bell. Empty once the caller is gone.
+std::string ReadTypedLine(Run& run, std::string_view accepted, size_t maxKept, bool hidden) {
+  std::string buffer;
+  for (;;) {
+    const int key = ReadTypedKey(run);
+    if (run.input.CallerGone) return {};
+    if (key == platform::kNoKey) continue;
+    if (key == kCarriageReturn) return buffer;
+    if (key == kBackspace && !buffer.empty()) {
+      buffer.pop_back();
+      EraseLastTyped(run);
+    } else if (Contains(accepted, key)) {
+      if (buffer.size() < maxKept) buffer += static_cast<char>(key);
+      Emit(run, hidden ? std::string(".") : std::string(1, static_cast<char>(key)), true);
+    } else {
+      RingBell(run);
+    }
+  }
+}
+
 }  // namespace
 
 bool LocalKeyPressed(Run& run) {
@@ -192,22 +214,8 @@ std::string AskNumber(Run& run, std::string_view prompt) {
     Say(run, 11, std::string(prompt) + ": ");
     Say(run, 2, "");
 
-    std::string buffer;
-    for (;;) {
-      const int key = ReadTypedKey(run);
-      if (run.input.CallerGone) return {};
-      if (key == platform::kNoKey) continue;
-      if (key == kCarriageReturn) break;
-      if (key == kBackspace && !buffer.empty()) {
-        buffer.pop_back();
-        EraseLastTyped(run);
-      } else if (Contains(kNumberTyped, key)) {
-        if (buffer.size() < kNumberMax) buffer += static_cast<char>(key);
-        Emit(run, std::string(1, static_cast<char>(key)), true);
-      } else {
-        RingBell(run);
-      }
-    }
+    const std::string buffer = ReadTypedLine(run, kNumberTyped, kNumberMax, false);
+    if (run.input.CallerGone) return {};
     NewLine(run);
 
     std::string digits;
@@ -232,22 +240,8 @@ std::string AskNumber(Run& run, std::string_view prompt) {
 std::string AskText(Run& run, std::string_view prompt) {
   Say(run, 3, std::string(prompt) + ": ");
   Say(run, 2, "");
-  std::string buffer;
-  for (;;) {
-    const int key = ReadTypedKey(run);
-    if (run.input.CallerGone) return {};
-    if (key == platform::kNoKey) continue;
-    if (key == kCarriageReturn) break;
-    if (key == kBackspace && !buffer.empty()) {
-      buffer.pop_back();
-      EraseLastTyped(run);
-    } else if (Contains(kWordTyped, key)) {
-      if (buffer.size() < kWordMax) buffer += static_cast<char>(key);
-      Emit(run, ".", true);
-    } else {
-      RingBell(run);
-    }
-  }
+  const std::string buffer = ReadTypedLine(run, kWordTyped, kWordMax, true);
+  if (run.input.CallerGone) return {};
   NewLine(run);
   return buffer;
 }
