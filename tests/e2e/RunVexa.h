@@ -25,6 +25,7 @@ struct VexaResult {
   std::string err;
   int exitCode = -1;  // -1 when it did not exit normally (killed, timed out)
   bool timedOut = false;
+  int signal = 0;  // the signal that ended it, 0 when it exited
 };
 
 struct VexaRun {
@@ -35,6 +36,7 @@ struct VexaRun {
   std::string workDir;           // current directory; empty: unchanged
   bool asNobody = false;  // when run by root, drop to the user nobody (file permissions bite)
   int timeoutMs = 20000;
+  int signalNumber = 0;  // sent to the program once it has written its first output
 };
 
 inline VexaResult RunVexa(const VexaRun& request) {
@@ -85,7 +87,12 @@ inline VexaResult RunVexa(const VexaRun& request) {
   const auto deadline =
       std::chrono::steady_clock::now() + std::chrono::milliseconds(request.timeoutMs);
   bool outOpen = true, errOpen = true;
+  bool signalSent = false;
   while (outOpen || errOpen) {
+    if (request.signalNumber != 0 && !signalSent && !result.out.empty()) {
+      kill(pid, request.signalNumber);
+      signalSent = true;
+    }
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                           deadline - std::chrono::steady_clock::now())
                           .count();
@@ -129,6 +136,7 @@ inline VexaResult RunVexa(const VexaRun& request) {
   int status = 0;
   waitpid(pid, &status, 0);
   if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
   return result;
 }
 
