@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds everything from nothing with warnings as errors, with g++ and with clang, and runs every
-# test (the g++ build's).
+# Builds everything from nothing with warnings as errors, with g++ and with clang (and the fuzz
+# targets), and runs every test (the g++ build's).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/setup.sh"
@@ -14,7 +14,10 @@ fi
 for compiler in g++ clang++; do
   dir="$root/build-ci-$compiler"
   rm -rf "$dir"
-  CXX=$compiler cmake -S "$root" -B "$dir" -G Ninja -DVEXA_WERROR=ON >/dev/null
+  # The clang build compiles the fuzz targets too, so they keep up with the code (fuzz/run.sh runs them).
+  fuzz=OFF
+  [ "$compiler" = clang++ ] && fuzz=ON
+  CXX=$compiler cmake -S "$root" -B "$dir" -G Ninja -DVEXA_WERROR=ON -DVEXA_FUZZ=$fuzz >/dev/null
   cmake --build "$dir"
 done
 ctest --test-dir "$root/build-ci-g++" --output-on-failure -j2
