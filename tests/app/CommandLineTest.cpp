@@ -4,6 +4,7 @@
 #include "AppFixture.h"
 #include "app/CommandLine.h"
 #include "app/MainFlow.h"
+#include "config/Entries.h"
 #include "config/Settings.h"
 
 namespace vexa::app {
@@ -76,9 +77,10 @@ TEST(CommandLineTest, ASelfReferringDefineEnds) {
   BbsRun r({"loop"});
   r.run->settings.DefineList.push_front({"loop", "loop LF"});
   RunCommandLine(*r.run);  // must return
-  const std::string& out = r.host.output;
-  EXPECT_FALSE(out.empty());
-  EXPECT_EQ(out.size() % 2, 0u);
+  // Each pass adds one LF; the passes stop at their bound.
+  std::string expected;
+  for (int i = 0; i < config::kMaxDefinePasses; ++i) expected += "\r\n";
+  EXPECT_EQ(r.host.output, expected);
 }
 
 TEST(CommandLineTest, AnUnknownWordSelectsTheStampOfItsName) {
