@@ -8,6 +8,8 @@ constexpr char kEscape = 27;
 constexpr int kUp = 72, kDown = 80, kLeft = 75, kRight = 77, kHome = 71, kEnd = 79;
 constexpr int kPageUp = 73, kPageDown = 81, kInsert = 82, kDelete = 83;
 constexpr int kF1 = 59, kF6 = 64, kF11 = 133, kF12 = 134;
+// Ctrl-@ (Ctrl-Space on most terminals) sends NUL; the PC gives it as an extended key.
+constexpr int kCtrlAt = 3;
 // Longest sequence waited for; anything longer is not a key and goes out as bytes.
 constexpr size_t kLongestSequence = 16;
 
@@ -109,6 +111,12 @@ void KeyDecoder::Decode() {
   size_t pos = 0;
   while (pos < held_.size()) {
     const unsigned char c = static_cast<unsigned char>(held_[pos]);
+    if (c == 0) {
+      // A lone 0 would be taken for the start of an extended key and swallow the next key.
+      PushExtended(kCtrlAt);
+      ++pos;
+      continue;
+    }
     if (c != kEscape) {
       keys_.push_back(translateBackspace_ && c == 127 ? 8 : c);
       ++pos;

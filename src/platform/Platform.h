@@ -51,7 +51,8 @@ class Platform {
   virtual int ReadRemoteKey() = 0;
   virtual bool RemoteInputEnded() = 0;
 
-  // The local keyboard (door mode). Without one, LocalKeyPressed is always false.
+  // The local keyboard (door mode). Without one, LocalKeyPressed is always false; one whose
+  // terminal is gone (end of file, hang-up) no longer counts, HasLocalKeyboard turns false.
   virtual bool HasLocalKeyboard() = 0;
   virtual bool LocalKeyPressed() = 0;
   virtual int ReadLocalKey() = 0;

@@ -3,6 +3,7 @@
 #include "platform/PosixPlatform.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -34,11 +35,6 @@ int64_t MonotonicNow() {
   struct timespec now;
   clock_gettime(CLOCK_MONOTONIC, &now);
   return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
-
-bool SameDevice(int a, int b) {
-  struct stat sa, sb;
-  return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_rdev == sb.st_rdev;
 }
 
 // One keyboard: a terminal's keys through the decoder, or a pipe's bytes as they come.
@@ -133,28 +129,40 @@ class PosixPlatform : public Platform {
     for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
       environment_.emplace_back(*entry);
     }
+    // Standard descriptors closed at start would be taken by the first files opened here (the
+    // wake pipe, the console), which would then pass for the caller's line. They are held on
+    // /dev/null instead: no keys, output dropped.
+    for (int fd = 0; fd <= 2; ++fd) {
+      if (fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
+        const int held = open("/dev/null", O_RDWR);  // the lowest free descriptor: fd
+        if (held > 2) close(held);
+      }
+    }
     wakeFd_ = InstallSignalHandlers();
 
     const bool inputTerminal = EnterRawMode(0);
     remote_.Attach(0, inputTerminal);
     utf8Output_ = isatty(1) && LocaleIsUtf8();
+    struct stat output;
+    outputIsFile_ = fstat(1, &output) == 0 && S_ISREG(output.st_mode);
 
     local_.Open(getenv("VEXA_CONSOLE"));
     // A console that is the caller's own terminal gives its keys on standard input only: read
     // twice, each key would go to whichever reader came first.
-    if (local_.IsTerminal() && !(inputTerminal && SameDevice(local_.Fd(), 0)) &&
+    if (local_.IsTerminal() && !(inputTerminal && SameTerminal(local_.Fd(), 0)) &&
         EnterRawMode(local_.Fd())) {
       keyboard_.Attach(local_.Fd(), true);
     }
     // A console that is also standard output already shows all the caller gets: echoing there
     // too would show every line twice. Its keyboard is still read.
     screenShown_ =
-        local_.IsOpen() && !(local_.IsTerminal() && isatty(1) && SameDevice(local_.Fd(), 1));
+        local_.IsOpen() && !(local_.IsTerminal() && isatty(1) && SameTerminal(local_.Fd(), 1));
   }
 
   ~PosixPlatform() override {
     FlushOutput();
     RestoreTerminals();
+    ForgetTerminals();  // the local screen's descriptor closes next
   }
 
   void WriteOutput(std::string_view bytes) override {
@@ -170,20 +178,23 @@ class PosixPlatform : public Platform {
   void FlushOutput() override {
     size_t done = 0;
     while (!outputBroken_ && done < output_.size()) {
+      // After a hang-up nobody is on the line: a write that would wait for room could wait for
+      // ever. Only a file (which never makes a writer wait) still gets the rest.
+      if (HangUpReceived() && !outputIsFile_) {
+        EndOutput();
+        break;
+      }
       const ssize_t n = write(1, output_.data() + done, output_.size() - done);
       if (n > 0) {
         done += static_cast<size_t>(n);
       } else if (n < 0 && errno == EINTR) {
         continue;
       } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-        struct pollfd entry {
-          1, POLLOUT, 0
-        };
-        poll(&entry, 1, 1000);
+        struct pollfd entries[2] = {{1, POLLOUT, 0}, {wakeFd_, POLLIN, 0}};
+        poll(entries, wakeFd_ >= 0 ? 2 : 1, 1000);
       } else {
         // The caller is gone (EPIPE, EIO): nothing more can reach them and no key will come.
-        outputBroken_ = true;
-        remote_.End();
+        EndOutput();
       }
     }
     output_.clear();
@@ -210,7 +221,11 @@ class PosixPlatform : public Platform {
     if (screenShown_) local_.CursorLeft();
   }
 
-  bool HasLocalKeyboard() override { return keyboard_.Fd() >= 0; }
+  // A keyboard whose terminal is gone (end of file, hang-up) no longer counts: no key will come.
+  bool HasLocalKeyboard() override {
+    keyboard_.Poll();
+    return keyboard_.Fd() >= 0 && !keyboard_.Ended();
+  }
   bool RemoteInputReady() override { return !HungUp() && remote_.Poll(); }
   int ReadRemoteKey() override { return HungUp() ? kNoKey : remote_.Read(); }
   bool RemoteInputEnded() override {
@@ -292,6 +307,11 @@ class PosixPlatform : public Platform {
   const std::vector<std::string>& EnvironmentBlock() override { return environment_; }
 
  private:
+  void EndOutput() {
+    outputBroken_ = true;
+    remote_.End();
+  }
+
   bool HungUp() {
     if (HangUpReceived()) {
       remote_.End();
@@ -305,6 +325,7 @@ class PosixPlatform : public Platform {
   std::string output_;
   bool utf8Output_ = false;
   bool outputBroken_ = false;
+  bool outputIsFile_ = false;
   bool screenShown_ = false;  // the local screen is a screen of its own
   int wakeFd_ = -1;
   KeySource remote_;

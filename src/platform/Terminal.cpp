@@ -10,6 +10,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <initializer_list>
+
 namespace vexa::platform {
 namespace {
 
@@ -24,12 +26,6 @@ volatile sig_atomic_t savedCount = 0;
 volatile sig_atomic_t hangUp = 0;
 int wakePipe[2] = {-1, -1};
 bool installed = false;
-
-bool SameTerminal(int a, int b) {
-  struct stat sa, sb;
-  return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_rdev == sb.st_rdev &&
-         S_ISCHR(sa.st_mode) && S_ISCHR(sb.st_mode);
-}
 
 void OnEndingSignal(int signal) {
   const int saved = errno;
@@ -57,7 +53,23 @@ void RestoreAtExit() {
   RestoreTerminals();
 }
 
+// The terminal is the controlling terminal of this process's session. /dev/tty opened stands
+// for that terminal but reports a device of its own, so devices alone cannot match the two.
+bool IsControllingTerminal(int fd) {
+  const pid_t session = getsid(0);
+  return session >= 0 && tcgetsid(fd) == session;
+}
+
 }  // namespace
+
+bool SameTerminal(int a, int b) {
+  struct stat sa, sb;
+  if (fstat(a, &sa) != 0 || fstat(b, &sb) != 0 || !S_ISCHR(sa.st_mode) || !S_ISCHR(sb.st_mode) ||
+      !isatty(a) || !isatty(b)) {
+    return false;
+  }
+  return sa.st_rdev == sb.st_rdev || (IsControllingTerminal(a) && IsControllingTerminal(b));
+}
 
 bool EnterRawMode(int fd) {
   struct termios mode;
@@ -89,6 +101,10 @@ void RestoreTerminals() {
   }
 }
 
+void ForgetTerminals() {
+  savedCount = 0;
+}
+
 int InstallSignalHandlers() {
   if (installed) return wakePipe[0];
   installed = true;
@@ -102,11 +118,21 @@ int InstallSignalHandlers() {
   sigemptyset(&action.sa_mask);
   action.sa_handler = SIG_IGN;
   sigaction(SIGPIPE, &action, nullptr);
+  // Every signal whose default ends the process puts the terminals back first; the fault
+  // signals and SIGABRT (an abort) still end it with their core dump. A signal ignored when
+  // the run began (nohup, a background job) stays ignored, as whoever started us asked.
+  const auto catchUnlessIgnored = [&action](int signal) {
+    struct sigaction before {};
+    if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) return;
+    sigaction(signal, &action, nullptr);
+  };
   action.sa_handler = OnEndingSignal;
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
+  for (int signal : {SIGINT, SIGTERM, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGALRM,
+                     SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS}) {
+    catchUnlessIgnored(signal);
+  }
   action.sa_handler = OnHangUp;
-  sigaction(SIGHUP, &action, nullptr);
+  catchUnlessIgnored(SIGHUP);
   atexit(RestoreAtExit);
   return wakePipe[0];
 }

@@ -1,5 +1,6 @@
 // Raw mode for the terminals the program reads keys from, restored on every way out: normal
-// end, atexit, and the signals that end the run (SIGINT, SIGTERM) or hang up the line (SIGHUP).
+// end, atexit, the signals that end the run (SIGINT, SIGTERM, SIGQUIT, an abort, a fault ...)
+// and the one that hangs up the line (SIGHUP).
 #pragma once
 
 namespace vexa::platform {
@@ -11,8 +12,17 @@ bool EnterRawMode(int fd);
 // Puts every terminal back as it was found. Safe to call more than once and from a signal.
 void RestoreTerminals();
 
-// Installs the signal handlers once: SIGPIPE ignored; SIGINT and SIGTERM restore the terminals
-// and end the process by the same signal; SIGHUP restores them and marks the hang-up.
+// Drops the saved modes once they are restored and the descriptors are about to close, so that
+// a later restore (atexit, a signal) cannot reach a descriptor reused for another file.
+void ForgetTerminals();
+
+// True when both descriptors reach one terminal, also when one of them is /dev/tty.
+bool SameTerminal(int a, int b);
+
+// Installs the signal handlers once: SIGPIPE ignored; every signal that ends a process by default
+// (SIGINT, SIGTERM, SIGQUIT, SIGABRT, the fault signals, SIGALRM, SIGUSR1 ...) restores the
+// terminals and ends the process by the same signal; SIGHUP restores them and marks the hang-up.
+// A signal that was ignored at start is left ignored.
 // Returns the read end of a pipe that becomes readable when a hang-up came.
 int InstallSignalHandlers();
 

@@ -21,7 +21,7 @@ std::vector<int> Decode(const std::string& bytes) {
 TEST(KeyDecoderTest, ExtendedKeys) {
   using V = std::vector<int>;
   struct Case {
-    const char* bytes;
+    std::string bytes;
     V keys;
   };
   const Case cases[] = {
@@ -57,8 +57,12 @@ TEST(KeyDecoderTest, ExtendedKeys) {
       {"\x1b[99~x", V{'x'}},
       // Escape before an ordinary key: both stand.
       {"\x1bx", V{27, 'x'}},
+      // Ctrl-@ sends NUL: the PC's extended key 0, 3, never a lone 0 that would take the next
+      // key for its scan code.
+      {std::string("\0z", 2), V{0, 3, 'z'}},
+      {std::string("\x1b\0", 2), V{27, 0, 3}},
   };
-  for (const Case& c : cases) EXPECT_EQ(Decode(c.bytes), c.keys) << c.bytes + 1;
+  for (const Case& c : cases) EXPECT_EQ(Decode(c.bytes), c.keys) << c.bytes.substr(1);
 }
 
 TEST(KeyDecoderTest, LoneEscapeWaitsThenStands) {

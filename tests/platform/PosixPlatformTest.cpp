@@ -8,6 +8,8 @@
 #include <pty.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -86,16 +88,41 @@ TEST_F(PtyTest, RestoredWhenTheProcessExitsWithoutCleanUp) {
   EXPECT_TRUE(IsCooked(slave));
 }
 
-TEST_F(PtyTest, TerminateSignalRestoresAndKills) {
+TEST_F(PtyTest, EndingSignalsRestoreAndKill) {
+  // The signals that end the run, an abort and a quit among them: the terminal is put back and
+  // the process still dies of the signal.
+  for (int signal : {SIGTERM, SIGINT, SIGQUIT, SIGABRT, SIGALRM, SIGUSR1}) {
+    const int status = RunChild(slave, slave, [signal] {
+      const struct rlimit noCore = {0, 0};
+      setrlimit(RLIMIT_CORE, &noCore);
+      ::signal(signal, SIG_DFL);  // as a process started normally has it
+      std::unique_ptr<Platform> host = MakePosixPlatform();
+      if (!IsRaw(0)) return 1;
+      raise(signal);
+      return 2;
+    });
+    ASSERT_TRUE(WIFSIGNALED(status)) << signal;
+    EXPECT_EQ(WTERMSIG(status), signal);
+    EXPECT_TRUE(IsCooked(slave)) << signal;
+  }
+}
+
+TEST_F(PtyTest, SignalsIgnoredAtStartStayIgnored) {
+  // Started by nohup or as a background job: the hang-up and the interrupt are ignored, and the
+  // run goes on in raw mode as if they had not come.
   const int status = RunChild(slave, slave, [] {
+    signal(SIGHUP, SIG_IGN);
+    signal(SIGINT, SIG_IGN);
     std::unique_ptr<Platform> host = MakePosixPlatform();
+    raise(SIGINT);
+    raise(SIGHUP);
     if (!IsRaw(0)) return 1;
-    raise(SIGTERM);
-    return 2;
+    if (host->RemoteInputEnded()) return 2;
+    host.reset();
+    return IsCooked(0) ? 0 : 3;
   });
-  ASSERT_TRUE(WIFSIGNALED(status));
-  EXPECT_EQ(WTERMSIG(status), SIGTERM);
-  EXPECT_TRUE(IsCooked(slave));
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST_F(PtyTest, HangUpEndsTheInputAndWakesTheWait) {
@@ -302,6 +329,129 @@ TEST_F(PtyTest, ConsoleThatIsStandardOutputIsNotEchoedTwice) {
   EXPECT_EQ(shown.find("local only"), std::string::npos);
 }
 
+TEST_F(PtyTest, ControllingTerminalAsConsoleIsTheCallersOwn) {
+  // VEXA_CONSOLE unset: the local console is /dev/tty, here the child's controlling terminal,
+  // which is also its standard output. Reached through /dev/tty it reports another device, yet
+  // it is the same screen (nothing echoed twice) and, when standard input is that terminal too,
+  // the same keys (read once, as the caller's).
+  struct Case {
+    bool inputIsTerminal;
+    bool keysLocal;
+  };
+  for (const Case& c : {Case{true, false}, Case{false, true}}) {
+    int input[2], ready[2];
+    ASSERT_EQ(pipe(input), 0);
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      alarm(10);
+      setsid();
+      if (ioctl(slave, TIOCSCTTY, 0) != 0) _exit(8);
+      dup2(c.inputIsTerminal ? slave : input[0], 0);
+      dup2(slave, 1);
+      unsetenv("VEXA_CONSOLE");
+      std::unique_ptr<Platform> host = MakePosixPlatform();
+      if (host->HasLocalScreen()) _exit(1);
+      if (host->HasLocalKeyboard() != c.keysLocal) _exit(2);
+      if (write(ready[1], "r", 1) != 1) _exit(9);
+      std::vector<int> keys;
+      while (keys.size() < 2) {
+        host->WaitForKeys(-1);
+        while (host->LocalKeyPressed()) {
+          if (!c.keysLocal) _exit(3);
+          keys.push_back(host->ReadLocalKey());
+        }
+        while (host->RemoteInputReady()) {
+          if (c.keysLocal) _exit(4);
+          keys.push_back(host->ReadRemoteKey());
+        }
+      }
+      host.reset();
+      _exit(keys == std::vector<int>{'y', 13} ? 0 : 5);
+    }
+    close(ready[1]);  // a child that fails early ends the read below
+    char mark = 0;
+    if (read(ready[0], &mark, 1) == 1) {
+      ASSERT_EQ(write(master, "y\r", 2), 2);
+    }
+    int status = 0;
+    DrainUntilExit(master, pid, status);
+    for (int fd : {input[0], input[1], ready[0]}) close(fd);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << c.inputIsTerminal;
+    EXPECT_TRUE(IsCooked(slave));
+  }
+}
+
+TEST_F(PtyTest, LocalKeyboardGoneNoLongerCounts) {
+  // The sysop's console goes away (its terminal is closed): the keyboard reports its end once and
+  // is not polled again, and a wait sleeps its time rather than waking on the dead terminal.
+  int input[2], ready[2], closed[2];
+  ASSERT_EQ(pipe(input), 0);
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(closed), 0);
+  const std::string console = ptsname(master);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    alarm(10);
+    close(master);
+    close(slave);
+    dup2(input[0], 0);
+    setenv("VEXA_CONSOLE", console.c_str(), 1);
+    std::unique_ptr<Platform> host = MakePosixPlatform();
+    if (!host->HasLocalKeyboard()) _exit(1);
+    if (write(ready[1], "r", 1) != 1) _exit(9);
+    char mark = 0;
+    if (read(closed[0], &mark, 1) != 1) _exit(9);  // the console is closed now
+    host->WaitForKeys(200);
+    if (host->LocalKeyPressed() || host->HasLocalKeyboard()) _exit(2);
+    const int64_t before = host->MonotonicMs();
+    host->WaitForKeys(50);
+    if (host->MonotonicMs() - before < 50) _exit(3);
+    _exit(0);
+  }
+  close(ready[1]);  // a child that fails early ends the read below
+  char mark = 0;
+  ASSERT_GE(read(ready[0], &mark, 1), 0);
+  close(master);
+  close(slave);
+  master = slave = -1;
+  ASSERT_EQ(write(closed[1], "c", 1), 1);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  for (int fd : {input[0], input[1], ready[0], closed[0], closed[1]}) close(fd);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST_F(PtyTest, RestoreAfterThePlatformLeavesReusedDescriptorsAlone) {
+  // The platform restores its terminals and closes the console; a terminal opened afterwards,
+  // perhaps on the same descriptor number, keeps the mode it was given at exit.
+  int other, otherSlave;
+  ASSERT_EQ(openpty(&other, &otherSlave, nullptr, nullptr, nullptr), 0);
+  const std::string console = ptsname(master);
+  const std::string later = ptsname(other);
+  int input[2];
+  ASSERT_EQ(pipe(input), 0);
+  const int status = RunChild(input[0], 2, [&] {
+    setenv("VEXA_CONSOLE", console.c_str(), 1);
+    std::unique_ptr<Platform> host = MakePosixPlatform();
+    if (!host->HasLocalKeyboard()) return 1;
+    host.reset();
+    const int fd = open(later.c_str(), O_RDWR | O_NOCTTY);
+    struct termios mode;
+    if (fd < 0 || tcgetattr(fd, &mode) != 0) return 2;
+    cfmakeraw(&mode);
+    if (tcsetattr(fd, TCSANOW, &mode) != 0) return 3;
+    exit(0);  // atexit handlers run here
+  });
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(IsRaw(otherSlave));
+  EXPECT_TRUE(IsCooked(slave));
+  for (int fd : {other, otherSlave, input[0], input[1]}) close(fd);
+}
+
 TEST(PipeTest, BytesAsTheyComeThenTheEnd) {
   int input[2];
   ASSERT_EQ(pipe(input), 0);
@@ -340,6 +490,46 @@ TEST(PipeTest, ClosedOutputEndsTheRunQuietly) {
   close(output[1]);
   close(input[0]);
   close(input[1]);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST(PipeTest, HangUpEndsAWriteThatWaitsForRoom) {
+  // The caller's line is open but takes nothing in: the write waits for room until the hang-up
+  // comes, then the rest is given up and the input counts as ended.
+  int output[2], input[2];
+  ASSERT_EQ(pipe(output), 0);
+  ASSERT_EQ(pipe(input), 0);
+  const int status = RunChild(input[0], output[1], [] {
+    std::unique_ptr<Platform> host = MakePosixPlatform();
+    const pid_t self = getpid();
+    if (fork() == 0) {
+      usleep(100 * 1000);
+      kill(self, SIGHUP);
+      _exit(0);
+    }
+    host->WriteOutput(std::string(1 << 20, 'x'));  // far more than a pipe holds
+    host->FlushOutput();
+    return host->RemoteInputEnded() ? 0 : 1;
+  });
+  for (int fd : {output[0], output[1], input[0], input[1]}) close(fd);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST(PipeTest, ClosedStandardInputIsNoInput) {
+  // Started with standard input and output closed: the platform's own pipe and files must not
+  // stand in for them. There is no key, the wait ends, and output goes nowhere.
+  const int status = RunChild(0, 1, [] {
+    close(0);
+    close(1);
+    std::unique_ptr<Platform> host = MakePosixPlatform();
+    host->WriteOutput("lost");
+    host->FlushOutput();
+    host->WaitForKeys(-1);
+    if (!host->RemoteInputEnded() || host->RemoteInputReady()) return 1;
+    return fcntl(0, F_GETFD) >= 0 && fcntl(1, F_GETFD) >= 0 ? 0 : 2;
+  });
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
