@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -320,14 +321,30 @@ IoError AppendToFile(const PathMap& paths, std::string_view bbsPath, std::string
 }
 
 IoError ReplaceFile(const PathMap& paths, std::string_view bbsPath, std::string_view bytes) {
-  const std::string host = paths.Resolve(bbsPath);
+  std::string host = paths.Resolve(bbsPath);
+  // A link is followed: the file it names is the one replaced, and the link stays.
+  if (char* target = realpath(host.c_str(), nullptr)) {
+    host = target;
+    free(target);
+  }
+  struct stat old;
+  const bool oldExists = stat(host.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+  // A file without any write permission is read-only, as DOS's attribute: not replaced.
+  if (oldExists && (old.st_mode & 0222) == 0) return ErrorFromErrno(EACCES, bbsPath, true);
+
   // A name of this process's own, so two nodes rewriting the same file cannot mix their bytes.
   const std::string temporary = host + ".tmp." + std::to_string(getpid());
   const int fd = OpenRetrying(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0666);
-  if (fd < 0) return HostError(errno, bbsPath, host, true);
-  // The new file keeps the permissions of the one it replaces.
-  struct stat old;
-  if (stat(host.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+  if (fd < 0) {
+    IoError error = HostError(errno, bbsPath, host, true);
+    error.reason +=
+        " (creating " + temporary.substr(temporary.find_last_of('/') + 1) + " beside it)";
+    return error;
+  }
+  // The new file keeps the permissions and, where the host allows it, the owner of the old one,
+  // so a run by another user does not lock the BBS out of its own file.
+  if (oldExists) {
+    (void)fchown(fd, old.st_uid, old.st_gid);
     (void)fchmod(fd, old.st_mode & 07777);
   }
   IoError result;

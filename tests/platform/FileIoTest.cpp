@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -177,6 +178,44 @@ TEST(ReplaceFileTest, WriteFaultKeepsTheOldFile) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
                           std::filesystem::directory_iterator()),
             1);  // the partial temporary file is removed
+}
+
+TEST(ReplaceFileTest, FollowsLinksAndKeepsTheOwner) {
+  TempDir dir;
+  const PathMap paths;
+  dir.Write("REAL.CNF", "old");
+  std::filesystem::create_symlink(dir.File("REAL.CNF"), dir.File("VEXA.CNF"));
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown(dir.File("REAL.CNF").c_str(), 65534, 65534), 0);
+  }
+  ASSERT_FALSE(ReplaceFile(paths, dir.File("VEXA.CNF"), "new"));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.File("VEXA.CNF")));
+  EXPECT_EQ(dir.Read("REAL.CNF"), "new");
+  if (geteuid() == 0) {
+    struct stat info;
+    ASSERT_EQ(stat(dir.File("REAL.CNF").c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, 65534u);
+    EXPECT_EQ(info.st_gid, 65534u);
+  }
+}
+
+TEST(ReplaceFileTest, ReadOnlyFileIsNotReplaced) {
+  TempDir dir;
+  dir.Write("VEXA.CNF", "old");
+  ASSERT_EQ(chmod(dir.File("VEXA.CNF").c_str(), 0444), 0);
+  const IoError error = ReplaceFile(PathMap(), dir.File("VEXA.CNF"), "new");
+  EXPECT_EQ(error.code, kAccessDenied);
+  EXPECT_EQ(dir.Read("VEXA.CNF"), "old");
+}
+
+TEST(ReplaceFileTest, AFailedTemporaryFileIsNamedInTheReason) {
+  TempDir dir;
+  dir.Write("VEXA.CNF", "old");
+  const std::string temporary = "VEXA.CNF.tmp." + std::to_string(getpid());
+  std::filesystem::create_directory(dir.File(temporary));
+  const IoError error = ReplaceFile(PathMap(), dir.File("VEXA.CNF"), "new");
+  EXPECT_NE(error.reason.find("(creating " + temporary + " beside it)"), std::string::npos)
+      << error.reason;
 }
 
 TEST(DeleteAndRenameTest, DosRules) {
