@@ -1,5 +1,7 @@
 // vexa: builds the real platform, runs one program run, returns its exit code.
 #include <iostream>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -9,7 +11,14 @@
 
 int main(int argc, char** argv) {
   std::unique_ptr<vexa::platform::Platform> host = vexa::platform::MakePosixPlatform();
-  std::vector<std::string> arguments(argv + 1, argv + argc);
-  vexa::Run run(*host, std::move(arguments));
-  return vexa::app::RunProgram(run, std::cerr);
+  std::ostringstream errors;
+  int code = 0;
+  {
+    vexa::Run run(*host, std::vector<std::string>(argv + 1, argv + argc));
+    code = vexa::app::RunProgram(run, errors);
+  }
+  // The terminal is given back before a run-time error is shown, so its line ends look right.
+  host.reset();
+  std::cerr << errors.str();
+  return code;
 }
