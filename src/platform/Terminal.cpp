@@ -17,13 +17,15 @@ namespace {
 
 struct SavedTerminal {
   int fd = -1;
-  struct termios mode {};
+  struct termios mode {};  // as found, put back at the end
+  struct termios raw {};   // as the run uses it, put back after a stop
 };
 
 constexpr int kMaxTerminals = 4;
 SavedTerminal savedTerminals[kMaxTerminals];
 volatile sig_atomic_t savedCount = 0;
 volatile sig_atomic_t hangUp = 0;
+volatile sig_atomic_t rawWanted = 0;  // the run still wants its raw modes (not ended, not hung up)
 int wakePipe[2] = {-1, -1};
 bool installed = false;
 
@@ -36,6 +38,38 @@ void OnEndingSignal(int signal) {
   sigaction(signal, &action, nullptr);
   errno = saved;
   raise(signal);  // delivered once this handler returns, with the default action
+}
+
+void PutBackModes() {
+  for (int i = savedCount - 1; i >= 0; --i) {
+    tcsetattr(savedTerminals[i].fd, TCSANOW, &savedTerminals[i].mode);
+  }
+}
+
+// Stopped (kill -TSTP): the shell gets its terminal back as it was; when continued, the run's
+// raw modes come back, or Enter would arrive as a line feed and the keys echo.
+void OnStop(int signal) {
+  const int saved = errno;
+  PutBackModes();
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  sigaction(signal, &action, nullptr);
+  sigset_t stopSet;
+  sigemptyset(&stopSet);
+  sigaddset(&stopSet, signal);
+  raise(signal);
+  sigprocmask(SIG_UNBLOCK, &stopSet, nullptr);  // the process stops here until continued
+  action.sa_handler = OnStop;
+  sigaction(signal, &action, nullptr);
+  errno = saved;
+}
+
+void OnContinue(int) {
+  if (!rawWanted) return;
+  for (int i = 0; i < savedCount; ++i) {
+    tcsetattr(savedTerminals[i].fd, TCSANOW, &savedTerminals[i].raw);
+  }
 }
 
 void OnHangUp(int) {
@@ -91,14 +125,17 @@ bool EnterRawMode(int fd) {
   raw.c_cflag |= CS8;
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
+  for (int i = 0; i < savedCount; ++i) {
+    if (savedTerminals[i].fd == fd) savedTerminals[i].raw = raw;
+  }
+  rawWanted = 1;
   return tcsetattr(fd, TCSANOW, &raw) == 0;  // keys typed ahead are kept
 }
 
 void RestoreTerminals() {
   // Async-signal-safe: tcsetattr only.
-  for (int i = savedCount - 1; i >= 0; --i) {
-    tcsetattr(savedTerminals[i].fd, TCSANOW, &savedTerminals[i].mode);
-  }
+  rawWanted = 0;
+  PutBackModes();
 }
 
 void ForgetTerminals() {
@@ -133,6 +170,10 @@ int InstallSignalHandlers() {
   }
   action.sa_handler = OnHangUp;
   catchUnlessIgnored(SIGHUP);
+  action.sa_handler = OnStop;
+  catchUnlessIgnored(SIGTSTP);
+  action.sa_handler = OnContinue;
+  sigaction(SIGCONT, &action, nullptr);
   atexit(RestoreAtExit);
   return wakePipe[0];
 }

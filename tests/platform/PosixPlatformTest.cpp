@@ -125,6 +125,37 @@ TEST_F(PtyTest, SignalsIgnoredAtStartStayIgnored) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+TEST_F(PtyTest, StopGivesTheTerminalBackAndContinueTakesItAgain) {
+  bool cookedWhileStopped = false;
+  bool rawAgain = false;
+  const int status = RunChild(
+      slave, slave,
+      [] {
+        std::unique_ptr<Platform> host = MakePosixPlatform();
+        if (!IsRaw(0)) return 1;
+        for (int i = 0; i < 50; ++i) host->WaitForKeys(100);  // stopped and continued meanwhile
+        return 0;
+      },
+      [&](pid_t pid) {
+        usleep(200 * 1000);
+        kill(pid, SIGTSTP);
+        int stopped = 0;
+        waitpid(pid, &stopped, WUNTRACED);
+        cookedWhileStopped = WIFSTOPPED(stopped) && IsCooked(slave);
+        kill(pid, SIGCONT);
+        for (int i = 0; i < 50 && !rawAgain; ++i) {
+          usleep(20 * 1000);
+          rawAgain = IsRaw(slave);
+        }
+        kill(pid, SIGTERM);
+      });
+  EXPECT_TRUE(cookedWhileStopped);
+  EXPECT_TRUE(rawAgain);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  EXPECT_TRUE(IsCooked(slave));
+}
+
 TEST_F(PtyTest, HangUpEndsTheInputAndWakesTheWait) {
   const int status = RunChild(slave, slave, [] {
     std::unique_ptr<Platform> host = MakePosixPlatform();
