@@ -53,6 +53,7 @@ class Platform {
 
   // The local keyboard (door mode). Without one, LocalKeyPressed is always false; one whose
   // terminal is gone (end of file, hang-up) no longer counts, HasLocalKeyboard turns false.
+  // It is taken (its terminal put in raw mode) on the first of these calls, not before.
   virtual bool HasLocalKeyboard() = 0;
   virtual bool LocalKeyPressed() = 0;
   virtual int ReadLocalKey() = 0;

@@ -148,11 +148,10 @@ class PosixPlatform : public Platform {
 
     local_.Open(getenv("VEXA_CONSOLE"));
     // A console that is the caller's own terminal gives its keys on standard input only: read
-    // twice, each key would go to whichever reader came first.
-    if (local_.IsTerminal() && !(inputTerminal && SameTerminal(local_.Fd(), 0)) &&
-        EnterRawMode(local_.Fd())) {
-      keyboard_.Attach(local_.Fd(), true);
-    }
+    // twice, each key would go to whichever reader came first. Any other console terminal is
+    // the sysop's keyboard, taken when first asked for (door mode), so that a run that never
+    // reads it leaves that terminal as it was.
+    keyboardOffered_ = local_.IsTerminal() && !(inputTerminal && SameTerminal(local_.Fd(), 0));
     // A console that is also standard output already shows all the caller gets: echoing there
     // too would show every line twice. Its keyboard is still read.
     screenShown_ =
@@ -223,6 +222,7 @@ class PosixPlatform : public Platform {
 
   // A keyboard whose terminal is gone (end of file, hang-up) no longer counts: no key will come.
   bool HasLocalKeyboard() override {
+    TakeKeyboard();
     keyboard_.Poll();
     return keyboard_.Fd() >= 0 && !keyboard_.Ended();
   }
@@ -234,8 +234,14 @@ class PosixPlatform : public Platform {
     return remote_.Ended();
   }
 
-  bool LocalKeyPressed() override { return keyboard_.Poll(); }
-  int ReadLocalKey() override { return keyboard_.Read(); }
+  bool LocalKeyPressed() override {
+    TakeKeyboard();
+    return keyboard_.Poll();
+  }
+  int ReadLocalKey() override {
+    TakeKeyboard();
+    return keyboard_.Read();
+  }
 
   void WaitForKeys(int timeoutMs) override {
     FlushOutput();
@@ -323,6 +329,14 @@ class PosixPlatform : public Platform {
 
   std::vector<std::string> environment_;
   std::string output_;
+  // Puts the console's terminal in raw mode and reads it as the local keyboard, once.
+  void TakeKeyboard() {
+    if (!keyboardOffered_) return;
+    keyboardOffered_ = false;
+    if (EnterRawMode(local_.Fd())) keyboard_.Attach(local_.Fd(), true);
+  }
+
+  bool keyboardOffered_ = false;  // the console may serve as the local keyboard, not taken yet
   bool utf8Output_ = false;
   bool outputBroken_ = false;
   bool outputIsFile_ = false;

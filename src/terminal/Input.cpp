@@ -39,13 +39,6 @@ bool CallerInputEnded(Run& run) {
   return !run.platform.RemoteInputReady() && run.platform.RemoteInputEnded();
 }
 
-// Outside door mode the local keyboard is not read; keys typed there are dropped so that they
-// cannot wake the wait over and over.
-void DropStrayLocalKeys(Run& run) {
-  if (run.options.door) return;
-  while (run.platform.LocalKeyPressed()) run.platform.ReadLocalKey();
-}
-
 // One key for the readers; kNoKey once the caller is gone.
 int ReadTypedKey(Run& run) {
   const int key = WaitForInput(run);
@@ -133,7 +126,6 @@ int WaitForInput(Run& run) {
       in.CallerGone = true;
       break;
     }
-    DropStrayLocalKeys(run);
     if (LocalKeyPressed(run) || RemoteInputReady(run)) break;
     if (in.CountdownOn && in.SecondsLeft <= 0) break;
     run.platform.FlushOutput();

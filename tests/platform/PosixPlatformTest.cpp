@@ -269,7 +269,10 @@ TEST_F(PtyTest, LocalScreenAndKeyboardOnATerminal) {
     setenv("LC_ALL", "C.UTF-8", 1);
     std::unique_ptr<Platform> host = MakePosixPlatform();
     const int local = open(console.c_str(), O_RDWR | O_NOCTTY);
-    if (!host->HasLocalScreen() || !IsRaw(local)) _exit(1);
+    // The keyboard is taken when first asked for, as door mode does.
+    if (!host->HasLocalScreen() || IsRaw(local) || !host->HasLocalKeyboard() || !IsRaw(local)) {
+      _exit(1);
+    }
     host->LocalSetColour(9);
     host->LocalWrite("\xc4\x04");
     host->FlushOutput();

@@ -41,15 +41,14 @@ TEST(WaitForInputTest, LocalKeyboardIsReadOnlyInDoorMode) {
     EXPECT_FALSE(r.run.input.LastKeyLocal);
   }
   {
-    // Without door the local keys are no input: dropped, so they cannot wake the wait again.
+    // Without door the local keyboard is not asked for at all (so the platform never takes it).
     InputRun r;
     r.host.localKeys = {'L', 'M'};
     r.host.KeyAt(2000, "R");
     EXPECT_FALSE(LocalKeyPressed(r.run));
     EXPECT_EQ(WaitForInput(r.run), 'R');
     EXPECT_FALSE(r.run.input.LastKeyLocal);
-    EXPECT_TRUE(r.host.localKeys.empty());
-    EXPECT_EQ(r.host.waits, 2);
+    EXPECT_EQ(r.host.localKeys.size(), 2u);
   }
 }
 
