@@ -167,7 +167,10 @@ class PosixPlatform : public Platform {
   void WriteOutput(std::string_view bytes) override {
     if (outputBroken_) return;
     if (utf8Output_) {
-      AppendAsUtf8(output_, bytes, ControlGlyphs::kKeep);
+      // Drawn as the PC screen would: the sequences and line ends the program writes pass as
+      // they are, and its other control characters (the chat's cursor marker) show as glyphs.
+      // Control characters from the BBS's files never get here: they were made "?" before.
+      AppendAsUtf8(output_, bytes, ControlGlyphs::kDraw);
     } else {
       output_.append(bytes);
     }

@@ -231,7 +231,7 @@ TEST_F(PtyTest, CallerLineShownAsUtf8OnlyOnAUtf8Terminal) {
     std::string shown;
   };
   const Case cases[] = {
-      {"C.UTF-8", "\x1b[1;37m\u2502\u00c7\x04\r\n"},
+      {"C.UTF-8", "\x1b[1;37m\u2502\u00c7\u2666\r\n"},
       {"C", "\x1b[1;37m\xb3\x80\x04\r\n"},
   };
   for (const Case& c : cases) {
