@@ -39,11 +39,6 @@ std::string WriteTextLine(std::string_view key, std::string_view text);
 std::string WriteFlagLine(std::string_view key, bool flag);
 std::string WriteNumberLine(std::string_view key, int32_t number);
 
-// The space-separated words of a text (only the space character separates words).
-std::vector<std::string> SpaceWords(std::string_view text);
-// The text cut to at most maxLength characters.
-std::string CutText(std::string_view text, size_t maxLength);
-
 // True when the name, cut to 30, equals an entry of NonSysopList exactly.
 bool NonSysopListed(const Settings& settings, std::string_view name);
 

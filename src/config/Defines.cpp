@@ -5,12 +5,13 @@
 #include "app/Run.h"
 #include "config/ConfigFile.h"
 #include "config/Entries.h"
+#include "text/Text.h"
 
 namespace vexa::config {
 
 std::string EntryNameOfKey(std::string_view key) {
-  const std::vector<std::string> words = SpaceWords(key);
-  return words.size() < 2 ? std::string() : CutText(words[1], kDefineNameMax);
+  const std::vector<std::string> words = text::Words(key);
+  return words.size() < 2 ? std::string() : text::Cut(words[1], kDefineNameMax);
 }
 
 void ReadDefine(Run& run, std::string_view line, std::string_view key, std::string_view value) {
@@ -40,8 +41,8 @@ std::string WriteDefine(const DefineEntry& entry) {
 bool ExpandDefines(const Settings& settings, std::string& commandText) {
   bool replaced = false;
   std::string expanded;
-  for (const std::string& whole : SpaceWords(commandText)) {
-    const std::string word = CutText(whole, kDefineNameMax);
+  for (const std::string& whole : text::Words(commandText)) {
+    const std::string word = text::Cut(whole, kDefineNameMax);
     const DefineEntry* match = nullptr;
     for (const DefineEntry& entry : settings.DefineList) {
       if (entry.DefineName == word) {
@@ -57,7 +58,7 @@ bool ExpandDefines(const Settings& settings, std::string& commandText) {
       expanded += word;
     }
   }
-  commandText = CutText(expanded, kLongTextMax);
+  commandText = text::Cut(expanded, kLongTextMax);
   return replaced;
 }
 

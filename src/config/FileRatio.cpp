@@ -5,6 +5,7 @@
 #include "app/Run.h"
 #include "config/ConfigFile.h"
 #include "config/Entries.h"
+#include "text/Text.h"
 
 namespace vexa::config {
 
@@ -25,7 +26,7 @@ void ReadFileRatio(Run& run, std::string_view line, bool isTrougher, std::string
     ReportConfigError(run, line);
     return;
   }
-  const std::vector<std::string> words = SpaceWords(text);
+  const std::vector<std::string> words = text::Words(text);
   if (words.size() % 2 != 0) {
     ReportConfigError(run, line);
     return;
@@ -44,7 +45,7 @@ void ReadFileRatio(Run& run, std::string_view line, bool isTrougher, std::string
     } else if (keyword == "ToLevel") {
       entry.ToLevel = word.front();
     } else if (keyword == "Message") {
-      entry.Message = CutText(word, kMessageWordMax);
+      entry.Message = text::Cut(word, kMessageWordMax);
     } else {
       ReportConfigError(run, line);  // the other pairs still count
     }

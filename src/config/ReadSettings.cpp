@@ -60,7 +60,7 @@ std::string_view TrimSpaces(std::string_view text) {
 }
 
 std::string FirstWord(std::string_view key) {
-  const std::vector<std::string> words = SpaceWords(key);
+  const std::vector<std::string> words = text::Words(key);
   return words.empty() ? std::string() : words.front();
 }
 
@@ -115,7 +115,7 @@ void ApplyLine(Run& run, const std::string& line) {
   } else if (key == "NonSysop") {
     std::string name;
     ok = ReadTextValue(value, name);
-    if (ok) settings.NonSysopList.push_front(CutText(name, kNameMax));
+    if (ok) settings.NonSysopList.push_front(text::Cut(name, kNameMax));
   } else if (key == "Trougher" || key == "Uploader") {
     ReadFileRatio(run, line, key == "Trougher", value);
   } else {

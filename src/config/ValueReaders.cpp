@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "config/ConfigFile.h"
+#include "text/Text.h"
 
 namespace vexa::config {
 
@@ -21,35 +22,15 @@ int DigitValue(char c, bool hex) {
 
 // A quoted text: the first and last characters must both be a single quote. A lone quote is
 // the empty text; quotes inside need no escape.
-bool ReadQuoted(std::string_view value, size_t maxLength, std::string& destination) {
+bool ReadQuoted(std::string_view value, int maxLength, std::string& destination) {
   if (value.empty() || value.front() != '\'' || value.back() != '\'') return false;
   std::string_view inside =
       value.size() < 2 ? std::string_view() : value.substr(1, value.size() - 2);
-  destination = CutText(inside, maxLength);
+  destination = text::Cut(inside, maxLength);
   return true;
 }
 
 }  // namespace
-
-std::string CutText(std::string_view text, size_t maxLength) {
-  return std::string(text.substr(0, maxLength));
-}
-
-std::vector<std::string> SpaceWords(std::string_view text) {
-  std::vector<std::string> words;
-  size_t i = 0;
-  while (i < text.size()) {
-    if (text[i] == ' ') {
-      ++i;
-      continue;
-    }
-    const size_t end = text.find(' ', i);
-    const size_t stop = end == std::string_view::npos ? text.size() : end;
-    words.emplace_back(text.substr(i, stop - i));
-    i = stop;
-  }
-  return words;
-}
 
 bool ReadTextValue(std::string_view value, std::string& destination) {
   return ReadQuoted(value, kSettingTextMax, destination);
@@ -131,7 +112,7 @@ std::string WriteNumberLine(std::string_view key, int32_t number) {
 }
 
 bool NonSysopListed(const Settings& settings, std::string_view name) {
-  const std::string cut = CutText(name, kNameMax);
+  const std::string cut = text::Cut(name, kNameMax);
   for (const std::string& entry : settings.NonSysopList) {
     if (entry == cut) return true;
   }

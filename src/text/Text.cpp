@@ -148,6 +148,21 @@ int WordLength(std::string_view text, int wordNumber) {
   return FindChar(text, p, kSpace) - p;
 }
 
+std::vector<std::string> Words(std::string_view text) {
+  std::vector<std::string> words;
+  size_t at = 0;
+  while (at < text.size()) {
+    if (text[at] == ' ') {
+      ++at;
+      continue;
+    }
+    const size_t end = std::min(text.find(' ', at), text.size());
+    words.emplace_back(text.substr(at, end - at));
+    at = end;
+  }
+  return words;
+}
+
 std::string ExtractWords(std::string_view text, int first, int count) {
   const int words = WordCount(text);
   if (words == 0 || first > words) return {};

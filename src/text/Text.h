@@ -29,6 +29,8 @@ std::string Trim(std::string_view text, char mode, char c);
 std::string Translate(std::string_view text, std::string_view replacements, std::string_view sought,
                       char defaultChar);
 int WordCount(std::string_view text);
+// Every space-separated word of the text, in order: word i is ExtractWords(text, i, 1).
+std::vector<std::string> Words(std::string_view text);
 int WordStart(std::string_view text, int wordNumber);
 int WordLength(std::string_view text, int wordNumber);
 std::string ExtractWords(std::string_view text, int first, int count);

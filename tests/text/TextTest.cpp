@@ -160,6 +160,14 @@ TEST(TextTest, WordsAreSeparatedBySpacesOnly) {
   }
 }
 
+TEST(TextTest, WordsGivesEachWordAsExtractWordsDoes) {
+  for (const std::string text : {"", "   ", "one", "  a  bb ", "a\tb c", "x  y   z", " lead"}) {
+    std::vector<std::string> expected;
+    for (int i = 1; i <= WordCount(text); ++i) expected.push_back(ExtractWords(text, i, 1));
+    EXPECT_EQ(Words(text), expected) << "'" << text << "'";
+  }
+}
+
 TEST(TextTest, ExtractWordsKeepsInnerSpacing) {
   const std::string line = "a  bb ccc";
   struct Case {
