@@ -51,19 +51,6 @@ constexpr std::array<NumberKey, 7> kNumberKeys{{
     {"DataBaseFormat", &Settings::DataBaseFormat},
 }};
 
-// Only the space character is taken off; other blanks stay.
-std::string_view TrimSpaces(std::string_view text) {
-  const size_t first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  const size_t last = text.find_last_not_of(' ');
-  return text.substr(first, last - first + 1);
-}
-
-std::string FirstWord(std::string_view key) {
-  const std::vector<std::string> words = text::Words(key);
-  return words.empty() ? std::string() : words.front();
-}
-
 void ReadPause(Run& run, std::string_view line, std::string_view value) {
   std::string text;
   if (!ReadTextValue(value, text) || text.empty()) {
@@ -82,10 +69,10 @@ void ReadPause(Run& run, std::string_view line, std::string_view value) {
 void ApplyLine(Run& run, const std::string& line) {
   Settings& settings = run.settings;
   const size_t equals = line.find('=');
-  const std::string_view whole(line);
-  const std::string_view key = TrimSpaces(whole.substr(0, equals));
-  const std::string_view value =
-      equals == std::string::npos ? std::string_view() : TrimSpaces(whole.substr(equals + 1));
+  // Only the space character is trimmed; other blanks belong to the key or the value.
+  const std::string key = text::Trim(std::string_view(line).substr(0, equals), 'B', ' ');
+  const std::string value =
+      equals == std::string::npos ? std::string() : text::Trim(line.substr(equals + 1), 'B', ' ');
 
   for (const TextKey& text : kTextKeys) {
     if (key != text.key) continue;
@@ -119,7 +106,7 @@ void ApplyLine(Run& run, const std::string& line) {
   } else if (key == "Trougher" || key == "Uploader") {
     ReadFileRatio(run, line, key == "Trougher", value);
   } else {
-    const std::string first = FirstWord(key);
+    const std::string first = text::ExtractWords(key, 1, 1);
     if (first == "Define") {
       ReadDefine(run, line, key, value);
     } else if (first == "Stamp") {
