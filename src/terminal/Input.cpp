@@ -178,8 +178,7 @@ void PausePrompt(Run& run) {
     in.SecondsLeft = static_cast<int16_t>(std::min<int>(wait, INT16_MAX - 1) + 1);
     in.CountdownOn = true;
   }
-  std::string erase;
-  for (size_t i = 0; i < prompt.size(); ++i) erase += "\b \b";
+  const std::string erase = Erasure(static_cast<int>(prompt.size()));
 
   for (;;) {
     Say(run, 12, prompt);

@@ -15,11 +15,13 @@ bool EchoesLocally(const Run& run) {
   return run.options.door && !run.output.LocalCall;
 }
 
-std::string Erasure(int width) {
-  return text::Replicate("\b \b", width);
-}
-
 }  // namespace
+
+std::string Erasure(int width) {
+  std::string bytes;
+  for (int i = 0; i < width; ++i) bytes += "\b \b";
+  return bytes;
+}
 
 void Emit(Run& run, std::string_view text, bool echo) {
   if (text.empty()) return;

@@ -50,6 +50,9 @@ void Emit(Run& run, std::string_view text, bool echo);
 void SetColour(Run& run, ColourCode colour, bool local);
 void NewLine(Run& run);
 int VisibleLength(std::string_view text);
+// Backspace, space, backspace for each of width characters: takes them off the screen and
+// leaves the column where it was (no limit of 255, unlike Replicate).
+std::string Erasure(int width);
 void Say(Run& run, ColourCode colour, std::string_view text);
 // Say for text taken from the BBS's files: control characters are filtered out first.
 void SayData(Run& run, ColourCode colour, std::string_view text);

@@ -294,3 +294,23 @@ TEST_F(OutputTest, UseAsciiLinesReplacesThePcLineCharacters) {
 
 }  // namespace
 }  // namespace vexa::terminal
+
+namespace vexa::terminal {
+namespace {
+
+TEST(ErasureTest, ALongIndicatorTextIsErasedWhole) {
+  testing::FakePlatform host;
+  vexa::Run run{host, {}};
+  run.output.AnsiOn = false;
+  run.output.WrapOn = false;
+  const std::string text(100, 'w');  // more erasing than one 255-character text holds
+  ShowWorking(run, text, true);
+  ClearWorking(run);
+  std::string expected = text;
+  for (int i = 0; i < 100; ++i) expected += "\b \b";
+  EXPECT_EQ(host.output, expected);
+  EXPECT_EQ(run.output.Column, 0);
+}
+
+}  // namespace
+}  // namespace vexa::terminal
