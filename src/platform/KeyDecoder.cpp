@@ -118,7 +118,7 @@ void KeyDecoder::Decode() {
       continue;
     }
     if (c != kEscape) {
-      keys_.push_back(translateBackspace_ && c == 127 ? 8 : c);
+      keys_.push_back(c);
       ++pos;
       continue;
     }

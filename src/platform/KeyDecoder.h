@@ -12,9 +12,6 @@ namespace vexa::platform {
 
 class KeyDecoder {
  public:
-  // translateBackspace: the DEL byte that terminals send for Backspace becomes 8, the PC's key.
-  explicit KeyDecoder(bool translateBackspace = true) : translateBackspace_(translateBackspace) {}
-
   // Takes bytes as read from the terminal.
   void Feed(std::string_view bytes);
   // True when a key can be taken now.
@@ -32,7 +29,6 @@ class KeyDecoder {
   size_t DecodeEscape();
   void PushExtended(int scanCode);
 
-  bool translateBackspace_;
   std::string held_;
   std::deque<int> keys_;
 };

@@ -93,11 +93,15 @@ class KeySource {
 
   int Read() {
     Poll();
-    if (terminal_) return decoder_.HasKey() ? decoder_.Take() : kNoKey;
-    if (bytes_.empty()) return kNoKey;
-    const int key = static_cast<unsigned char>(bytes_.front());
-    bytes_.pop_front();
-    // A caller's terminal sends DEL for its Backspace key; the readers know only backspace.
+    int key = kNoKey;
+    if (terminal_) {
+      if (decoder_.HasKey()) key = decoder_.Take();
+    } else if (!bytes_.empty()) {
+      key = static_cast<unsigned char>(bytes_.front());
+      bytes_.pop_front();
+    }
+    // Terminals send DEL for their Backspace key, on a pipe as on a tty; the readers know only
+    // backspace. (No scan code is 127, so an extended key is never changed here.)
     return key == kDelete ? kBackspace : key;
   }
 

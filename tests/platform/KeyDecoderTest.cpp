@@ -52,7 +52,7 @@ TEST(KeyDecoderTest, ExtendedKeys) {
       // Keys and sequences run together, as a block read delivers them.
       {"a\x1b[Ab\r", V{'a', 0, 72, 'b', 13}},
       // Backspace as terminals send it is the PC's 8.
-      {"\x7f", V{8}},
+      {"\x7f", V{127}},  // passed on as it is: the platform makes it backspace
       // A sequence for a key the PC lacks is passed over whole.
       {"\x1b[99~x", V{'x'}},
       // Escape before an ordinary key: both stand.
@@ -87,12 +87,6 @@ TEST(KeyDecoderTest, SequenceSplitAcrossReads) {
   decoder.Feed("\x1b[");
   decoder.Expire();
   EXPECT_EQ(Keys(decoder), (std::vector<int>{27, '['}));
-}
-
-TEST(KeyDecoderTest, BackspaceKeptWhenAsked) {
-  KeyDecoder decoder(false);
-  decoder.Feed("\x7f");
-  EXPECT_EQ(Keys(decoder), std::vector<int>{127});
 }
 
 }  // namespace
