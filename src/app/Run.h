@@ -12,6 +12,7 @@
 #include "bbsdata/UserFile.h"
 #include "config/Settings.h"
 #include "dates/Today.h"
+#include "netmail/Nodelist.h"
 #include "platform/Files.h"
 #include "platform/Platform.h"
 #include "terminal/Input.h"
@@ -43,6 +44,7 @@ struct Run {
   terminal::InputState input;
   dates::TodayInfo today;
   bbsdata::UserData users;
+  netmail::NodelistData nodelist;
   ExitFlags exitFlags;
   int16_t ExitLevel = 0;
 };
