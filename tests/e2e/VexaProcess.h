@@ -93,22 +93,38 @@ class VexaProcess {
     if (in_ >= 0) close(in_);
     in_ = -1;
   }
-  // Waits for the end; the exit code, or -1 when a signal ended it (then in signal).
+  // Waits for the end; the exit code, or -1 when a signal ended it (then in endSignal).
   int Wait() {
+    if (!waited_) {
+      int status = 0;
+      waitpid(pid_, &status, 0);
+      Ended(status);
+    }
+    return exitCode_;
+  }
+  // True once the process has ended; does not wait.
+  bool HasEnded() {
+    if (waited_) return true;
     int status = 0;
-    waitpid(pid_, &status, 0);
-    waited_ = true;
-    signal_ = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (waitpid(pid_, &status, WNOHANG) != pid_) return false;
+    Ended(status);
+    return true;
   }
   int endSignal() const { return signal_; }
 
  private:
+  void Ended(int status) {
+    waited_ = true;
+    signal_ = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
   pid_t pid_ = -1;
   int in_ = -1;
   int out_ = -1;
   bool waited_ = false;
   int signal_ = 0;
+  int exitCode_ = -1;
   std::string output_;
 };
 
