@@ -8,6 +8,7 @@
 #include "app/Run.h"
 #include "config/Entries.h"
 #include "dates/Today.h"
+#include "netmail/NetmailReport.h"
 #include "terminal/Chat.h"
 #include "terminal/Input.h"
 #include "terminal/Output.h"
@@ -88,7 +89,7 @@ void TakeStamp(Run& run) {
 }
 
 constexpr std::array<CommandWord, 15> kCommandWords{{
-    {"netlog", nullptr},
+    {"netlog", netmail::NetmailReport},
     {"gtlog", nullptr},
     {"pause", terminal::PausePrompt},
     {"help", ShowHelp},
