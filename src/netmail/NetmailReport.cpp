@@ -380,6 +380,12 @@ void NetmailReport(Run& run) {
     terminal::SayProblem(run, path + " doesn't exist.");
     return;
   }
+  // Only a regular file is read: a fifo or a device there would never end, a directory has no
+  // lines (a file search for normal files finds neither).
+  platform::FileSearch search;
+  if (!search.First(run.paths, path, 0)) {
+    CheckIo({platform::kAccessDenied, path, "not a regular file"});
+  }
   LogLines lines;
   CheckIo(lines.Open(run.paths, path));
   const bool detail = !run.options.nodetail;
