@@ -6,6 +6,7 @@
 #include "app/CallerSession.h"
 #include "app/Help.h"
 #include "app/Run.h"
+#include "bbsdata/AreaScan.h"
 #include "config/Entries.h"
 #include "dates/Today.h"
 #include "terminal/Chat.h"
@@ -93,7 +94,7 @@ constexpr std::array<CommandWord, 15> kCommandWords{{
     {"pause", terminal::PausePrompt},
     {"help", ShowHelp},
     {"outbound", nullptr},
-    {"messages", nullptr},
+    {"messages", bbsdata::ScanMessageAreas},
     {"mailout", nullptr},
     {"LF", LineEnd},
     {"verify", nullptr},
