@@ -8,6 +8,7 @@
 #include "app/Run.h"
 #include "config/Entries.h"
 #include "dates/Today.h"
+#include "services/Services.h"
 #include "terminal/Chat.h"
 #include "terminal/Input.h"
 #include "terminal/Output.h"
@@ -97,8 +98,8 @@ constexpr std::array<CommandWord, 15> kCommandWords{{
     {"mailout", nullptr},
     {"LF", LineEnd},
     {"verify", nullptr},
-    {"change", nullptr},
-    {"door.sys", nullptr},
+    {"change", services::ChangePassword},
+    {"door.sys", services::WriteDoorFile},
     {"time", dates::ShowTime},
     {"stamp", TakeStamp},
     {"chat", terminal::RunChat},
