@@ -164,3 +164,19 @@ void RunCommandLine(Run& run) {
 }
 
 }  // namespace vexa::app
+
+namespace vexa::app {
+
+std::vector<std::string> OptionWordList() {
+  std::vector<std::string> words;
+  for (const OptionWord& option : kOptionWords) words.emplace_back(option.word);
+  return words;
+}
+
+std::vector<std::string> CommandWordList() {
+  std::vector<std::string> words;
+  for (const CommandWord& command : kCommandWords) words.emplace_back(command.word);
+  return words;
+}
+
+}  // namespace vexa::app

@@ -1,0 +1,157 @@
+// NODELIST.BBS: fields cut from their columns, every line an entry, first match wins in both
+// lookups, a missing file reported on every attempt.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "FakePlatform.h"
+#include "TempDir.h"
+#include "app/Run.h"
+#include "netmail/Nodelist.h"
+
+namespace vexa::netmail {
+namespace {
+
+using testing::FakePlatform;
+using testing::TempDir;
+
+// A nodelist line with each field at its column: address 1-7, phone as word 2, location 25-37,
+// system name 40-60, sysop 62-79.
+std::string Line(const std::string& address, const std::string& phone, const std::string& location,
+                 const std::string& system, const std::string& sysop) {
+  std::string line = address;
+  line.resize(8, ' ');
+  line += phone;
+  line.resize(24, ' ');
+  line += location;
+  line.resize(39, ' ');
+  line += system;
+  line.resize(61, ' ');
+  line += sysop;
+  return line;
+}
+
+struct NodelistRun {
+  TempDir bbs;
+  FakePlatform host;
+  Run run{host, {}};
+  NodelistRun() {
+    run.bbs.NodelistPath = bbs.File("NODELIST.BBS");
+    run.options.nowork = true;
+  }
+};
+
+TEST(NodelistLine, FieldsComeFromTheirColumns) {
+  struct Want {
+    std::string Address, Location, SystemName, SysopName, Phone;
+  };
+  struct Case {
+    std::string line;
+    Want want;
+  };
+  const std::vector<Case> cases = {
+      {Line("123/456", "44-71-234-5678", "North_Town", "The Lair .XA", "Ann Smith"),
+       {"123/456", "North Town", "The Lair", "Ann Smith", "44-71-234-56"}},
+      {Line("12/3", "*Unlisted", "  Far_Away_", "Lair", "  Bob  "),
+       {"12/3   ", "Far Away", "Lair", "Bob", "*Unlisted"}},
+      {Line("1/2", "555", "X", ".XA", "Y"), {"1/2    ", "X", ".XA", "Y", "555"}},
+      {Line("1/2", "555", "X", "  Big   Board  ", "Y"),
+       {"1/2    ", "X", "Big   Board", "Y", "555"}},
+      // A sysop name longer than columns 62-79 is cut at column 79.
+      {Line("1/2", "5", "X", "Sys", "Abcdefghijklmnopqrstuvwxyz"),
+       {"1/2    ", "X", "Sys", "Abcdefghijklmnopqr", "5"}},
+      {"", {"", "", "", "", ""}},
+      {"1/2", {"1/2", "", "", "", ""}},
+  };
+  for (const Case& c : cases) {
+    const NodelistEntry got = ParseNodelistLine(c.line);
+    EXPECT_EQ(got.Address, c.want.Address) << c.line;
+    EXPECT_EQ(got.Location, c.want.Location) << c.line;
+    EXPECT_EQ(got.SystemName, c.want.SystemName) << c.line;
+    EXPECT_EQ(got.SysopName, c.want.SysopName) << c.line;
+    EXPECT_EQ(got.Phone, c.want.Phone) << c.line;
+    EXPECT_EQ(got.Stats.ProgramCode, "---");
+    EXPECT_EQ(got.Stats.RemoteIdentity, "         ");
+  }
+}
+
+TEST(NodelistLine, OnlyTheFirst255CharactersCount) {
+  std::string line = Line("1/2", "5", "X", "Sys", "Y");
+  line.resize(254, ' ');
+  line += "A B";  // word 3 of the part read would be "A" alone
+  const NodelistEntry entry = ParseNodelistLine(line + std::string(100000, 'z'));
+  EXPECT_EQ(entry.Address, "1/2    ");
+  EXPECT_EQ(entry.SysopName, "Y");
+}
+
+TEST(Nodelist, EveryLineIsAnEntryInFileOrder) {
+  NodelistRun n;
+  n.bbs.Write("NODELIST.BBS", Line("1/1", "5", "A", "One", "Ann") + "\r\n\r\n" +
+                                  Line("1/2", "5", "B", "Two", "Bob") + "\r\n");
+  LoadNodelist(n.run);
+  ASSERT_EQ(n.run.nodelist.Entries.size(), 3u);
+  EXPECT_EQ(n.run.nodelist.Entries[0].SystemName, "One");
+  EXPECT_EQ(n.run.nodelist.Entries[1].Address, "");
+  EXPECT_EQ(n.run.nodelist.Entries[2].SystemName, "Two");
+  EXPECT_TRUE(n.run.nodelist.NodelistLoaded);
+}
+
+TEST(Nodelist, AnEmptyFileStillGivesOneEmptyEntry) {
+  NodelistRun n;
+  n.bbs.Write("NODELIST.BBS", "");
+  EXPECT_NE(FindNodeByAddress(n.run, ""), nullptr);
+  ASSERT_EQ(n.run.nodelist.Entries.size(), 1u);
+  EXPECT_EQ(FindNodeByName(n.run, ""), &n.run.nodelist.Entries[0]);
+}
+
+TEST(Nodelist, LookupsFindTheFirstMatchExactly) {
+  NodelistRun n;
+  n.bbs.Write("NODELIST.BBS", Line("123/456", "5", "A", "First", "Ann Smith") + "\r\n" +
+                                  Line("123/456", "5", "B", "Second", "Ann Smith") + "\r\n" +
+                                  Line("12/3", "5", "C", "Short", "Cy") + "\r\n");
+
+  EXPECT_EQ(FindNodeByAddress(n.run, "123/456")->SystemName, "First");
+  EXPECT_EQ(FindNodeByName(n.run, "Ann Smith")->SystemName, "First");
+  EXPECT_EQ(n.run.nodelist.Current->SystemName, "First");
+  // An address shorter than 7 is held with its spaces and found only with them.
+  EXPECT_EQ(FindNodeByAddress(n.run, "12/3"), nullptr);
+  EXPECT_EQ(n.run.nodelist.Current, nullptr);
+  EXPECT_EQ(FindNodeByAddress(n.run, "12/3   ")->SystemName, "Short");
+  // The address is cut to 7 before it is compared; case counts in names.
+  EXPECT_EQ(FindNodeByAddress(n.run, "123/4567")->SystemName, "First");
+  EXPECT_EQ(FindNodeByName(n.run, "ann smith"), nullptr);
+}
+
+TEST(Nodelist, AMissingFileIsReportedAtEveryAttemptAndFindsNothing) {
+  NodelistRun n;
+  EXPECT_EQ(FindNodeByAddress(n.run, "1/1"), nullptr);
+  EXPECT_EQ(FindNodeByName(n.run, "Ann"), nullptr);
+  const std::string message = n.bbs.File("NODELIST.BBS") + " doesn't exist.";
+  size_t reports = 0;
+  for (size_t at = n.host.output.find(message); at != std::string::npos;
+       at = n.host.output.find(message, at + 1)) {
+    ++reports;
+  }
+  EXPECT_EQ(reports, 2u);
+  EXPECT_FALSE(n.run.nodelist.NodelistLoaded);
+
+  // Once the file is there, the next lookup loads it.
+  n.bbs.Write("NODELIST.BBS", Line("1/1", "5", "A", "One", "Ann") + "\r\n");
+  EXPECT_EQ(FindNodeByName(n.run, "Ann")->Address, "1/1    ");
+}
+
+TEST(Nodelist, StatisticsGoBackToTheirStartValues) {
+  NodelistRun n;
+  n.bbs.Write("NODELIST.BBS", Line("1/1", "5", "A", "One", "Ann") + "\r\n");
+  NodelistEntry* entry = FindNodeByAddress(n.run, "1/1    ");
+  ASSERT_NE(entry, nullptr);
+  entry->Stats.InboundCalls = 70000;
+  entry->Stats.ProgramCode = "FD";
+  ResetNodeStatistics(n.run);
+  EXPECT_EQ(entry->Stats.InboundCalls, 0);
+  EXPECT_EQ(entry->Stats.ProgramCode, "---");
+}
+
+}  // namespace
+}  // namespace vexa::netmail
