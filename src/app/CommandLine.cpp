@@ -97,7 +97,7 @@ constexpr std::array<CommandWord, 15> kCommandWords{{
     {"messages", nullptr},
     {"mailout", nullptr},
     {"LF", LineEnd},
-    {"verify", nullptr},
+    {"verify", services::VerifyCaller},
     {"change", services::ChangePassword},
     {"door.sys", services::WriteDoorFile},
     {"time", dates::ShowTime},

@@ -32,7 +32,7 @@ void EndMessage(Run& run) {
 void ChangePassword(Run& run) {
   app::ReadCallerSession(run);
   bbsdata::ReadUserFile(run);
-  bbsdata::UserEntry* entry = bbsdata::FindUserByName(run, run.caller.CallerName);
+  bbsdata::UserEntry* entry = FindCaller(run);
 
   terminal::Heading(run, "Change password?", true);
   terminal::NewLine(run);

@@ -6,6 +6,10 @@ namespace vexa {
 struct Run;
 }
 
+namespace vexa::bbsdata {
+struct UserEntry;
+}
+
 namespace vexa::services {
 
 // Asks the caller on line for the telephone number of their user record: for one to store when
@@ -18,6 +22,10 @@ void ChangePassword(Run& run);
 
 // Writes DOOR.SYS in the current directory for the door program that runs next.
 void WriteDoorFile(Run& run);
+
+// The caller's entry of the user list, found by the name on the caller's line; none for an
+// empty name.
+bbsdata::UserEntry* FindCaller(Run& run);
 
 // True when the last answer read from the caller is no answer at all: the caller's line dropped,
 // or unattended input was used up. The services then change nothing and send nothing.

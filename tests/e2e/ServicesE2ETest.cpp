@@ -121,6 +121,97 @@ TEST(ServicesE2ETest, ADoorFileThatCannotBeWrittenEndsTheRunWithAClearError) {
   EXPECT_TRUE(std::filesystem::is_directory(bbs.dir.File("DOOR.SYS")));
 }
 
+// A BBS whose settings test every call, with the sysop's message area in place.
+struct VerifyBbs : ServicesBbs {
+  explicit VerifyBbs(const std::string& degrade) : ServicesBbs(kLocalCaller) {
+    dir.Write("VEXA.CNF",
+              "Pause = 'Enter'\r\nPauseWait = 0\r\nVerifyOdds = 1\r\n"
+              "VerifyTries = 2\r\nDegradeLevel = '" +
+                  degrade + "'\r\n");
+    dir.Write("SYSOP.BBS", "The Board\r\nSomewhere\r\nSam Sysop\r\n");
+    std::filesystem::create_directories(dir.File("MSG/GTMSGS"));
+    dir.Write("MSG/MESSAGE.CTL", std::string(128, '\0'));
+  }
+  std::string Control() const { return dir.Read("MSG/MESSAGE.CTL"); }
+};
+
+TEST(ServicesE2ETest, VerifyThroughAPipe) {
+  {
+    VerifyBbs bbs("D");
+    const std::string before = bbs.dir.Read("USER.CTL");
+    const VexaResult result = bbs.Run({"verify", "time"}, "0123 456 78\r");
+    ASSERT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(result.out.find("Verified, thank you!"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find(" it is now "), std::string::npos) << result.out;
+    EXPECT_EQ(bbs.dir.Read("USER.CTL"), before);
+    EXPECT_EQ(bbs.Control().size(), 128u);
+  }
+  {
+    VerifyBbs bbs("Degraded");
+    const VexaResult result = bbs.Run({"verify", "time"}, "111111111\r222222222\r\r");
+    ASSERT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(result.out.find("your access to this"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find(" it is now "), std::string::npos) << result.out;
+    std::string expected = ServicesBbs::UserFile("SECRET");
+    expected[2 * 176 + 134] = 'D';
+    EXPECT_EQ(bbs.dir.Read("USER.CTL"), expected);
+    EXPECT_EQ(bbs.Control().size(), 256u);
+    EXPECT_EQ(bbs.dir.Read("MSG/GTMSGS/00001.MSG"),
+              "Hi Sam,\r\n \r\nJohn Smith has failed phone number verification\r\n"
+              "and now has access level 'Degraded'.\r\n \r\nNumber on files: 012345678\r\n"
+              "Numbers just entered: 111111111, 222222222\r\n \r\nRegards, VEXA.\r\n");
+  }
+}
+
+TEST(ServicesE2ETest, AVerifyCallerWhoHangsUpIsNeitherLoweredNorReported) {
+  VerifyBbs bbs("D");
+  const std::string before = bbs.dir.Read("USER.CTL");
+  const VexaResult result = bbs.Run({"verify", "time"}, "111111111\r2222");
+  ASSERT_FALSE(result.timedOut);
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(bbs.dir.Read("USER.CTL"), before);
+  EXPECT_EQ(bbs.Control().size(), 128u);
+  EXPECT_EQ(result.out.find("restricted"), std::string::npos) << result.out;
+}
+
+// The logon script of the README, with the BBS, the door and vexa put where this test has them.
+TEST(ServicesE2ETest, TheReadmeLogonScriptRunsTheServicesAndTheDoor) {
+  std::ifstream readme(std::string(VEXA_SOURCE_DIR) + "/README.md");
+  std::stringstream content;
+  content << readme.rdbuf();
+  const std::string text = content.str();
+  const size_t start = text.find("#!/bin/sh\n# logon.sh");
+  ASSERT_NE(start, std::string::npos);
+  std::string script = text.substr(start, text.find("```", start) - start);
+  auto replace = [&script](const std::string& from, const std::string& to) {
+    const size_t at = script.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    script.replace(at, from.size(), to);
+  };
+  VerifyBbs bbs("D");
+  replace("GTPATH=/srv/bbs", "GTPATH=" + bbs.dir.path());
+  replace("\nvexa ", std::string("\n") + VEXA_BINARY + " ");
+  for (size_t at; (at = script.find("/srv/doors/game")) != std::string::npos;) {
+    script.replace(at, std::string("/srv/doors/game").size(), "echo game");
+  }
+  bbs.dir.Write("logon.sh", script);
+  bbs.dir.Write("DOOR.SYS", "an old caller's\r\n");
+  const std::string command = "cd '" + bbs.dir.path() +
+                              "' && printf '012345678\\rsecret\\rnewpw1\\rnewpw1\\r' | "
+                              "VEXA_CONSOLE= sh logon.sh >out.txt 2>err.txt";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << bbs.dir.Read("err.txt");
+  const std::string out = bbs.dir.Read("out.txt");
+  EXPECT_NE(out.find("Verified, thank you!"), std::string::npos) << out;
+  EXPECT_NE(out.find("Password change complete"), std::string::npos) << out;
+  EXPECT_EQ(out.substr(out.size() - 21), "game --mono DOOR.SYS\n") << out;
+  EXPECT_EQ(bbs.dir.Read("DOOR.SYS"), "John Smith\r\n0\r\nLOCAL\r\n45\r\nM\r\nA\r\n");
+  EXPECT_EQ(bbs.dir.Read("USER.CTL"), ServicesBbs::UserFile("NEWPW1"));
+}
+
 // vexa with a pseudo-terminal as the caller's line: each answer is typed once the prompt that
 // asks for it is on the screen, so the terminal is in raw mode when the keys arrive.
 struct PtyDialog {

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -27,6 +28,20 @@ struct UserFields {
 inline void PutField(std::string& record, size_t offset, size_t width, const std::string& text) {
   record.replace(offset, width, std::string(width, '\0'));
   record.replace(offset, std::min(text.size(), width - 1), text.substr(0, width - 1));
+}
+
+// A fixed field of the given width: the text, then NUL bytes.
+inline std::string Field(size_t width, const std::string& text) {
+  std::string field(width, '\0');
+  field.replace(0, std::min(text.size(), width), text.substr(0, width));
+  return field;
+}
+
+// "\b \b" once per character, as the prompts erase what they wrote.
+inline std::string Rubout(size_t characters) {
+  std::string erase;
+  for (size_t i = 0; i < characters; ++i) erase += "\b \b";
+  return erase;
 }
 
 inline std::string UserRecord(const UserFields& f) {
