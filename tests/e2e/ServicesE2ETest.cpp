@@ -212,6 +212,43 @@ TEST(ServicesE2ETest, TheReadmeLogonScriptRunsTheServicesAndTheDoor) {
   EXPECT_EQ(bbs.dir.Read("USER.CTL"), ServicesBbs::UserFile("NEWPW1"));
 }
 
+// Standard input that is no caller at all (/dev/null, or a file of keys that runs out): the
+// services get no answer and change nothing.
+TEST(ServicesE2ETest, UnattendedInputThatRunsOutChangesNothing) {
+  const struct {
+    const char* input;  // redirection of standard input
+    std::string keys;   // the content of that file
+    std::string phone;  // John's stored number
+  } cases[] = {
+      {"</dev/null", "", "0123 45678"},
+      {"</dev/null", "", ""},
+      {"<keys.txt", "111111111\r2222", "0123 45678"},
+      {"<keys.txt", "0123", ""},
+      {"<keys.txt", "secret\rnewpw1\rnewp", "0123 45678"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.input) + " " + c.keys);
+    VerifyBbs bbs("D");
+    const std::string users =
+        Record("SYS CTL", "", "", 0, 0) + Record("John Smith", c.phone, "SECRET", 'B', 12);
+    bbs.dir.Write("USER.CTL", users);
+    bbs.dir.Write("keys.txt", c.keys);
+    const bool verifyFirst = c.keys.rfind("secret", 0) != 0;
+    const std::string words = verifyFirst ? "verify change" : "change verify";
+    const std::string command = "cd '" + bbs.dir.path() + "' && GTPATH='" + bbs.dir.path() +
+                                "' VEXA_CONSOLE= " + VEXA_BINARY + " " + words + " " + c.input +
+                                " >out.txt 2>err.txt";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << bbs.dir.Read("err.txt");
+    const std::string out = bbs.dir.Read("out.txt");
+    EXPECT_EQ(bbs.dir.Read("USER.CTL"), users) << out;
+    EXPECT_EQ(bbs.Control().size(), 128u);
+    EXPECT_EQ(out.find("restricted"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Password change"), std::string::npos) << out;
+  }
+}
+
 // vexa with a pseudo-terminal as the caller's line: each answer is typed once the prompt that
 // asks for it is on the screen, so the terminal is in raw mode when the keys arrive.
 struct PtyDialog {
