@@ -9,6 +9,7 @@
 #include "bbsdata/AreaScan.h"
 #include "config/Entries.h"
 #include "dates/Today.h"
+#include "services/Services.h"
 #include "terminal/Chat.h"
 #include "terminal/Input.h"
 #include "terminal/Output.h"
@@ -97,9 +98,9 @@ constexpr std::array<CommandWord, 15> kCommandWords{{
     {"messages", bbsdata::ScanMessageAreas},
     {"mailout", nullptr},
     {"LF", LineEnd},
-    {"verify", nullptr},
-    {"change", nullptr},
-    {"door.sys", nullptr},
+    {"verify", services::VerifyCaller},
+    {"change", services::ChangePassword},
+    {"door.sys", services::WriteDoorFile},
     {"time", dates::ShowTime},
     {"stamp", TakeStamp},
     {"chat", terminal::RunChat},
