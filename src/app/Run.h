@@ -9,6 +9,7 @@
 #include "app/BbsPaths.h"
 #include "app/CallerSession.h"
 #include "app/RunOptions.h"
+#include "bbsdata/MessageWriter.h"
 #include "bbsdata/UserFile.h"
 #include "config/Settings.h"
 #include "dates/Today.h"
@@ -44,6 +45,7 @@ struct Run {
   terminal::InputState input;
   dates::TodayInfo today;
   bbsdata::UserData users;
+  bbsdata::MessageState message;  // the message being written, until it is signed off
   netmail::NodelistData nodelist;
   ExitFlags exitFlags;
   int16_t ExitLevel = 0;

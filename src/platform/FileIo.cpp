@@ -366,6 +366,17 @@ IoError ReplaceFile(const PathMap& paths, std::string_view bbsPath, std::string_
   return {};
 }
 
+IoError CreateNewFile(const PathMap& paths, std::string_view bbsPath, std::string_view bytes) {
+  const std::string host = paths.Resolve(bbsPath);
+  const int fd = OpenRetrying(host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
+  if (fd < 0) return HostError(errno, bbsPath, host, true);
+  IoError result;
+  if (!WriteAll(fd, bytes) || fsync(fd) != 0) result = ErrorFromErrno(errno, bbsPath, true);
+  if (close(fd) != 0 && !result) result = ErrorFromErrno(errno, bbsPath, true);
+  if (result) unlink(host.c_str());
+  return result;
+}
+
 IoError DeleteFile(const PathMap& paths, std::string_view bbsPath) {
   const std::string host = paths.Resolve(bbsPath);
   if (unlink(host.c_str()) != 0) return HostError(errno, bbsPath, host, true);

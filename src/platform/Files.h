@@ -163,6 +163,10 @@ IoError AppendToFile(const PathMap& paths, std::string_view bbsPath, std::string
 // the old file as it was. The new file keeps the old one's permissions.
 IoError ReplaceFile(const PathMap& paths, std::string_view bbsPath, std::string_view bytes);
 
+// Creates a file that must not exist yet (an existing name is refused, never written over) and
+// writes its whole content; on any failure the new file is removed again.
+IoError CreateNewFile(const PathMap& paths, std::string_view bbsPath, std::string_view bytes);
+
 IoError DeleteFile(const PathMap& paths, std::string_view bbsPath);
 // Renames a file; as on DOS, a target name that exists already is refused (access denied).
 IoError RenameFile(const PathMap& paths, std::string_view fromPath, std::string_view toPath);
