@@ -36,7 +36,7 @@ MESSAGES = {
         (1, "Pat Point", "All", "Mailer settings", "12/10/26", "02:11", 0, 0, 0),
         (2, "Jane Caller", "Pat Point", "Re: Mailer settings", "12/11/26", "17:30", 250, 1, 0),
         (3, "Pat Point", "Jane Caller", "Re: Mailer settings", "12/12/26", "03:02", 250, 7, 0),
-        (4, "Sam Sysop", "Jane Caller", "Echo rules", "12/22/26", "12:00", 0, 0, 0),
+        (4, "Sam Sysop", "All", "Echo rules", "12/22/26", "12:00", 0, 0, 0),
     ],
     "AREAS/PRIVATE": [
         (1, "Sam Sysop", "All", "Notes for the co-sysops", "12/05/26", "23:59", 0, 0, 0),

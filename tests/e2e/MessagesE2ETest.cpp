@@ -63,8 +63,6 @@ TEST(MessagesE2ETest, UnreadMailAndTheExitLevel) {
                             "Area: Local chat\r\n"
                             "  Msg 3 from Sam Sysop to Jane Caller topic Re: Hello\r\n"
                             "  Msg 6 from Sam Sysop to Jane Caller topic New door games\r\n"
-                            "Area: Fido echo: sysops' chat\r\n"
-                            "  Msg 4 from Sam Sysop to Jane Caller topic Echo rules\r\n"
                             "\r\n");
   EXPECT_EQ(bbs.Log(), "");
   // Nothing the scan changes was changed: no LastScan, no TimeStamp.
