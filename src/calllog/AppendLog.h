@@ -1,0 +1,16 @@
+// Appending one line to the BBS's call log, GT.LOG.
+#pragma once
+
+#include <string_view>
+
+namespace vexa {
+struct Run;
+}
+
+namespace vexa::calllog {
+
+// Appends text and CR LF to GT.LOG (CallLogPath) with one write, creating the file when it is
+// missing, so the line is on disk as soon as the call returns. A failure ends the run.
+void AppendLogLine(Run& run, std::string_view text);
+
+}  // namespace vexa::calllog

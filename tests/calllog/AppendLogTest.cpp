@@ -1,0 +1,36 @@
+// Appending lines to GT.LOG.
+#include <gtest/gtest.h>
+
+#include "app/AppFixture.h"
+#include "calllog/AppendLog.h"
+
+namespace vexa::calllog {
+namespace {
+
+using testing::BbsRun;
+
+TEST(AppendLogTest, EachLineEndsInCrLfAfterWhatIsThere) {
+  BbsRun r;
+  r.run->bbs.CallLogPath = r.bbs.File("GT.LOG");
+  AppendLogLine(*r.run, "12-24-26 01:02   ; VEXA Since Scan");
+  EXPECT_EQ(r.bbs.Read("GT.LOG"), "12-24-26 01:02   ; VEXA Since Scan\r\n");
+  AppendLogLine(*r.run, "");
+  AppendLogLine(*r.run, "12-24-26 01:03   ; VEXA MsgCount 7");
+  EXPECT_EQ(r.bbs.Read("GT.LOG"),
+            "12-24-26 01:02   ; VEXA Since Scan\r\n\r\n12-24-26 01:03   ; VEXA MsgCount 7\r\n");
+}
+
+TEST(AppendLogTest, AFailureEndsTheRunWithTheLogPath) {
+  BbsRun r;
+  r.run->bbs.CallLogPath = r.bbs.File("NO\\SUCH\\GT.LOG");
+  try {
+    AppendLogLine(*r.run, "x");
+    FAIL() << "no failure";
+  } catch (const RunTimeFailure& failure) {
+    EXPECT_NE(failure.error.code, 0);
+    EXPECT_EQ(failure.error.path, r.bbs.File("NO\\SUCH\\GT.LOG"));
+  }
+}
+
+}  // namespace
+}  // namespace vexa::calllog
