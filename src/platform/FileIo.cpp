@@ -54,7 +54,8 @@ int OpenRetrying(const char* path, int flags, mode_t mode = 0) {
 }
 
 // Writes all the bytes, going on after a short write; false with errno set when it fails.
-bool WriteAll(int fd, std::string_view bytes) {
+// `written` tells how many made it before the failure.
+bool WriteAll(int fd, std::string_view bytes, size_t* written = nullptr) {
   size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
@@ -67,6 +68,7 @@ bool WriteAll(int fd, std::string_view bytes) {
       return false;
     }
     done += static_cast<size_t>(n);
+    if (written != nullptr) *written = done;
   }
   return true;
 }
@@ -504,7 +506,18 @@ IoError AppendToFile(const PathMap& paths, std::string_view bbsPath, std::string
   IoError result;
   const int fd = OpenWriteTarget(target, bbsPath, O_WRONLY | O_APPEND | O_CREAT, result);
   if (fd < 0) return result;
-  if (!WriteAll(fd, bytes)) result = ErrorFromErrno(errno, bbsPath, true);
+  size_t written = 0;
+  if (!WriteAll(fd, bytes, &written)) {
+    result = ErrorFromErrno(errno, bbsPath, true);
+    // A disk that filled up part way leaves the start of the line: it is taken off again, so
+    // the file never ends in half a line, unless another program has appended after it.
+    const off_t end = lseek(fd, 0, SEEK_CUR);
+    struct stat info;
+    if (written > 0 && end >= static_cast<off_t>(written) && fstat(fd, &info) == 0 &&
+        info.st_size == end) {
+      (void)ftruncate(fd, end - static_cast<off_t>(written));
+    }
+  }
   if (close(fd) != 0 && !result) result = ErrorFromErrno(errno, bbsPath, true);
   return result;
 }
