@@ -639,12 +639,27 @@ void FileLock::Release() {
 
 IoError CreateNewFile(const PathMap& paths, std::string_view bbsPath, std::string_view bytes) {
   const std::string host = paths.Resolve(bbsPath);
-  const int fd = OpenRetrying(host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
+  struct stat info;
+  if (lstat(host.c_str(), &info) == 0) return HostError(EEXIST, bbsPath, host, true);
+  // Written whole under a temporary name and then moved to its own name only if that is still
+  // free, so a run killed outright never leaves the file there half written. The temporary
+  // files of runs killed earlier go first.
+  RemoveStaleTemporaries(paths, bbsPath);
+  const std::string temporary = host + ".tmp." + std::to_string(getpid());
+  const EndingSignalsHeld held;
+  const int fd = OpenRetrying(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0666);
   if (fd < 0) return HostError(errno, bbsPath, host, true);
   IoError result;
   if (!WriteAll(fd, bytes) || fsync(fd) != 0) result = ErrorFromErrno(errno, bbsPath, true);
   if (close(fd) != 0 && !result) result = ErrorFromErrno(errno, bbsPath, true);
-  if (result) unlink(host.c_str());
+  if (!result &&
+      renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, host.c_str(), RENAME_NOREPLACE) != 0) {
+    // A file system without the no-replace rename: a hard link does the same.
+    if ((errno != EINVAL && errno != ENOSYS) || link(temporary.c_str(), host.c_str()) != 0) {
+      result = HostError(errno, bbsPath, host, true);
+    }
+  }
+  unlink(temporary.c_str());
   return result;
 }
 
