@@ -186,7 +186,7 @@ TEST_F(PtyTest, KeysDecodedFromTheTerminal) {
         std::unique_ptr<Platform> host = MakePosixPlatform();
         const char ready = 'r';
         if (write(toChild[1], &ready, 1) != 1) return 9;
-        const std::vector<int> expected = {'a', 0, 72, 8, 27};
+        const std::vector<int> expected = {'a', ExtendedKey(72), 8, 27};
         std::vector<int> keys;
         while (keys.size() < expected.size() && !host->RemoteInputEnded()) {
           host->WaitForKeys(-1);
@@ -278,12 +278,12 @@ TEST_F(PtyTest, LocalScreenAndKeyboardOnATerminal) {
     host->FlushOutput();
     if (write(ready[1], "r", 1) != 1) _exit(5);  // raw mode is on: the sysop may type
     std::vector<int> keys;
-    while (keys.size() < 3) {
+    while (keys.size() < 2) {
       host->WaitForKeys(-1);
       while (host->LocalKeyPressed()) keys.push_back(host->ReadLocalKey());
       if (host->RemoteInputReady()) _exit(2);
     }
-    if (keys != std::vector<int>{0, 80, 26}) _exit(3);
+    if (keys != std::vector<int>{ExtendedKey(80), 26}) _exit(3);
     host.reset();
     _exit(IsCooked(local) ? 0 : 4);
   }
