@@ -9,6 +9,7 @@
 #include "bbsdata/AreaScan.h"
 #include "config/Entries.h"
 #include "dates/Today.h"
+#include "netmail/NetmailReport.h"
 #include "services/Services.h"
 #include "terminal/Chat.h"
 #include "terminal/Input.h"
@@ -90,7 +91,7 @@ void TakeStamp(Run& run) {
 }
 
 constexpr std::array<CommandWord, 15> kCommandWords{{
-    {"netlog", nullptr},
+    {"netlog", netmail::NetmailReport},
     {"gtlog", nullptr},
     {"pause", terminal::PausePrompt},
     {"help", ShowHelp},

@@ -39,6 +39,7 @@ struct Run {
   std::string ProgramTitle;
   app::BbsPaths bbs;
   config::Settings settings;
+  config::Settings settingsRead;  // the single values VEXA.CNF gave at start (no lists)
   app::RunOptions options;
   app::CallerSession caller;
   terminal::OutputState output;

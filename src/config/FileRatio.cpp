@@ -20,15 +20,16 @@ int16_t RatioOf(const std::string& word) {
 
 }  // namespace
 
-void ReadFileRatio(Run& run, std::string_view line, bool isTrougher, std::string_view value) {
+void ReadFileRatio(const SettingsInput& input, std::string_view line, bool isTrougher,
+                   std::string_view value) {
   std::string text;
   if (!ReadTextValue(value, text)) {
-    ReportConfigError(run, line);
+    input.Report(line);
     return;
   }
   const std::vector<std::string> words = text::Words(text);
   if (words.size() % 2 != 0) {
-    ReportConfigError(run, line);
+    input.Report(line);
     return;
   }
   FileRatioEntry entry;
@@ -47,13 +48,13 @@ void ReadFileRatio(Run& run, std::string_view line, bool isTrougher, std::string
     } else if (keyword == "Message") {
       entry.Message = text::Cut(word, kMessageWordMax);
     } else {
-      ReportConfigError(run, line);  // the other pairs still count
+      input.Report(line);  // the other pairs still count
     }
   }
   if (entry.Level != '?' && (entry.FileRatio != 0 || entry.ByteRatio != 0)) {
-    run.settings.FileRatioList.push_front(entry);
+    input.settings.FileRatioList.push_front(entry);
   } else {
-    ReportConfigError(run, line);
+    input.Report(line);
   }
 }
 

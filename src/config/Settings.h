@@ -68,4 +68,33 @@ struct Settings {
   const StampEntry* SelectedStamp = nullptr;
 };
 
+// Calls visit with a pointer to every single-valued member of Settings (each setting that is
+// written back, the lists aside): the write-back compares and copies them through this one list.
+template <typename Visit>
+void ForEachSingleValue(Visit&& visit) {
+  visit(&Settings::BoardName);
+  visit(&Settings::Country);
+  visit(&Settings::LogTotalsTitle);
+  visit(&Settings::WorkingStates);
+  visit(&Settings::WorkingColour);
+  visit(&Settings::Postman);
+  visit(&Settings::USdate);
+  visit(&Settings::PauseTimer);
+  visit(&Settings::EchoString);
+  visit(&Settings::MailDrive);
+  visit(&Settings::LogBodge);
+  visit(&Settings::PhoneText);
+  visit(&Settings::MinPhoneLen);
+  visit(&Settings::MinPasswordLen);
+  visit(&Settings::PauseWait);
+  visit(&Settings::LastN);
+  visit(&Settings::VerifyOdds);
+  visit(&Settings::VerifyTries);
+  visit(&Settings::DataBaseFormat);
+  visit(&Settings::TimeStamp);
+  visit(&Settings::LastScan);
+  visit(&Settings::DegradeLevel);
+  visit(&Settings::Pause);
+}
+
 }  // namespace vexa::config
