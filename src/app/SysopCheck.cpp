@@ -14,6 +14,7 @@
 #include "bbsdata/MessageArea.h"
 #include "config/ConfigFile.h"
 #include "config/Entries.h"
+#include "outbound/Outbound.h"
 #include "platform/Files.h"
 #include "platform/Platform.h"
 #include "text/Text.h"
@@ -170,12 +171,7 @@ void AreasOfList(Checker& check) {
 // The files a command word opens, beyond GT.CNF and VEXA.CNF.
 void FilesOfCommand(Checker& check, const std::string& word, const RunOptions& options) {
   const BbsPaths& bbs = check.run.bbs;
-  const config::Settings& settings = check.run.settings;
-  auto mailout = [&] {
-    const std::string drive =
-        settings.MailDrive.empty() ? "" : settings.MailDrive.substr(0, 1) + ":";
-    check.File("MAILOUT", drive + "\\MAILOUT\\", true);
-  };
+  auto mailout = [&] { check.File("MAILOUT", outbound::MailoutDirectory(check.run), true); };
   if (word == "gtlog") {
     check.File("GT.LOG", bbs.CallLogPath);
     check.File("USER.CTL", bbs.UserFilePath);
