@@ -128,6 +128,7 @@ Settings SingleValues(const Settings& settings) {
 }  // namespace
 
 void ReportConfigError(Run& run, std::string_view line) {
+  run.BadSettingsLines.emplace_back(line);
   terminal::NewLine(run);
   terminal::Say(run, 3, "Error [");
   terminal::SayData(run, 13, line);
