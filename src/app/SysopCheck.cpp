@@ -119,17 +119,18 @@ struct Checker {
   }
 
   // One line for a file: where it resolved, and whether it can be read. A file that may be
-  // missing without harm (VEXA.CNF: defaults are used) is reported but not counted.
+  // missing without harm (VEXA.CNF: defaults are used) has the note saying why, and is not
+  // counted against the check.
   void File(const std::string& label, const std::string& bbsPath, bool directory = false,
-            bool mayBeMissing = false) {
+            const std::string& whyMayBeMissing = "") {
     if (std::find(seen.begin(), seen.end(), bbsPath) != seen.end()) return;
     seen.push_back(bbsPath);
     const std::string where = label + ": " + bbsPath + " -> " + run.paths.Resolve(bbsPath);
     if (!text::FileExists(run.paths, bbsPath)) {
       const std::string drive = MissingDriveVariable(bbsPath);
       const std::string hint = drive.empty() ? "" : " (" + drive + " is not set)";
-      if (mayBeMissing) {
-        out << where << ": not there, the defaults are used" << hint << "\n";
+      if (!whyMayBeMissing.empty()) {
+        out << where << ": not there, " << whyMayBeMissing << hint << "\n";
       } else {
         Problem(where + ": missing" + hint);
       }
@@ -189,7 +190,7 @@ void FilesOfCommand(Checker& check, const std::string& word, const RunOptions& o
     check.File("GTMDIR.BBS", bbs.AreaListPath);
     check.File("USER.CTL", bbs.UserFilePath);
     check.File("SYSOP.BBS", bbs.SysopFilePath);
-    check.File("GT.LOG", bbs.CallLogPath);
+    check.File("GT.LOG", bbs.CallLogPath, false, "the scan's tag lines will make it");
     AreasOfList(check);
   } else if (word == "verify") {
     check.File("USER.CTL", bbs.UserFilePath);
@@ -266,7 +267,7 @@ int RunSysopCheck(const std::vector<std::string>& words,
       if (run.bbs.BbsDir.empty()) check.Problem("GTPATH is not set");
       return 1;
     }
-    check.File("VEXA.CNF", run.bbs.SettingsPath, false, true);
+    check.File("VEXA.CNF", run.bbs.SettingsPath, false, "the defaults are used");
     config::ReadSettings(run);
     CheckSettingsLines(check);
 
