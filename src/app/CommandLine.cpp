@@ -6,8 +6,11 @@
 #include "app/CallerSession.h"
 #include "app/Help.h"
 #include "app/Run.h"
+#include "bbsdata/AreaScan.h"
 #include "config/Entries.h"
 #include "dates/Today.h"
+#include "netmail/NetmailReport.h"
+#include "outbound/Outbound.h"
 #include "services/Services.h"
 #include "terminal/Chat.h"
 #include "terminal/Input.h"
@@ -89,13 +92,13 @@ void TakeStamp(Run& run) {
 }
 
 constexpr std::array<CommandWord, 15> kCommandWords{{
-    {"netlog", nullptr},
+    {"netlog", netmail::NetmailReport},
     {"gtlog", nullptr},
     {"pause", terminal::PausePrompt},
     {"help", ShowHelp},
-    {"outbound", nullptr},
-    {"messages", nullptr},
-    {"mailout", nullptr},
+    {"outbound", outbound::OutboundReport},
+    {"messages", bbsdata::ScanMessageAreas},
+    {"mailout", outbound::MailoutSummary},
     {"LF", LineEnd},
     {"verify", services::VerifyCaller},
     {"change", services::ChangePassword},

@@ -39,6 +39,7 @@ struct Run {
   std::string ProgramTitle;
   app::BbsPaths bbs;
   config::Settings settings;
+  config::Settings settingsRead;  // the single values VEXA.CNF gave at start (no lists)
   app::RunOptions options;
   app::CallerSession caller;
   terminal::OutputState output;
@@ -48,6 +49,7 @@ struct Run {
   bbsdata::MessageState message;  // the message being written, until it is signed off
   netmail::NodelistData nodelist;
   ExitFlags exitFlags;
+  std::vector<std::string> BadSettingsLines;  // VEXA.CNF lines reported as bad, in file order
   int16_t ExitLevel = 0;
 };
 
