@@ -63,8 +63,8 @@ class Platform {
   // True when standard input is no caller's line at all: /dev/null or a regular file (a cron
   // job, a file of answers). Its end is then not a caller who hung up but input used up: there
   // is nobody to wait for, yet the run goes on. A pipe, a socket or a terminal is a caller's
-  // line; its end is a hang-up.
-  virtual bool RemoteInputIsFile() = 0;
+  // line; its end is a hang-up. (A platform with no standard input of its own says false.)
+  virtual bool RemoteInputIsFile() { return false; }
 
   // The local keyboard (door mode). Without one, LocalKeyPressed is always false; one whose
   // terminal is gone (end of file, hang-up) no longer counts, HasLocalKeyboard turns false.
