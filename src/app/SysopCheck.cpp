@@ -14,6 +14,7 @@
 #include "bbsdata/MessageArea.h"
 #include "config/ConfigFile.h"
 #include "config/Entries.h"
+#include "outbound/Outbound.h"
 #include "platform/Files.h"
 #include "platform/Platform.h"
 #include "text/Text.h"
@@ -118,17 +119,18 @@ struct Checker {
   }
 
   // One line for a file: where it resolved, and whether it can be read. A file that may be
-  // missing without harm (VEXA.CNF: defaults are used) is reported but not counted.
+  // missing without harm (VEXA.CNF: defaults are used) has the note saying why, and is not
+  // counted against the check.
   void File(const std::string& label, const std::string& bbsPath, bool directory = false,
-            bool mayBeMissing = false) {
+            const std::string& whyMayBeMissing = "") {
     if (std::find(seen.begin(), seen.end(), bbsPath) != seen.end()) return;
     seen.push_back(bbsPath);
     const std::string where = label + ": " + bbsPath + " -> " + run.paths.Resolve(bbsPath);
     if (!text::FileExists(run.paths, bbsPath)) {
       const std::string drive = MissingDriveVariable(bbsPath);
       const std::string hint = drive.empty() ? "" : " (" + drive + " is not set)";
-      if (mayBeMissing) {
-        out << where << ": not there, the defaults are used" << hint << "\n";
+      if (!whyMayBeMissing.empty()) {
+        out << where << ": not there, " << whyMayBeMissing << hint << "\n";
       } else {
         Problem(where + ": missing" + hint);
       }
@@ -170,12 +172,7 @@ void AreasOfList(Checker& check) {
 // The files a command word opens, beyond GT.CNF and VEXA.CNF.
 void FilesOfCommand(Checker& check, const std::string& word, const RunOptions& options) {
   const BbsPaths& bbs = check.run.bbs;
-  const config::Settings& settings = check.run.settings;
-  auto mailout = [&] {
-    const std::string drive =
-        settings.MailDrive.empty() ? "" : settings.MailDrive.substr(0, 1) + ":";
-    check.File("MAILOUT", drive + "\\MAILOUT\\", true);
-  };
+  auto mailout = [&] { check.File("MAILOUT", outbound::MailoutDirectory(check.run), true); };
   if (word == "gtlog") {
     check.File("GT.LOG", bbs.CallLogPath);
     check.File("USER.CTL", bbs.UserFilePath);
@@ -193,7 +190,7 @@ void FilesOfCommand(Checker& check, const std::string& word, const RunOptions& o
     check.File("GTMDIR.BBS", bbs.AreaListPath);
     check.File("USER.CTL", bbs.UserFilePath);
     check.File("SYSOP.BBS", bbs.SysopFilePath);
-    check.File("GT.LOG", bbs.CallLogPath);
+    check.File("GT.LOG", bbs.CallLogPath, false, "the scan's tag lines will make it");
     AreasOfList(check);
   } else if (word == "verify") {
     check.File("USER.CTL", bbs.UserFilePath);
@@ -270,7 +267,7 @@ int RunSysopCheck(const std::vector<std::string>& words,
       if (run.bbs.BbsDir.empty()) check.Problem("GTPATH is not set");
       return 1;
     }
-    check.File("VEXA.CNF", run.bbs.SettingsPath, false, true);
+    check.File("VEXA.CNF", run.bbs.SettingsPath, false, "the defaults are used");
     config::ReadSettings(run);
     CheckSettingsLines(check);
 
