@@ -10,6 +10,7 @@
 #include "config/Entries.h"
 #include "dates/Today.h"
 #include "netmail/NetmailReport.h"
+#include "outbound/Outbound.h"
 #include "services/Services.h"
 #include "terminal/Chat.h"
 #include "terminal/Input.h"
@@ -95,9 +96,9 @@ constexpr std::array<CommandWord, 15> kCommandWords{{
     {"gtlog", nullptr},
     {"pause", terminal::PausePrompt},
     {"help", ShowHelp},
-    {"outbound", nullptr},
+    {"outbound", outbound::OutboundReport},
     {"messages", bbsdata::ScanMessageAreas},
-    {"mailout", nullptr},
+    {"mailout", outbound::MailoutSummary},
     {"LF", LineEnd},
     {"verify", services::VerifyCaller},
     {"change", services::ChangePassword},

@@ -611,6 +611,11 @@ IoError FileLock::Acquire(const PathMap& paths, std::string_view bbsPath, int wa
     close(fd);
     return Failure(kAccessDenied, bbsPath, NameOf(lockPath) + " beside it is not a regular file");
   }
+  // The empty lock file is readable by all, whatever the umask of the run that made it, so the
+  // runs of every user of the board can take it.
+  if (info.st_uid == geteuid() && (info.st_mode & 0444) != 0444) {
+    (void)fchmod(fd, (info.st_mode | 0444) & 07777);
+  }
   const int64_t deadline = MonotonicMs() + waitMs;
   for (;;) {
     if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
