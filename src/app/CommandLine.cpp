@@ -6,6 +6,7 @@
 #include "app/CallerSession.h"
 #include "app/Help.h"
 #include "app/Run.h"
+#include "calllog/CallLog.h"
 #include "config/Entries.h"
 #include "dates/Today.h"
 #include "terminal/Chat.h"
@@ -89,7 +90,7 @@ void TakeStamp(Run& run) {
 
 constexpr std::array<CommandWord, 15> kCommandWords{{
     {"netlog", nullptr},
-    {"gtlog", nullptr},
+    {"gtlog", calllog::CallLogReport},
     {"pause", terminal::PausePrompt},
     {"help", ShowHelp},
     {"outbound", nullptr},

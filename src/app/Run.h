@@ -11,6 +11,7 @@
 #include "app/RunOptions.h"
 #include "bbsdata/MessageWriter.h"
 #include "bbsdata/UserFile.h"
+#include "calllog/CallLog.h"
 #include "config/Settings.h"
 #include "dates/Today.h"
 #include "netmail/Nodelist.h"
@@ -47,6 +48,7 @@ struct Run {
   bbsdata::UserData users;
   bbsdata::MessageState message;  // the message being written, until it is signed off
   netmail::NodelistData nodelist;
+  calllog::CallLogData calllog;
   ExitFlags exitFlags;
   int16_t ExitLevel = 0;
 };
