@@ -1,17 +1,24 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, when they are missing and we are root.
+# Installs the Debian packages a task needs, when they are missing and we are root.
+# Usage: scripts/setup.sh [demo|test]   demo: a C++ compiler and CMake; test (default): all
+# the tests need as well (ninja, clang, GoogleTest, tmux, faketime, clang-format).
 set -euo pipefail
+task="${1:-test}"
 
 needed=()
 have() { command -v "$1" >/dev/null 2>&1; }
 have cmake || needed+=(cmake)
-have ninja || needed+=(ninja-build)
-have g++ || needed+=(g++)
-have clang++ || needed+=(clang)
-have tmux || needed+=(tmux)
-have faketime || needed+=(faketime)
-have clang-format || needed+=(clang-format)
-[ -f /usr/include/gtest/gtest.h ] || needed+=(libgtest-dev)
+have c++ || have g++ || have clang++ || needed+=(g++)
+if [ "$task" = test ]; then
+  have ninja || needed+=(ninja-build)
+  have g++ || needed+=(g++)
+  have clang++ || needed+=(clang)
+  have tmux || needed+=(tmux)
+  have faketime || needed+=(faketime)
+  have clang-format || needed+=(clang-format)
+  have dpkg-deb || needed+=(dpkg)
+  [ -f /usr/include/gtest/gtest.h ] || needed+=(libgtest-dev)
+fi
 
 if [ ${#needed[@]} -gt 0 ]; then
   if [ "$(id -u)" = 0 ]; then

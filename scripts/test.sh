@@ -21,3 +21,16 @@ for compiler in g++ clang++; do
   cmake --build "$dir"
 done
 ctest --test-dir "$root/build-ci-g++" --output-on-failure -j2
+
+# The Debian package installs and the installed vexa runs the demo (as root only: dpkg -i).
+if [ "$(id -u)" = 0 ]; then
+  pkgdir="$root/build-ci-g++/package"
+  rm -rf "$pkgdir"
+  (cd "$root/build-ci-g++" && cpack -B "$pkgdir" >/dev/null)
+  dpkg -i "$pkgdir"/vexa_*.deb >/dev/null
+  VEXA=/usr/bin/vexa "$root/scripts/demo.sh" >/dev/null
+  man -w vexa >/dev/null 2>&1 || [ -f /usr/share/man/man1/vexa.1 ]
+  echo "installed package: $(/usr/bin/vexa --version)"
+else
+  echo "not root: the package is not installed with dpkg -i (the unpacked package is tested)"
+fi

@@ -5,16 +5,22 @@
 #include <string>
 #include <vector>
 
+#include "app/HostOptions.h"
 #include "app/MainFlow.h"
 #include "app/Run.h"
 #include "platform/PosixPlatform.h"
 
 int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  // Answered before the terminal or any BBS file is touched.
+  int hostCode = 0;
+  if (vexa::app::HandleHostOption(args, std::cout, std::cerr, hostCode)) return hostCode;
+
   std::unique_ptr<vexa::platform::Platform> host = vexa::platform::MakePosixPlatform();
   std::ostringstream errors;
   int code = 0;
   {
-    vexa::Run run(*host, std::vector<std::string>(argv + 1, argv + argc));
+    vexa::Run run(*host, args);
     code = vexa::app::RunProgram(run, errors);
   }
   // The terminal is given back before a run-time error is shown, so its line ends look right.

@@ -6,9 +6,11 @@
 #include "app/CallerSession.h"
 #include "app/Help.h"
 #include "app/Run.h"
+#include "bbsdata/AreaScan.h"
 #include "calllog/CallLog.h"
 #include "config/Entries.h"
 #include "dates/Today.h"
+#include "services/Services.h"
 #include "terminal/Chat.h"
 #include "terminal/Input.h"
 #include "terminal/Output.h"
@@ -94,12 +96,12 @@ constexpr std::array<CommandWord, 15> kCommandWords{{
     {"pause", terminal::PausePrompt},
     {"help", ShowHelp},
     {"outbound", nullptr},
-    {"messages", nullptr},
+    {"messages", bbsdata::ScanMessageAreas},
     {"mailout", nullptr},
     {"LF", LineEnd},
-    {"verify", nullptr},
-    {"change", nullptr},
-    {"door.sys", nullptr},
+    {"verify", services::VerifyCaller},
+    {"change", services::ChangePassword},
+    {"door.sys", services::WriteDoorFile},
     {"time", dates::ShowTime},
     {"stamp", TakeStamp},
     {"chat", terminal::RunChat},
@@ -161,6 +163,22 @@ void RunCommandLine(Run& run) {
     if (run.input.CallerGone) break;
     RunCommandWord(run, WordAt(commandText, i));
   }
+}
+
+}  // namespace vexa::app
+
+namespace vexa::app {
+
+std::vector<std::string> OptionWordList() {
+  std::vector<std::string> words;
+  for (const OptionWord& option : kOptionWords) words.emplace_back(option.word);
+  return words;
+}
+
+std::vector<std::string> CommandWordList() {
+  std::vector<std::string> words;
+  for (const CommandWord& command : kCommandWords) words.emplace_back(command.word);
+  return words;
 }
 
 }  // namespace vexa::app

@@ -24,3 +24,11 @@ bool RunCommandWord(Run& run, const std::string& word);
 void RunCommandLine(Run& run);
 
 }  // namespace vexa::app
+
+namespace vexa::app {
+
+// The option and command words the command line knows, in the order they are compared.
+std::vector<std::string> OptionWordList();
+std::vector<std::string> CommandWordList();
+
+}  // namespace vexa::app

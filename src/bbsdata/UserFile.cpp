@@ -132,7 +132,7 @@ UserEntry* FindUserByNumber(Run& run, int32_t number) {
   return found == run.users.ByNumber.end() ? nullptr : found->second;
 }
 
-void UpdateUser(Run& run, const UserEntry& entry) {
+bool UpdateUser(Run& run, const UserEntry& entry) {
   platform::RecordFile file;
   CheckIo(file.Open(run.paths, run.bbs.UserFilePath));
   const int64_t offset = static_cast<int64_t>(entry.RecordIndex) * kUserRecordSize;
@@ -141,13 +141,14 @@ void UpdateUser(Run& run, const UserEntry& entry) {
   if (ReadInt32(record + kNumberOffset) != entry.UserNumber) {
     file.Close();
     terminal::SayProblem(run, "Severe system error in UpdateUser");
-    return;
+    return false;
   }
   record[kAccessOffset] = entry.AccessLevel;
   PutField(record, kPhoneOffset, kPhoneWidth, text::Cut(entry.Phone, kPhoneMax));
   PutField(record, kPasswordOffset, kPasswordWidth, text::Cut(entry.Password, kPasswordMax));
   CheckIo(file.WriteAt(offset, std::string_view(record, sizeof record)));
   file.Close();
+  return true;
 }
 
 }  // namespace vexa::bbsdata

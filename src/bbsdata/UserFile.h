@@ -49,7 +49,9 @@ std::string FixedToText(std::string_view field);
 void ReadUserFile(Run& run);
 UserEntry* FindUserByName(Run& run, std::string_view name);
 UserEntry* FindUserByNumber(Run& run, int32_t number);
-void UpdateUser(Run& run, const UserEntry& entry);
+// False (after "Severe system error in UpdateUser") when the record no longer belongs to the
+// entry's user: nothing is written then.
+bool UpdateUser(Run& run, const UserEntry& entry);
 void ReadSysopName(Run& run);
 
 }  // namespace vexa::bbsdata

@@ -1,0 +1,19 @@
+// The words a Linux user expects of any program ("--help", "--version"), answered before any
+// BBS file is looked at. Words beginning with "--" are not otherwise used by the command line.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace vexa::app {
+
+// The plain-text usage summary: the words, the environment variables, the exit codes.
+std::string UsageText();
+
+// Answers the first "--" word of the arguments, if there is one: writes to out (or errors) and
+// returns true with the exit code set. False when the run is an ordinary one.
+bool HandleHostOption(const std::vector<std::string>& args, std::ostream& out, std::ostream& errors,
+                      int& exitCode);
+
+}  // namespace vexa::app

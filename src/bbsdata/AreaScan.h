@@ -1,0 +1,14 @@
+// The "messages" command: the walk over GTMDIR.BBS that lists unread personal mail, lists or
+// counts the messages entered since logon or since a recorded moment (noting each in GT.LOG),
+// and reports each area's message count and how far its members have read.
+#pragma once
+
+namespace vexa {
+struct Run;
+}
+
+namespace vexa::bbsdata {
+
+void ScanMessageAreas(Run& run);
+
+}  // namespace vexa::bbsdata

@@ -1,0 +1,42 @@
+// DOOR.SYS: six lines describing the caller on line, for the door program the BBS starts next.
+#include <string>
+
+#include "app/CallerSession.h"
+#include "app/Run.h"
+#include "platform/Files.h"
+#include "services/Services.h"
+#include "terminal/Output.h"
+
+namespace vexa::services {
+
+namespace {
+
+constexpr std::string_view kDoorFileName = "DOOR.SYS";
+
+void AddLine(std::string& file, std::string_view line) {
+  file += line;
+  file += "\r\n";
+}
+
+}  // namespace
+
+void WriteDoorFile(Run& run) {
+  terminal::Heading(run, "Preparing for door", true);
+  app::ReadCallerSession(run);
+  const app::CallerSession& caller = run.caller;
+
+  // Line by line: the caller's name; the COM port, 0 for a local caller; the connection speed
+  // or LOCAL; the minutes left in the call; G for ANSI colour, M for mono; A.
+  std::string file;
+  AddLine(file, caller.CallerName);
+  AddLine(file, run.output.LocalCall ? std::string("0") : run.bbs.ComPort);
+  AddLine(file, caller.SpeedWord);
+  AddLine(file, std::to_string(caller.TimeLeft));
+  AddLine(file, run.output.AnsiOn ? "G" : "M");
+  AddLine(file, "A");
+  // Written beside the old file and renamed over it, so a failure leaves the old one whole.
+  CheckIo(platform::ReplaceFile(run.paths, kDoorFileName, file));
+  terminal::NewLine(run);
+}
+
+}  // namespace vexa::services

@@ -1,0 +1,92 @@
+// "change": the caller gives the old password, then a new one twice; the new one is stored in
+// their user record in upper case, as the BBS keeps passwords.
+#include <algorithm>
+#include <string>
+
+#include "app/CallerSession.h"
+#include "app/Run.h"
+#include "bbsdata/UserFile.h"
+#include "services/Services.h"
+#include "terminal/Input.h"
+#include "terminal/Output.h"
+#include "text/Text.h"
+
+namespace vexa::services {
+
+namespace {
+
+constexpr int kPasswordMax = 20;
+
+// A typed word as the user file holds passwords: upper case, at most 20 characters.
+std::string AskPassword(Run& run, std::string_view prompt) {
+  return text::Cut(text::UpperCase(terminal::AskText(run, prompt)), kPasswordMax);
+}
+
+void EndMessage(Run& run) {
+  terminal::NewLine(run);
+  terminal::NewLine(run);
+}
+
+}  // namespace
+
+void ChangePassword(Run& run) {
+  app::ReadCallerSession(run);
+  bbsdata::ReadUserFile(run);
+  bbsdata::UserEntry* entry = FindCaller(run);
+
+  terminal::Heading(run, "Change password?", true);
+  terminal::NewLine(run);
+  if (entry == nullptr) {
+    // No record to change: nothing is asked and nothing written.
+    terminal::Say(run, 12, "You are not in the user file - no change");
+    EndMessage(run);
+    return;
+  }
+
+  const std::string old =
+      AskPassword(run, "Please enter your old password (or press ENTER to cancel)");
+  if (NoAnswer(run)) return;
+  if (old != entry->Password) {
+    terminal::Say(run, 12,
+                  old.empty() ? "Password change cancelled" : "Old password incorrect - no change");
+    EndMessage(run);
+    return;
+  }
+
+  // A least length above what a password can hold would refuse every one, and an empty
+  // password would open the record to anyone: the least counts as 1 to 20.
+  const int fewest = std::clamp<int>(run.settings.MinPasswordLen, 1, kPasswordMax);
+  std::string fresh;
+  for (;;) {
+    fresh = AskPassword(run, "Please enter your NEW password");
+    if (NoAnswer(run)) return;
+    if (static_cast<int>(fresh.size()) < fewest) {
+      terminal::Say(run, 12,
+                    "That password is too short, it must be at least " + std::to_string(fewest) +
+                        " characters");
+      terminal::NewLine(run);
+      continue;
+    }
+    const std::string again = AskPassword(run, "Please enter your new password AGAIN");
+    if (NoAnswer(run)) return;
+    if (again != fresh) {
+      terminal::Say(run, 13, "Sorry, I got two different passwords - please try again");
+      terminal::NewLine(run);
+      continue;
+    }
+    break;
+  }
+
+  // The list keeps the old password unless the record really took the new one.
+  bbsdata::UserEntry changed = *entry;
+  changed.Password = fresh;
+  if (!bbsdata::UpdateUser(run, changed)) {
+    terminal::NewLine(run);
+    return;
+  }
+  entry->Password = fresh;
+  terminal::Say(run, 5, "Password change complete");
+  EndMessage(run);
+}
+
+}  // namespace vexa::services

@@ -1,0 +1,139 @@
+// "verify": the caller on line must know the telephone number of their user record. A record
+// without a usable number is given the one the caller types; otherwise, one call in VerifyOdds,
+// the caller has VerifyTries attempts to type it, and one who fails is reported to the sysop
+// and, with a DegradeLevel, given that access level.
+#include <algorithm>
+#include <string>
+
+#include "app/CallerSession.h"
+#include "app/Run.h"
+#include "bbsdata/MessageWriter.h"
+#include "bbsdata/UserFile.h"
+#include "services/Services.h"
+#include "terminal/Input.h"
+#include "terminal/Output.h"
+#include "text/Text.h"
+
+namespace vexa::services {
+
+namespace {
+
+constexpr int kFiledDigitsMax = 12;
+constexpr int kPhoneMax = 10;
+constexpr int kMostPhoneDigits = 10;  // the number reader takes no more
+
+// The digits of a stored number, in order, without spaces, dashes or anything else.
+std::string FiledDigits(std::string_view phone) {
+  std::string digits;
+  for (char c : phone) {
+    if (c >= '0' && c <= '9' && static_cast<int>(digits.size()) < kFiledDigitsMax) digits += c;
+  }
+  return digits;
+}
+
+struct Check {
+  Run& run;
+  bool headingShown = false;
+
+  void ShowHeading() {
+    if (headingShown) return;
+    headingShown = true;
+    terminal::Heading(run, "Verifying caller's details", true);
+    terminal::NewLine(run);
+  }
+};
+
+void TellSysop(Run& run, const std::string& filed, const std::string& entered, bool degraded) {
+  const std::string& degrade = run.settings.DegradeLevel;
+  bbsdata::ReadSysopName(run);
+  bbsdata::PostMessage(run, run.bbs.SysopMessageDir, run.users.SysopName, 0, 0,
+                       "Verification failure");
+  bbsdata::PostMessageLine(run, run.caller.CallerName + " has failed phone number verification");
+  if (degraded) {
+    bbsdata::PostMessageLine(run, "and now has access level '" + degrade + "'.");
+  } else if (degrade.empty()) {
+    bbsdata::PostMessageLine(run, "but as you have no 'DegradeLevel' has just been warned.");
+  } else {
+    // The user record would not take the new level: the sysop is not told it was lowered.
+    bbsdata::PostMessageLine(run,
+                             "but the user record could not be changed, so has just been "
+                             "warned.");
+  }
+  bbsdata::PostMessageLine(run, " ");
+  bbsdata::PostMessageLine(run, "Number on files: " + filed);
+  bbsdata::PostMessageLine(run, "Numbers just entered: " + entered);
+  bbsdata::SignOffMessage(run);
+}
+
+// Writes the changed entry; the list takes the change only when the record did.
+bool Store(Run& run, bbsdata::UserEntry& entry, const bbsdata::UserEntry& changed) {
+  if (!bbsdata::UpdateUser(run, changed)) return false;
+  entry = changed;
+  return true;
+}
+
+}  // namespace
+
+void VerifyCaller(Run& run) {
+  app::ReadCallerSession(run);
+  bbsdata::ReadUserFile(run);
+  bbsdata::UserEntry* entry = FindCaller(run);
+  if (entry == nullptr) return;
+
+  Check check{run};
+  const std::string filed = FiledDigits(entry->Phone);
+  // The least length the number reader holds to: a setting above 10 counts as 10 there.
+  const int fewest = std::min<int>(run.settings.MinPhoneLen, kMostPhoneDigits);
+  bbsdata::UserEntry changed = *entry;
+
+  if (static_cast<int>(filed.size()) < fewest) {
+    check.ShowHeading();
+    const std::string answer =
+        terminal::AskNumber(run, "Please enter your phone number for my records");
+    // A dropped line is no answer: the record keeps what it had.
+    if (NoAnswer(run) || answer.empty()) return;
+    changed.Phone = text::Cut(answer, kPhoneMax);
+    Store(run, *entry, changed);
+    return;
+  }
+
+  const int16_t odds = run.settings.VerifyOdds;
+  const int draw = odds > 0 ? run.platform.Random(odds) : 0;
+  if (draw != 0) return;
+  check.ShowHeading();
+
+  // At least one try, whatever the setting says.
+  const int tries = std::max<int>(run.settings.VerifyTries, 1);
+  std::string entered;
+  bool matched = false;
+  for (int tried = 0; tried < tries && !matched; ++tried) {
+    const std::string answer =
+        terminal::AskNumber(run, "Please enter your phone number for verification");
+    if (NoAnswer(run)) return;  // nothing is changed or sent for a caller who is gone
+    matched = answer == filed;
+    if (matched) {
+      terminal::Say(run, 12, "Verified, thank you!");
+    } else {
+      terminal::Say(run, 12, "That number doesn't match my files!");
+      entered = text::Cut(entered.empty() ? answer : entered + ", " + answer, text::kMaxText);
+    }
+    terminal::NewLine(run);
+    terminal::NewLine(run);
+  }
+  if (matched) return;
+
+  bool degraded = false;
+  if (!run.settings.DegradeLevel.empty()) {
+    changed.AccessLevel = run.settings.DegradeLevel[0];
+    degraded = Store(run, *entry, changed);
+  }
+  TellSysop(run, filed, entered, degraded);
+  terminal::Say(run, 14, "You can not supply the information requested, your access to this");
+  terminal::NewLine(run);
+  terminal::Say(run, 14, "system has been restricted, please (m)essage sysop to explain why");
+  terminal::NewLine(run);
+  terminal::NewLine(run);
+  terminal::PausePrompt(run);
+}
+
+}  // namespace vexa::services

@@ -1,0 +1,72 @@
+// "--help" and "--version" answer on standard output with exit code 0 and touch no file, with or
+// without a BBS; any other "--" word is refused.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "RunVexa.h"
+#include "TempDir.h"
+
+namespace vexa::testing {
+namespace {
+
+TEST(HostOptions, HelpAndVersionTouchNoFile) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string mustHold;
+  };
+  const std::vector<Case> cases = {
+      {{"--help"}, "Usage: vexa"},
+      {{"--version"}, "vexa 1."},
+      {{"gtlog", "--help"}, "Command words:"},
+  };
+  for (const Case& c : cases) {
+    for (bool withBbs : {false, true}) {
+      TempDir bbs;
+      if (withBbs) bbs.Write("GT.CNF", "LO .\r\n");
+      VexaRun request;
+      request.args = c.args;
+      request.workDir = bbs.path();
+      if (withBbs) request.env = {"GTPATH=" + bbs.path()};
+      const VexaResult result = RunVexa(request);
+      EXPECT_EQ(result.exitCode, 0) << c.args[0];
+      EXPECT_NE(result.out.find(c.mustHold), std::string::npos) << result.out;
+      EXPECT_EQ(result.err, "");
+      // Nothing but the GT.CNF the test made.
+      size_t entries = 0;
+      for (const auto& entry : std::filesystem::directory_iterator(bbs.path())) {
+        (void)entry;
+        ++entries;
+      }
+      EXPECT_EQ(entries, withBbs ? 1u : 0u) << c.args[0];
+    }
+  }
+}
+
+TEST(HostOptions, HelpNamesEveryWordEnvironmentVariableAndExitCode) {
+  VexaRun request;
+  request.args = {"--help"};
+  const std::string out = RunVexa(request).out;
+  for (const char* needed : {"gtlog", "netlog", "door.sys", "logonOK?", "GTPATH", "VEXA_DRIVE_X",
+                             "VEXA_CONSOLE", "VEXA_CHARSET", "Exit codes", "101 write fault"}) {
+    EXPECT_NE(out.find(needed), std::string::npos) << needed;
+  }
+}
+
+TEST(HostOptions, AnUnknownDoubleDashWordIsRefused) {
+  TempDir bbs;
+  bbs.Write("GT.CNF", "LO .\r\n");
+  VexaRun request;
+  request.args = {"--hlep"};
+  request.env = {"GTPATH=" + bbs.path()};
+  const VexaResult result = RunVexa(request);
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_NE(result.err.find("--hlep"), std::string::npos);
+  EXPECT_EQ(result.out, "");
+  EXPECT_FALSE(bbs.Exists("VEXA.CNF"));
+}
+
+}  // namespace
+}  // namespace vexa::testing
