@@ -26,7 +26,6 @@ class NameStore {
   uint32_t Add(std::string_view text);
   std::string_view Text(uint32_t id) const;
   void Release(uint32_t id);
-  void Clear();
 
  private:
   std::vector<std::string> texts_ = std::vector<std::string>(1);
@@ -45,6 +44,9 @@ struct ShortText {
   std::string_view View() const { return std::string_view(bytes, length); }
 };
 
+// The part of a clock word that FormatClock looks at.
+using ClockWord = ShortText<7>;
+
 // One finished call, as listed. Counts are clamped into 32 bits (they never wrap).
 struct CallRecord {
   const bbsdata::UserEntry* caller = nullptr;  // BBS calls only
@@ -55,7 +57,7 @@ struct CallRecord {
   uint32_t uploadNames = 0;    // NameStore numbers
   uint32_t downloadNames = 0;  //
   uint32_t markerText = 0;     // the text a since marker shows
-  ShortText<6> time;
+  ClockWord clock;             // shown through FormatClock
   ShortText<6> speed;
   ShortText<2> hours;
   ShortText<2> minutes;
@@ -74,8 +76,8 @@ struct PendingCall {
   bool disconnected = false;
   bool hasDuration = false;
   bool carrierLoss = false;
-  std::string hours;    // at most 2
-  std::string minutes;  // at most 2
+  ShortText<2> hours;
+  ShortText<2> minutes;
   int64_t messages = 0;
   int64_t uploads = 0;
   int64_t downloads = 0;
@@ -83,12 +85,12 @@ struct PendingCall {
   std::string uploadNames;    // at most 80; empty is none
   std::string downloadNames;  // at most 80
   std::string markerText;     // at most 80
-  std::string time;           // at most 14
-  std::string sortableTime;   // at most 14
+  ClockWord clock;            // word 2 of the ANSWER or CRASH line
   int month = 0;
   int day = 0;
-  std::string speed;  // at most 14
+  ShortText<14> speed;
   const bbsdata::UserEntry* caller = nullptr;
+  bool bySysop = false;  // the caller was found and is the sysop
 };
 
 // The fourteen counts of the log totals, wide so that a busy board's log never wraps them.
@@ -112,23 +114,35 @@ struct LogTotals {
 
 // The visitor list in the order the calls were read. With "lastn" only the last LastN records are
 // kept (a ring), which is all such a list can show, so its memory does not grow with the log.
-// Records carry a sequence number, so LastCallByCaller can name one that has left the ring.
+// Records are known by sequence number, so LastCallByCaller can name one that has left the ring.
 struct VisitorList {
-  std::deque<CallRecord> records;  // oldest first; with a window, the ring's storage
+  std::deque<CallRecord> records;  // oldest first
   int64_t appended = 0;            // records appended so far
   size_t window = 0;               // 0: every record kept; else the ring's size
   int64_t lastCallByCaller = -1;   // sequence number, -1 none
-  // The record with the given sequence number; only for numbers still held.
   const CallRecord& At(int64_t sequence) const;
   int64_t First() const;  // the oldest sequence number still held
 };
 
-struct CallLogData {
-  bool LogRead = false;  // set by the first "gtlog" of the run
+// What a pass over GT.LOG (or over one range of it) builds.
+struct PassState {
   PendingCall pending;
   LogTotals totals;
   VisitorList visitors;
   NameStore names;
+  bool passwordLineSeen = false;
+  // The first lines of a range that read the lines of a "FILES" group cut by the range's end.
+  int64_t groupLeft = 0;
+  bool groupDownload = false;
+  // A range read on its own does not know the day before it: the first day number it met.
+  int firstDay = 0;
+  bool sawDay = false;
+  bool rangeOnly = false;  // a range of the log, merged into the whole pass later
+};
+
+struct CallLogData {
+  bool LogRead = false;  // set by the first "gtlog" of the run
+  PassState pass;
   bool anyLineShown = false;
 };
 
@@ -136,10 +150,13 @@ struct CallLogData {
 // list, and with "logtots" the totals.
 void CallLogReport(Run& run);
 // One pass over GT.LOG: finished calls go to RecordCall, the totals are counted on the way.
+// A large log is read in ranges by several threads; the result is that of one plain pass.
 void AssembleCalls(Run& run);
-// Ends the pending call: counts it, and lists it when it is wanted.
-void RecordCall(Run& run, bool netmail, bool sinceMarker);
-bool WantedInList(Run& run, bool netmail, bool sinceMarker);
+// The same with a given number of threads and smallest range (1 thread: one plain pass).
+void AssembleCallsInRanges(Run& run, int threads, int64_t smallestRange);
+// Ends the pending call of a pass: counts it, and lists it when it is wanted.
+void RecordCall(Run& run, PassState& pass, bool netmail, bool sinceMarker);
+bool WantedInList(Run& run, const PendingCall& pending, bool netmail, bool sinceMarker);
 void ShowVisitorList(Run& run);
 void ShowLogTotals(Run& run);
 

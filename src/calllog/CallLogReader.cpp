@@ -15,6 +15,7 @@ namespace {
 
 constexpr int kHeaderLines = 3;
 constexpr std::string_view kHeaderWords = "LOG STARTED:";
+constexpr int64_t kLinesPerTurn = 100;
 
 }  // namespace
 
@@ -24,63 +25,39 @@ int64_t DeliveredEnd(int64_t size, std::string_view tail) {
   return size;
 }
 
-void CallLogReader::Open() {
-  CheckIo(file_.Open(run_.paths, run_.bbs.CallLogPath));
-  int64_t size = 0;
-  CheckIo(file_.Size(size));
-  char tail[2] = {};
-  size_t got = 0;
-  const int64_t tailStart = std::max<int64_t>(size - 2, 0);
-  CheckIo(file_.ReadAt(tailStart, tail, static_cast<size_t>(size - tailStart), got));
-  end_ = DeliveredEnd(tailStart + static_cast<int64_t>(got), std::string_view(tail, got));
-  buffer_.resize(kBlockSize);
-  bufferStart_ = 0;
-  bufferLength_ = 0;
-  position_ = 0;
-  lineCount_ = 0;
-  ended_ = end_ <= 0;
+// --- LogLines ---
 
-  bool atEnd = false;
-  for (int i = 0; i < kHeaderLines; ++i) {
-    if (text::ExtractWords(NextLogLine(atEnd), 1, 2) == kHeaderWords) break;
-  }
-  if (run_.options.lastbit && size > kTailThreshold && !ended_) {
-    const int64_t record = (size - kTailSpan) / kRecordSize + 1;
-    const int64_t start = record * kRecordSize;
-    // Only forwards: a header that ran past the jump is not read a second time.
-    if (start > position_ && start < end_) {
-      position_ = start;
-      bufferLength_ = 0;
-      NextLogLine(atEnd);  // the rest of the line the jump cut
-    }
-  }
+LogLines::LogLines(platform::SharedFile& file, int64_t start, int64_t end, bool endIsLogEnd,
+                   size_t blockSize)
+    : file_(file), buffer_(blockSize), position_(start), end_(end), endIsLogEnd_(endIsLogEnd) {}
+
+void LogLines::MoveTo(int64_t position) {
+  position_ = position;
+  bufferStart_ = position;
+  bufferLength_ = 0;
 }
 
-bool CallLogReader::Fill() {
+bool LogLines::Fill() {
   bufferStart_ = position_;
   bufferLength_ = 0;
-  const auto wanted = static_cast<size_t>(std::min<int64_t>(kBlockSize, end_ - position_));
+  const auto wanted = static_cast<size_t>(std::min<int64_t>(buffer_.size(), end_ - position_));
   size_t got = 0;
   CheckIo(file_.ReadAt(position_, buffer_.data(), wanted, got));
   bufferLength_ = got;
   return got > 0;
 }
 
-std::string_view CallLogReader::NextLogLine(bool& atEnd) {
-  if (lineCount_ % 100 == 0) {
-    terminal::ShowWorking(run_, "Reading GT.LOG", run_.options.whyQuery);
-  }
-  ++lineCount_;
-  atEnd = true;
-  if (ended_) return {};
-
+std::string_view LogLines::Next(bool& atEnd) {
+  atEnd = endIsLogEnd_;
+  lineStart_ = position_;
+  if (position_ >= end_) return {};
+  ++lines_;
   bool gathering = false;  // the line is built in scratch_ (it holds a line feed or spans blocks)
   scratch_.clear();
   for (;;) {
     if (position_ >= bufferStart_ + static_cast<int64_t>(bufferLength_) && !Fill()) {
       // The file is shorter than it was at open: what was read is all there is.
       end_ = position_;
-      ended_ = true;
       return scratch_;
     }
     const char* begin = buffer_.data() + (position_ - bufferStart_);
@@ -95,8 +72,7 @@ std::string_view CallLogReader::NextLogLine(bool& atEnd) {
     std::string_view piece(begin, taken);
     if (!gathering && lineDone && !piece.empty() && piece.front() == '\n') piece.remove_prefix(1);
     if (!gathering && lineDone && std::memchr(piece.data(), '\n', piece.size()) == nullptr) {
-      ended_ = reachedEnd;
-      atEnd = reachedEnd;
+      atEnd = reachedEnd && endIsLogEnd_;
       return piece.substr(0, std::min(piece.size(), kLogLineMax));
     }
     gathering = true;
@@ -104,11 +80,55 @@ std::string_view CallLogReader::NextLogLine(bool& atEnd) {
       if (piece[i] != '\n') scratch_.push_back(piece[i]);
     }
     if (lineDone) {
-      ended_ = reachedEnd;
-      atEnd = reachedEnd;
+      atEnd = reachedEnd && endIsLogEnd_;
       return scratch_;
     }
   }
+}
+
+// --- CallLogReader ---
+
+void CallLogReader::Open() {
+  CheckIo(file_.Open(run_.paths, run_.bbs.CallLogPath));
+  int64_t size = 0;
+  CheckIo(file_.Size(size));
+  char tail[2] = {};
+  size_t got = 0;
+  const int64_t tailStart = std::max<int64_t>(size - 2, 0);
+  CheckIo(file_.ReadAt(tailStart, tail, static_cast<size_t>(size - tailStart), got));
+  end_ = std::max<int64_t>(
+      DeliveredEnd(tailStart + static_cast<int64_t>(got), std::string_view(tail, got)), 0);
+  lines_.emplace(file_, 0, end_, true);
+  lineCount_ = 0;
+
+  bool atEnd = false;
+  for (int i = 0; i < kHeaderLines; ++i) {
+    if (text::ExtractWords(NextLogLine(atEnd), 1, 2) == kHeaderWords) break;
+  }
+  if (run_.options.lastbit && size > kTailThreshold && !lines_->Done()) {
+    const int64_t record = (size - kTailSpan) / kRecordSize + 1;
+    const int64_t start = record * kRecordSize;
+    // Only forwards: a header that ran past the jump is not read a second time.
+    if (start > lines_->Position() && start < end_) {
+      lines_->MoveTo(start);
+      NextLogLine(atEnd);  // the rest of the line the jump cut
+    }
+  }
+}
+
+void CallLogReader::CountLines(int64_t count) {
+  // The indicator turns when the count before a line is a multiple of 100.
+  const int64_t from = lineCount_;
+  lineCount_ += count;
+  for (int64_t turn = (from + kLinesPerTurn - 1) / kLinesPerTurn * kLinesPerTurn; turn < lineCount_;
+       turn += kLinesPerTurn) {
+    terminal::ShowWorking(run_, "Reading GT.LOG", run_.options.whyQuery);
+  }
+}
+
+std::string_view CallLogReader::NextLogLine(bool& atEnd) {
+  CountLines(1);
+  return lines_->Next(atEnd);
 }
 
 void CallLogReader::Close() {

@@ -36,7 +36,7 @@ void Row(Run& run, const Half& left, const Half& right) {
 }  // namespace
 
 void ShowLogTotals(Run& run) {
-  const LogTotals& t = run.calllog.totals;
+  const LogTotals& t = run.calllog.pass.totals;
   terminal::Heading(run, run.settings.LogTotalsTitle, true);
   Row(run, {"Number of days in log:        ", 10, t.days, 11},
       {"     Total 300 baud calls:         ", 5, t.baud300, 1});

@@ -27,47 +27,46 @@ bool IsSysop(const Run& run, const bbsdata::UserEntry* caller) {
   return caller != nullptr && caller->Name == run.users.SysopName;
 }
 
-void AddRecord(Run& run, bool netmail, bool sinceMarker) {
-  CallLogData& data = run.calllog;
-  const PendingCall& pending = data.pending;
-  VisitorList& list = data.visitors;
+void AddRecord(Run& run, PassState& pass, bool netmail, bool sinceMarker) {
+  const PendingCall& pending = pass.pending;
+  VisitorList& list = pass.visitors;
   CallRecord record;
   record.netmail = netmail;
   record.sinceMarker = sinceMarker;
-  record.time.Set(pending.time);
+  record.clock = pending.clock;
   record.month = static_cast<uint8_t>(pending.month);
   record.day = static_cast<uint8_t>(pending.day);
-  record.speed.Set(pending.speed);
+  record.speed.Set(pending.speed.View());
   record.messages = Clamped(pending.messages);
   record.uploads = Clamped(pending.uploads);
   record.downloads = Clamped(pending.downloads);
   record.doors = Clamped(pending.doors);
-  record.uploadNames = data.names.Add(pending.uploadNames);
-  record.downloadNames = data.names.Add(pending.downloadNames);
-  if (sinceMarker) record.markerText = data.names.Add(pending.markerText);
   record.hasDuration = pending.hasDuration;
   record.carrierLoss = pending.carrierLoss;
   const int64_t sequence = list.appended;
   if (!netmail && !sinceMarker) {
     record.caller = pending.caller;
-    record.hours.Set(pending.hours);
-    record.minutes.Set(pending.minutes);
+    record.hours = pending.hours;
+    record.minutes = pending.minutes;
     if (run.options.sincelast && pending.caller != nullptr &&
         pending.caller->Name == run.caller.CallerName) {
       list.lastCallByCaller = sequence;
     }
   }
   // The first record of a chronological list stands for the caller's last call until a call
-  // of theirs is found.
-  if (!run.options.reverse && list.appended == 0 && list.lastCallByCaller < 0) {
+  // of theirs is found. (A range of the log leaves that to the pass it is merged into.)
+  if (!run.options.reverse && !pass.rangeOnly && list.appended == 0 && list.lastCallByCaller < 0) {
     list.lastCallByCaller = sequence;
   }
   if (list.window > 0 && list.records.size() >= list.window) {
-    data.names.Release(list.records.front().uploadNames);
-    data.names.Release(list.records.front().downloadNames);
-    data.names.Release(list.records.front().markerText);
+    pass.names.Release(list.records.front().uploadNames);
+    pass.names.Release(list.records.front().downloadNames);
+    pass.names.Release(list.records.front().markerText);
     list.records.pop_front();
   }
+  record.uploadNames = pass.names.Add(pending.uploadNames);
+  record.downloadNames = pass.names.Add(pending.downloadNames);
+  if (sinceMarker) record.markerText = pass.names.Add(pending.markerText);
   list.records.push_back(record);
   ++list.appended;
 }
@@ -80,7 +79,7 @@ void ShowLineStart(Run& run, const CallRecord& record) {
     const std::string month = dates::TwoDigits(std::to_string(record.month));
     terminal::Say(run, 4, run.settings.USdate ? month + "-" + day + " " : day + "/" + month + " ");
   }
-  terminal::SayData(run, 12, record.time.View());
+  terminal::SayData(run, 12, dates::FormatClock(record.clock.View(), run.settings.USdate));
   terminal::Say(run, 12, " ");
 }
 
@@ -168,7 +167,7 @@ void ShowTransfers(Run& run, int32_t count, std::string_view names, bool& entryS
 }
 
 void ShowActivity(Run& run, const CallRecord& record) {
-  const NameStore& store = run.calllog.names;
+  const NameStore& store = run.calllog.pass.names;
   const std::string_view uploads = store.Text(record.uploadNames);
   const std::string_view downloads = store.Text(record.downloadNames);
   bool entryShown = false;
@@ -198,7 +197,7 @@ void ShowActivity(Run& run, const CallRecord& record) {
 void ShowCallLine(Run& run, const CallRecord& record) {
   ShowLineStart(run, record);
   if (record.sinceMarker) {
-    terminal::SayData(run, 13, run.calllog.names.Text(record.markerText));
+    terminal::SayData(run, 13, run.calllog.pass.names.Text(record.markerText));
     terminal::NewLine(run);
   } else {
     ShowSpeed(run, record);
@@ -254,11 +253,6 @@ void NameStore::Release(uint32_t id) {
   free_.push_back(id);
 }
 
-void NameStore::Clear() {
-  texts_.assign(1, std::string());
-  free_.clear();
-}
-
 const CallRecord& VisitorList::At(int64_t sequence) const {
   return records[static_cast<size_t>(sequence - First())];
 }
@@ -279,25 +273,24 @@ std::string NationalNumber(std::string_view phone) {
   }
   std::string grouped;
   if (text::Copy(number, 2, 1) == "1") {
-    grouped = text::Copy(number, 1, 2) + "-" + text::Copy(number, 3, 3) + "-" +
-              text::Copy(number, 6, 4);
+    grouped =
+        text::Copy(number, 1, 2) + "-" + text::Copy(number, 3, 3) + "-" + text::Copy(number, 6, 4);
   } else if (text::Copy(number, 3, 1) == "1") {
-    grouped = text::Copy(number, 1, 3) + "-" + text::Copy(number, 4, 3) + "-" +
-              text::Copy(number, 7, 4);
+    grouped =
+        text::Copy(number, 1, 3) + "-" + text::Copy(number, 4, 3) + "-" + text::Copy(number, 7, 4);
   } else {
     grouped = text::Copy(number, 1, 4) + "-" + text::Copy(number, 5, 6);
   }
   return text::Cut(grouped, kPhoneFormMax);
 }
 
-bool WantedInList(Run& run, bool netmail, bool sinceMarker) {
+bool WantedInList(Run& run, const PendingCall& pending, bool netmail, bool sinceMarker) {
   const app::RunOptions& options = run.options;
-  const PendingCall& pending = run.calllog.pending;
   if (netmail) {
     if (options.nocrash) return false;
   } else if (!sinceMarker) {
-    const bool sysop = IsSysop(run, pending.caller);
-    const bool local = pending.speed == "local";
+    const bool sysop = pending.bySysop;
+    const bool local = pending.speed.View() == "local";
     if (options.nosysop && sysop) return false;
     if (options.nolocal && local) return false;
     if (options.nolocsy && sysop && local) return false;
@@ -308,34 +301,35 @@ bool WantedInList(Run& run, bool netmail, bool sinceMarker) {
   if (options.last24hr && !isToday) {
     const bool isYesterday =
         pending.month == today.YesterdayMonth && pending.day == today.YesterdayDay;
-    if (!isYesterday || !(pending.sortableTime > today.ClockCompare)) return false;
+    if (!isYesterday || !(dates::ClockKey(pending.clock.View()) > today.ClockCompare)) {
+      return false;
+    }
   }
   return true;
 }
 
-void RecordCall(Run& run, bool netmail, bool sinceMarker) {
-  CallLogData& data = run.calllog;
-  PendingCall& pending = data.pending;
-  LogTotals& totals = data.totals;
+void RecordCall(Run& run, PassState& pass, bool netmail, bool sinceMarker) {
+  PendingCall& pending = pass.pending;
+  LogTotals& totals = pass.totals;
   if (netmail) {
     ++totals.netmailCalls;
   } else if (!sinceMarker) {
     ++totals.bbsCalls;
     if (pending.caller != nullptr) {
-      if (IsSysop(run, pending.caller)) ++totals.sysopCalls;
-      if (pending.speed == "local") ++totals.localCalls;
+      if (pending.bySysop) ++totals.sysopCalls;
+      if (pending.speed.View() == "local") ++totals.localCalls;
     }
   }
   if ((netmail || sinceMarker || pending.caller != nullptr) &&
-      WantedInList(run, netmail, sinceMarker)) {
-    AddRecord(run, netmail, sinceMarker);
+      WantedInList(run, pending, netmail, sinceMarker)) {
+    AddRecord(run, pass, netmail, sinceMarker);
   }
   pending.inCall = false;
 }
 
 void ShowVisitorList(Run& run) {
   const app::RunOptions& options = run.options;
-  const VisitorList& list = run.calllog.visitors;
+  const VisitorList& list = run.calllog.pass.visitors;
   if (!options.reverse) {
     int64_t first = list.First();
     if (!options.lastn && options.sincelast) {
@@ -363,12 +357,10 @@ void CallLogReport(Run& run) {
   }
   if (!data.LogRead) {
     data.LogRead = true;
-    data.totals = LogTotals{};
+    data.pass = PassState{};
+    data.pass.visitors.window = run.options.lastn ? static_cast<size_t>(EffectiveLastN(run)) : 0;
     terminal::Heading(run, ListTitle(run), true);
     if (run.options.sincelast) app::ReadCallerSession(run);
-    data.visitors = VisitorList{};
-    data.visitors.window = run.options.lastn ? static_cast<size_t>(EffectiveLastN(run)) : 0;
-    data.names.Clear();
     bbsdata::ReadUserFile(run);
     bbsdata::ReadSysopName(run);
     if (run.options.sysoploc) netmail::LoadNodelist(run);
