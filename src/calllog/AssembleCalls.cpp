@@ -342,18 +342,24 @@ void ReadRange(Run& run, platform::SharedFile& file, int64_t start, int64_t end,
   }
 }
 
-// The first line start at or after from: just past a carriage return.
+// The first line start at or after from: just past a line end (a CR LF pair taken whole).
 int64_t LineStartAfter(platform::SharedFile& file, int64_t from, int64_t end) {
-  std::vector<char> block(kScanBlock);
+  std::vector<char> block(kScanBlock + 1);
   for (int64_t at = from - 1; at < end;) {
     size_t got = 0;
-    const auto wanted = static_cast<size_t>(std::min<int64_t>(kScanBlock, end - at));
+    const auto wanted = static_cast<size_t>(std::min<int64_t>(kScanBlock + 1, end - at));
     CheckIo(file.ReadAt(at, block.data(), wanted, got));
     if (got == 0) return end;
-    if (const void* cr = std::memchr(block.data(), '\r', got)) {
-      return at + (static_cast<const char*>(cr) - block.data()) + 1;
+    // The last byte read is looked at only as the one after a carriage return.
+    const size_t looked = got > 1 && at + static_cast<int64_t>(got) < end ? got - 1 : got;
+    for (size_t i = 0; i < looked; ++i) {
+      if (block[i] == '\n') return at + static_cast<int64_t>(i) + 1;
+      if (block[i] == '\r') {
+        const bool pair = i + 1 < got && block[i + 1] == '\n';
+        return std::min(end, at + static_cast<int64_t>(i) + (pair ? 2 : 1));
+      }
     }
-    at += static_cast<int64_t>(got);
+    at += static_cast<int64_t>(looked);
   }
   return end;
 }

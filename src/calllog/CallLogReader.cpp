@@ -19,12 +19,6 @@ constexpr int64_t kLinesPerTurn = 100;
 
 }  // namespace
 
-int64_t DeliveredEnd(int64_t size, std::string_view tail) {
-  if (tail.size() >= 2 && tail.substr(tail.size() - 2) == "\r\n") return size - 2;
-  if (!tail.empty() && tail.back() == '\r') return size - 1;
-  return size;
-}
-
 // --- LogLines ---
 
 LogLines::LogLines(platform::SharedFile& file, int64_t start, int64_t end, bool endIsLogEnd,
@@ -47,12 +41,23 @@ bool LogLines::Fill() {
   return got > 0;
 }
 
+bool LogLines::PeekByte(int64_t offset, char& byte) {
+  if (offset >= end_) return false;
+  if (offset >= bufferStart_ && offset < bufferStart_ + static_cast<int64_t>(bufferLength_)) {
+    byte = buffer_[static_cast<size_t>(offset - bufferStart_)];
+    return true;
+  }
+  size_t got = 0;
+  CheckIo(file_.ReadAt(offset, &byte, 1, got));
+  return got == 1;
+}
+
 std::string_view LogLines::Next(bool& atEnd) {
   atEnd = endIsLogEnd_;
   lineStart_ = position_;
   if (position_ >= end_) return {};
   ++lines_;
-  bool gathering = false;  // the line is built in scratch_ (it holds a line feed or spans blocks)
+  bool gathering = false;  // the line is built in scratch_ (it spans blocks)
   scratch_.clear();
   for (;;) {
     if (position_ >= bufferStart_ + static_cast<int64_t>(bufferLength_) && !Fill()) {
@@ -64,21 +69,22 @@ std::string_view LogLines::Next(bool& atEnd) {
     const auto available = static_cast<size_t>(
         std::min<int64_t>(bufferStart_ + static_cast<int64_t>(bufferLength_), end_) - position_);
     const auto* cr = static_cast<const char*>(std::memchr(begin, '\r', available));
-    const size_t taken = cr != nullptr ? static_cast<size_t>(cr - begin) : available;
-    position_ += static_cast<int64_t>(taken) + (cr != nullptr ? 1 : 0);
+    const size_t beforeCr = cr != nullptr ? static_cast<size_t>(cr - begin) : available;
+    const auto* lf = static_cast<const char*>(std::memchr(begin, '\n', beforeCr));
+    const char* stop = lf != nullptr ? lf : cr;
+    const size_t taken = stop != nullptr ? static_cast<size_t>(stop - begin) : available;
+    position_ += static_cast<int64_t>(taken) + (stop != nullptr ? 1 : 0);
+    char next = 0;
+    if (stop != nullptr && stop == cr && PeekByte(position_, next) && next == '\n') ++position_;
     const bool reachedEnd = position_ >= end_;
-    const bool lineDone = cr != nullptr || reachedEnd;
-
-    std::string_view piece(begin, taken);
-    if (!gathering && lineDone && !piece.empty() && piece.front() == '\n') piece.remove_prefix(1);
-    if (!gathering && lineDone && std::memchr(piece.data(), '\n', piece.size()) == nullptr) {
+    const bool lineDone = stop != nullptr || reachedEnd;
+    const std::string_view piece(begin, taken);
+    if (!gathering && lineDone) {
       atEnd = reachedEnd && endIsLogEnd_;
       return piece.substr(0, std::min(piece.size(), kLogLineMax));
     }
     gathering = true;
-    for (size_t i = 0; i < piece.size() && scratch_.size() < kLogLineMax; ++i) {
-      if (piece[i] != '\n') scratch_.push_back(piece[i]);
-    }
+    scratch_.append(piece.substr(0, kLogLineMax - std::min(scratch_.size(), kLogLineMax)));
     if (lineDone) {
       atEnd = reachedEnd && endIsLogEnd_;
       return scratch_;
@@ -92,12 +98,7 @@ void CallLogReader::Open() {
   CheckIo(file_.Open(run_.paths, run_.bbs.CallLogPath));
   int64_t size = 0;
   CheckIo(file_.Size(size));
-  char tail[2] = {};
-  size_t got = 0;
-  const int64_t tailStart = std::max<int64_t>(size - 2, 0);
-  CheckIo(file_.ReadAt(tailStart, tail, static_cast<size_t>(size - tailStart), got));
-  end_ = std::max<int64_t>(
-      DeliveredEnd(tailStart + static_cast<int64_t>(got), std::string_view(tail, got)), 0);
+  end_ = size;
   lines_.emplace(file_, 0, end_, true);
   lineCount_ = 0;
 
@@ -110,7 +111,12 @@ void CallLogReader::Open() {
     const int64_t start = record * kRecordSize;
     // Only forwards: a header that ran past the jump is not read a second time.
     if (start > lines_->Position() && start < end_) {
-      lines_->MoveTo(start);
+      // A jump onto the line feed of a CR LF pair leaves that line feed out, as if read on.
+      char before = 0;
+      char at = 0;
+      const bool pairSplit = lines_->PeekByte(start - 1, before) && before == '\r' &&
+                             lines_->PeekByte(start, at) && at == '\n';
+      lines_->MoveTo(pairSplit ? start + 1 : start);
       NextLogLine(atEnd);  // the rest of the line the jump cut
     }
   }

@@ -1,5 +1,5 @@
-// GT.LOG delivered line by line. A line is what comes before a carriage return, with every line
-// feed dropped and at most 255 characters kept. The log is read in large blocks and line ends
+// GT.LOG delivered line by line. A line ends at a carriage return, a CR LF pair or a line feed,
+// and at most 255 characters of it are kept. The log is read in large blocks and line ends
 // are found with memchr. LogLines reads one range of the file; CallLogReader is the whole
 // log as a pass reads it: header lines skipped at open, with "lastbit" only about the last
 // 16 KB, and the working indicator turned every hundredth line.
@@ -37,6 +37,8 @@ class LogLines {
   int64_t LinesRead() const { return lines_; }
   // Moves to a byte offset (the start of a line) within the range.
   void MoveTo(int64_t position);
+  // The byte at an offset of the range, read directly when it is not in the block held.
+  bool PeekByte(int64_t offset, char& byte);
 
  private:
   bool Fill();
@@ -85,9 +87,5 @@ class CallLogReader {
   int64_t end_ = 0;
   int64_t lineCount_ = 0;
 };
-
-// The offset just past the last byte of a log of the given size whose last bytes are tail: the
-// CR LF (or lone CR) that ends its last line is left out, every real character is kept.
-int64_t DeliveredEnd(int64_t size, std::string_view tail);
 
 }  // namespace vexa::calllog
