@@ -26,6 +26,9 @@ printf '%-34s %10s %10s %8s\n' "report" "vexa s" "base s" "ratio"
 printf '%-34s %10.3f %10.3f %8.2f   (goal <= 4, %d runs, base /bin/true)\n' \
   "vexa time, full VEXA.CNF" "$t_vexa" "$t_true" "$(awk -v a="$t_vexa" -v b="$t_true" 'BEGIN { print a / b }')" $runs
 
+if [ -x "$root/bench/messages.sh" ]; then
+  "$root/bench/messages.sh" "$vexa"
+fi
 if [ -x "$root/bench/pause_cpu.sh" ]; then
   "$root/bench/pause_cpu.sh" "$vexa"
 fi

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -15,10 +17,20 @@
 
 namespace vexa::fuzz {
 
+// The BBS directory of this fuzzing process: VEXA_FUZZ_DIR when fuzz/run.sh names one (it removes
+// it afterwards), else a temporary directory removed when the process exits.
 inline const std::string& FuzzDir() {
   static const std::string dir = [] {
+    if (const char* given = std::getenv("VEXA_FUZZ_DIR"); given != nullptr && *given != 0) {
+      return std::string(given);
+    }
     char pattern[] = "/tmp/vexa-fuzz-XXXXXX";
-    return std::string(mkdtemp(pattern));
+    std::string made = mkdtemp(pattern);
+    std::atexit([] {
+      std::error_code ignored;
+      std::filesystem::remove_all(FuzzDir(), ignored);
+    });
+    return made;
   }();
   return dir;
 }

@@ -18,6 +18,8 @@ fi
 
 bbs="$(mktemp -d /tmp/vexa-demo.XXXXXX)"
 cp -r "$root/examples/demo-bbs/." "$bbs/"
+# The demo's VEXA.CNF puts the outbound mail on drive M: (MailDrive), so M:\MAILOUT\ is its MAILOUT.
+export VEXA_DRIVE_M="$bbs"
 [ $# -gt 0 ] || set -- time created help
 echo "== vexa $* (GTPATH=$bbs)"
 status=0

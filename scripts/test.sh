@@ -11,16 +11,22 @@ if ! (cd "$root" && git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --
   exit 1
 fi
 
-for compiler in g++ clang++; do
+# g++; clang with the fuzz targets, so they keep up with the code; g++ with AddressSanitizer and
+# UndefinedBehaviorSanitizer, whose tests run too (end-to-end ones included).
+for build in g++:OFF:OFF clang++:ON:OFF g++:OFF:ON; do
+  IFS=: read -r compiler fuzz sanitize <<<"$build"
   dir="$root/build-ci-$compiler"
+  [ "$sanitize" = ON ] && dir="$root/build-ci-sanitize"
   rm -rf "$dir"
-  # The clang build compiles the fuzz targets too, so they keep up with the code (fuzz/run.sh runs them).
-  fuzz=OFF
-  [ "$compiler" = clang++ ] && fuzz=ON
-  CXX=$compiler cmake -S "$root" -B "$dir" -G Ninja -DVEXA_WERROR=ON -DVEXA_FUZZ=$fuzz >/dev/null
+  CXX=$compiler cmake -S "$root" -B "$dir" -G Ninja -DVEXA_WERROR=ON -DVEXA_FUZZ=$fuzz \
+    -DVEXA_SANITIZE=$sanitize >/dev/null
   cmake --build "$dir"
 done
 ctest --test-dir "$root/build-ci-g++" --output-on-failure -j2
+ctest --test-dir "$root/build-ci-sanitize" --output-on-failure -j2
+
+# Every fuzz target for a few seconds from its seed corpus (fuzz/run.sh runs them longer).
+VEXA_FUZZ_BUILD="$root/build-ci-clang++" "$root/fuzz/run.sh" "${VEXA_FUZZ_SECONDS:-5}"
 
 # The Debian package installs and the installed vexa runs the demo (as root only: dpkg -i).
 if [ "$(id -u)" = 0 ]; then

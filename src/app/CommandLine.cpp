@@ -10,6 +10,8 @@
 #include "calllog/CallLog.h"
 #include "config/Entries.h"
 #include "dates/Today.h"
+#include "netmail/NetmailReport.h"
+#include "outbound/Outbound.h"
 #include "services/Services.h"
 #include "terminal/Chat.h"
 #include "terminal/Input.h"
@@ -91,13 +93,13 @@ void TakeStamp(Run& run) {
 }
 
 constexpr std::array<CommandWord, 15> kCommandWords{{
-    {"netlog", nullptr},
+    {"netlog", netmail::NetmailReport},
     {"gtlog", calllog::CallLogReport},
     {"pause", terminal::PausePrompt},
     {"help", ShowHelp},
-    {"outbound", nullptr},
+    {"outbound", outbound::OutboundReport},
     {"messages", bbsdata::ScanMessageAreas},
-    {"mailout", nullptr},
+    {"mailout", outbound::MailoutSummary},
     {"LF", LineEnd},
     {"verify", services::VerifyCaller},
     {"change", services::ChangePassword},

@@ -63,8 +63,10 @@ int RunProgram(Run& run, std::ostream& errors) {
   } catch (const RunTimeFailure& failure) {
     run.platform.FlushOutput();
     const platform::IoError& error = failure.error;
-    errors << "Runtime error " << error.code << ": " << error.path << ": " << error.reason
-           << std::endl;
+    // The path is built from the BBS's files and GTPATH: no control character of it reaches
+    // the terminal.
+    errors << "Runtime error " << error.code << ": " << text::Printable(error.path) << ": "
+           << text::Printable(error.reason) << std::endl;
     return error.code;
   }
 }

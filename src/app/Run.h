@@ -40,6 +40,7 @@ struct Run {
   std::string ProgramTitle;
   app::BbsPaths bbs;
   config::Settings settings;
+  config::Settings settingsRead;  // the single values VEXA.CNF gave at start (no lists)
   app::RunOptions options;
   app::CallerSession caller;
   terminal::OutputState output;
@@ -50,6 +51,7 @@ struct Run {
   netmail::NodelistData nodelist;
   calllog::CallLogData calllog;
   ExitFlags exitFlags;
+  std::vector<std::string> BadSettingsLines;  // VEXA.CNF lines reported as bad, in file order
   int16_t ExitLevel = 0;
 };
 

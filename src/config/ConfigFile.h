@@ -17,9 +17,35 @@ namespace vexa::config {
 // Start values of the settings, run options, exit code and lists; seeds the random numbers.
 void SetDefaults(Run& run);
 
+// Reads VEXA.CNF into the run's settings, reporting bad lines, and keeps the values read as
+// the run's settingsRead. A link to another owner's file is not read (run-time error 5).
 void ReadSettings(Run& run);
-// Writes every setting back. A failure ends the run with a run-time error; the old file stays.
+// The write-back, under VEXA.CNF's lock (waited for at most kSettingsLockWaitMs): the file is
+// read again as it is now (in silence), every single-valued setting this run changed (its value
+// differs from the one read at start) is put into it, and the whole is written in the order of
+// SettingsText. So runs that overlap and the sysop's hand edits keep each other's changes, and a
+// command changes a setting just by setting its field. A failure ends the run with a run-time
+// error; the old file stays.
 void WriteSettings(Run& run);
+constexpr int kSettingsLockWaitMs = 10000;
+
+// Where the lines of VEXA.CNF go: the settings they fill, and the run whose caller is shown the
+// bad lines (none: they are passed over in silence, as when the file is read again at the end).
+struct SettingsInput {
+  Settings& settings;
+  Run* reportTo = nullptr;
+  // Shows a bad line. setsNothing: the line changed nothing, so it is noted in DroppedLines (a
+  // reported line can still set something: a Pause letter, a file-ratio entry).
+  void Report(std::string_view line, bool setsNothing = true) const;
+  mutable bool lineDropped = false;  // the line being read was reported and set nothing
+};
+
+// Reads every line of the file at path into the settings; a missing file changes nothing. A
+// Ctrl-Z ends the text only as the file's last byte.
+void ReadSettingsFile(const SettingsInput& input, const Run& run, const std::string& path);
+
+// Sets in onDisk every single-valued setting whose value now differs from its value atStart.
+void ApplyChanges(const Settings& atStart, const Settings& now, Settings& onDisk);
 
 // The whole file as WriteSettings writes it.
 std::string SettingsText(const Settings& settings);

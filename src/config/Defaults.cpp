@@ -11,6 +11,7 @@ void SetDefaults(Run& run) {
   run.exitFlags = ExitFlags{};
   // The settings, and the four lists emptied with no Stamp entry selected.
   run.settings = Settings{};
+  run.settingsRead = Settings{};
   // The caller not yet read ("Fred Bloggs" until then), the PC line-drawing characters, the
   // colour letters and the output and input start states.
   run.caller = app::CallerSession{};

@@ -14,14 +14,15 @@ std::string EntryNameOfKey(std::string_view key) {
   return words.size() < 2 ? std::string() : text::Cut(words[1], kDefineNameMax);
 }
 
-void ReadDefine(Run& run, std::string_view line, std::string_view key, std::string_view value) {
+void ReadDefine(const SettingsInput& input, std::string_view line, std::string_view key,
+                std::string_view value) {
   DefineEntry entry;
   entry.DefineName = EntryNameOfKey(key);
   if (!ReadLongTextValue(value, entry.DefineValue)) {
-    ReportConfigError(run, line);
+    input.Report(line);
     return;
   }
-  run.settings.DefineList.push_front(std::move(entry));
+  input.settings.DefineList.push_front(std::move(entry));
 }
 
 // A line is read as its first 255 characters, so a long value written with the spaces around

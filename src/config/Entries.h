@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "config/ConfigFile.h"
 #include "config/Settings.h"
 
 namespace vexa {
@@ -13,9 +14,12 @@ struct Run;
 namespace vexa::config {
 
 // Readers for one line, given its key and trimmed value; bad lines are reported.
-void ReadFileRatio(Run& run, std::string_view line, bool isTrougher, std::string_view value);
-void ReadDefine(Run& run, std::string_view line, std::string_view key, std::string_view value);
-void ReadStamp(Run& run, std::string_view line, std::string_view key, std::string_view value);
+void ReadFileRatio(const SettingsInput& input, std::string_view line, bool isTrougher,
+                   std::string_view value);
+void ReadDefine(const SettingsInput& input, std::string_view line, std::string_view key,
+                std::string_view value);
+void ReadStamp(const SettingsInput& input, std::string_view line, std::string_view key,
+               std::string_view value);
 
 // The name of a "Define name" or "Stamp name" key: its second word, cut to 16; empty when the
 // key has no second word.

@@ -20,19 +20,21 @@ int16_t RatioOf(const std::string& word) {
 
 }  // namespace
 
-void ReadFileRatio(Run& run, std::string_view line, bool isTrougher, std::string_view value) {
+void ReadFileRatio(const SettingsInput& input, std::string_view line, bool isTrougher,
+                   std::string_view value) {
   std::string text;
   if (!ReadTextValue(value, text)) {
-    ReportConfigError(run, line);
+    input.Report(line);
     return;
   }
   const std::vector<std::string> words = text::Words(text);
   if (words.size() % 2 != 0) {
-    ReportConfigError(run, line);
+    input.Report(line);
     return;
   }
   FileRatioEntry entry;
   entry.IsTrougher = isTrougher;
+  int unknownKeywords = 0;  // each reported, after the pairs: the other pairs still count
   for (size_t i = 0; i < words.size(); i += 2) {
     const std::string& keyword = words[i];
     const std::string& word = words[i + 1];
@@ -47,13 +49,15 @@ void ReadFileRatio(Run& run, std::string_view line, bool isTrougher, std::string
     } else if (keyword == "Message") {
       entry.Message = text::Cut(word, kMessageWordMax);
     } else {
-      ReportConfigError(run, line);  // the other pairs still count
+      ++unknownKeywords;
     }
   }
-  if (entry.Level != '?' && (entry.FileRatio != 0 || entry.ByteRatio != 0)) {
-    run.settings.FileRatioList.push_front(entry);
+  const bool given = entry.Level != '?' && (entry.FileRatio != 0 || entry.ByteRatio != 0);
+  for (int i = 0; i < unknownKeywords; ++i) input.Report(line, !given);
+  if (given) {
+    input.settings.FileRatioList.push_front(entry);
   } else {
-    ReportConfigError(run, line);
+    input.Report(line);
   }
 }
 

@@ -51,23 +51,22 @@ constexpr std::array<NumberKey, 7> kNumberKeys{{
     {"DataBaseFormat", &Settings::DataBaseFormat},
 }};
 
-void ReadPause(Run& run, std::string_view line, std::string_view value) {
+void ReadPause(const SettingsInput& input, std::string_view line, std::string_view value) {
   std::string text;
   if (!ReadTextValue(value, text) || text.empty()) {
-    ReportConfigError(run, line);
+    input.Report(line);
     return;
   }
   // The letter is kept even when it is none of E, S, R: the prompt then asks for a random
   // letter and the write-back says Random.
-  run.settings.Pause = text.front();
-  if (run.settings.Pause != 'E' && run.settings.Pause != 'S' && run.settings.Pause != 'R') {
-    ReportConfigError(run, line);
-  }
+  char& pause = input.settings.Pause;
+  pause = text.front();
+  if (pause != 'E' && pause != 'S' && pause != 'R') input.Report(line, false);
 }
 
 // Applies one line of the file; a line that is not a valid setting is reported.
-void ApplyLine(Run& run, const std::string& line) {
-  Settings& settings = run.settings;
+void ApplyLine(const SettingsInput& input, const std::string& line) {
+  Settings& settings = input.settings;
   const size_t equals = line.find('=');
   // Only the space character is trimmed; other blanks belong to the key or the value.
   const std::string key = text::Trim(std::string_view(line).substr(0, equals), 'B', ' ');
@@ -76,12 +75,12 @@ void ApplyLine(Run& run, const std::string& line) {
 
   for (const TextKey& text : kTextKeys) {
     if (key != text.key) continue;
-    if (!ReadTextValue(value, settings.*text.field)) ReportConfigError(run, line);
+    if (!ReadTextValue(value, settings.*text.field)) input.Report(line);
     return;
   }
   for (const NumberKey& number : kNumberKeys) {
     if (key != number.key) continue;
-    if (!ReadNumberValue(value, settings.*number.field)) ReportConfigError(run, line);
+    if (!ReadNumberValue(value, settings.*number.field)) input.Report(line);
     return;
   }
   bool ok = true;
@@ -94,7 +93,7 @@ void ApplyLine(Run& run, const std::string& line) {
     ok = ReadFlagValue(value, random);
     if (ok) settings.Pause = random ? 'R' : 'E';
   } else if (key == "Pause") {
-    ReadPause(run, line, value);
+    ReadPause(input, line, value);
   } else if (key == "TimeStamp") {
     ok = ReadLongNumberValue(value, settings.TimeStamp);
   } else if (key == "LastScan") {
@@ -104,23 +103,32 @@ void ApplyLine(Run& run, const std::string& line) {
     ok = ReadTextValue(value, name);
     if (ok) settings.NonSysopList.push_front(text::Cut(name, kNameMax));
   } else if (key == "Trougher" || key == "Uploader") {
-    ReadFileRatio(run, line, key == "Trougher", value);
+    ReadFileRatio(input, line, key == "Trougher", value);
   } else {
     const std::string first = text::ExtractWords(key, 1, 1);
     if (first == "Define") {
-      ReadDefine(run, line, key, value);
+      ReadDefine(input, line, key, value);
     } else if (first == "Stamp") {
-      ReadStamp(run, line, key, value);
+      ReadStamp(input, line, key, value);
     } else {
       ok = false;
     }
   }
-  if (!ok) ReportConfigError(run, line);
+  if (!ok) input.Report(line);
+}
+
+// The values a run compares with at the write-back: the settings without their lists.
+Settings SingleValues(const Settings& settings) {
+  Settings values;
+  ForEachSingleValue([&](auto field) { values.*field = settings.*field; });
+  values.DroppedLines = settings.DroppedLines;
+  return values;
 }
 
 }  // namespace
 
 void ReportConfigError(Run& run, std::string_view line) {
+  run.BadSettingsLines.emplace_back(line);
   terminal::NewLine(run);
   terminal::Say(run, 3, "Error [");
   terminal::SayData(run, 13, line);
@@ -130,18 +138,38 @@ void ReportConfigError(Run& run, std::string_view line) {
   terminal::PausePrompt(run);
 }
 
-void ReadSettings(Run& run) {
-  const std::string& path = run.bbs.SettingsPath;
-  if (!text::FileExists(run.paths, path)) return;  // every setting keeps its default
+void SettingsInput::Report(std::string_view line, bool setsNothing) const {
+  if (reportTo != nullptr) ReportConfigError(*reportTo, line);
+  lineDropped = lineDropped || setsNothing;
+}
+
+void ReadSettingsFile(const SettingsInput& input, const Run& run, const std::string& path) {
+  if (!text::FileExists(run.paths, path)) return;  // every setting keeps its value
+  // A link to a file of another owner is not followed: its lines would be shown to the caller.
+  CheckIo(platform::CheckLinks(run.paths, path));
   platform::TextReader reader;
-  CheckIo(reader.Open(run.paths, path));
+  // The file is written back whole, so a Ctrl-Z inside it must not make the rest vanish.
+  CheckIo(reader.Open(run.paths, path, platform::CtrlZ::kEndsTextOnlyAtTheEnd));
   // At least one line, so an empty file is reported as one empty line.
   std::string line;
   do {
     CheckIo(reader.ReadLine(line, kLongTextMax));
-    ApplyLine(run, line);
+    input.lineDropped = false;
+    ApplyLine(input, line);
+    if (input.lineDropped) input.settings.DroppedLines.push_back(line);
   } while (!reader.AtEnd());
   reader.Close();
+}
+
+void ReadSettings(Run& run) {
+  ReadSettingsFile(SettingsInput{run.settings, &run}, run, run.bbs.SettingsPath);
+  run.settingsRead = SingleValues(run.settings);
+}
+
+void ApplyChanges(const Settings& atStart, const Settings& now, Settings& onDisk) {
+  ForEachSingleValue([&](auto field) {
+    if (now.*field != atStart.*field) onDisk.*field = now.*field;
+  });
 }
 
 }  // namespace vexa::config

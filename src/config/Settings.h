@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <forward_list>
 #include <string>
+#include <vector>
 
 #include "dates/Today.h"
 
@@ -66,6 +67,37 @@ struct Settings {
   std::forward_list<DefineEntry> DefineList;
   std::forward_list<StampEntry> StampList;
   const StampEntry* SelectedStamp = nullptr;
+  // Lines of the file that were reported and set nothing, as read: not written back.
+  std::vector<std::string> DroppedLines;
 };
+
+// Calls visit with a pointer to every single-valued member of Settings (each setting that is
+// written back, the lists aside): the write-back compares and copies them through this one list.
+template <typename Visit>
+void ForEachSingleValue(Visit&& visit) {
+  visit(&Settings::BoardName);
+  visit(&Settings::Country);
+  visit(&Settings::LogTotalsTitle);
+  visit(&Settings::WorkingStates);
+  visit(&Settings::WorkingColour);
+  visit(&Settings::Postman);
+  visit(&Settings::USdate);
+  visit(&Settings::PauseTimer);
+  visit(&Settings::EchoString);
+  visit(&Settings::MailDrive);
+  visit(&Settings::LogBodge);
+  visit(&Settings::PhoneText);
+  visit(&Settings::MinPhoneLen);
+  visit(&Settings::MinPasswordLen);
+  visit(&Settings::PauseWait);
+  visit(&Settings::LastN);
+  visit(&Settings::VerifyOdds);
+  visit(&Settings::VerifyTries);
+  visit(&Settings::DataBaseFormat);
+  visit(&Settings::TimeStamp);
+  visit(&Settings::LastScan);
+  visit(&Settings::DegradeLevel);
+  visit(&Settings::Pause);
+}
 
 }  // namespace vexa::config

@@ -7,14 +7,15 @@
 
 namespace vexa::config {
 
-void ReadStamp(Run& run, std::string_view line, std::string_view key, std::string_view value) {
+void ReadStamp(const SettingsInput& input, std::string_view line, std::string_view key,
+               std::string_view value) {
   StampEntry entry;
   entry.StampName = EntryNameOfKey(key);
   if (!ReadTextValue(value, entry.StampText)) {
-    ReportConfigError(run, line);
+    input.Report(line);
     return;
   }
-  run.settings.StampList.push_front(std::move(entry));
+  input.settings.StampList.push_front(std::move(entry));
 }
 
 std::string WriteStamp(const StampEntry& entry) {

@@ -87,6 +87,21 @@ class FileSearch {
 // True when a search for the path with every attribute finds anything (a directory counts).
 bool PathExists(const PathMap& paths, std::string_view bbsPath);
 
+// Reading: a data file is read only when it is a regular file. It is opened without blocking,
+// so a fifo or a device where a BBS file should be is refused at once as access denied (code 5),
+// never waited on; a directory is refused the same way.
+//
+// Writing: a file is written or appended to only when it is a regular file or does not exist
+// yet; a symbolic link is followed only when every link on the way and the file it finally names
+// have the same owner (a link to a file not there is refused); a file the running user may not
+// write (access W_OK), or that has no write permission at all (the DOS read-only attribute, which
+// stops root too), is refused. Every refusal is access denied (code 5) and leaves the file as it
+// is. RecordFile, AppendToFile, ReplaceFile and CreateNewFile apply these rules themselves.
+
+// The link rule of writing alone, checked without writing: for a file that is read now and
+// written back later (VEXA.CNF), so a link to another owner's file is not even read.
+IoError CheckLinks(const PathMap& paths, std::string_view bbsPath);
+
 // A file opened for reading only, letting other programs use it at the same time.
 class SharedFile {
  public:
@@ -109,7 +124,8 @@ class SharedFile {
   std::string path_;
 };
 
-// A record file opened for reading and writing for the moment of one update.
+// A record file opened for reading and writing for the moment of one update. The write rules
+// apply to the open.
 class RecordFile {
  public:
   RecordFile() = default;
@@ -129,14 +145,19 @@ class RecordFile {
   std::string path_;
 };
 
+// Where a Ctrl-Z (code 26) ends a text file: anywhere, as DOS text files have it; or only as the
+// file's last byte, where DOS editors put it, so one inside the text is an ordinary character
+// and nothing after it is lost (for a file that is written back whole, VEXA.CNF).
+enum class CtrlZ { kEndsText, kEndsTextOnlyAtTheEnd };
+
 // Reads a text file line by line through a 16,384-byte buffer. A line ends at CR LF, LF or a lone
-// CR; a Ctrl-Z ends the file as DOS text files do. Characters past maxLength of a line are
-// passed over.
+// CR; a Ctrl-Z ends the file as the rule given to Open says. Characters past maxLength of a line
+// are passed over.
 class TextReader {
  public:
   static constexpr size_t kBufferSize = 16384;
 
-  IoError Open(const PathMap& paths, std::string_view bbsPath);
+  IoError Open(const PathMap& paths, std::string_view bbsPath, CtrlZ ctrlZ = CtrlZ::kEndsText);
   bool AtEnd();
   IoError ReadLine(std::string& line, size_t maxLength = 255);
   // Moves to a byte offset (used to read only the end of a large file).
@@ -147,6 +168,9 @@ class TextReader {
  private:
   IoError Fill();
   SharedFile file_;
+  CtrlZ ctrlZ_ = CtrlZ::kEndsText;
+  int64_t position_ = 0;  // file offset of the next byte read
+  int64_t limit_ = -1;    // offset at which the text ends (a final Ctrl-Z); -1: the file's end
   std::vector<char> buffer_ = std::vector<char>(kBufferSize);
   size_t start_ = 0;
   size_t end_ = 0;
@@ -155,16 +179,45 @@ class TextReader {
   IoError lastError_;
 };
 
-// Appends bytes to a file (created when missing) with one write.
+// Appends bytes to a file (created when missing) with one write. The write rules apply.
 IoError AppendToFile(const PathMap& paths, std::string_view bbsPath, std::string_view bytes);
 
 // Replaces a file's whole content: written to a temporary file in the same directory (the name
 // with ".tmp.<process id>" added), synced, and renamed over the old one, so a failure leaves
-// the old file as it was. The new file keeps the old one's permissions.
+// the old file as it was. The new file keeps the old one's permissions. The write rules apply;
+// a link that passes them is followed, and the file it names is the one replaced. SIGHUP,
+// SIGINT, SIGTERM and the like are held back while the temporary file exists and take effect
+// once it is renamed or removed, so a signal never leaves one behind.
 IoError ReplaceFile(const PathMap& paths, std::string_view bbsPath, std::string_view bytes);
 
-// Creates a file that must not exist yet (an existing name is refused, never written over) and
-// writes its whole content; on any failure the new file is removed again.
+// Removes the temporary files of ReplaceFile ("<name>.tmp.<process id>", beside the file a link
+// names) whose process no longer exists: left by a run that was killed outright. Call it while
+// holding the file's FileLock, so no live writer's file can be taken.
+void RemoveStaleTemporaries(const PathMap& paths, std::string_view bbsPath);
+
+// An exclusive lock over one file's write-back, for files that several runs share: flock on
+// "<name>.lock" beside the file (beside the file a link names, so nodes that link to one shared
+// file share its lock). The lock file stays; the lock goes with the object or Release.
+class FileLock {
+ public:
+  FileLock() = default;
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+  ~FileLock() { Release(); }
+
+  // Tries for the lock until waitMs have passed (sleeping between tries, never spinning); still
+  // held by another process then: access denied. The link rule of writing applies to the file.
+  IoError Acquire(const PathMap& paths, std::string_view bbsPath, int waitMs);
+  void Release();
+  bool Held() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
+
+// Creates a file that must not exist yet (an existing name, a link included, is refused with
+// code 5, never written over or followed) and writes its whole content; on any failure the new
+// file is removed again.
 IoError CreateNewFile(const PathMap& paths, std::string_view bbsPath, std::string_view bytes);
 
 IoError DeleteFile(const PathMap& paths, std::string_view bbsPath);

@@ -100,7 +100,9 @@ void ShowWorking(Run& run, std::string_view text, bool showText) {
   // page pause, whose own waiting indicator and clearing must not take this one for drawn.
   out.WorkingShown = false;
   if (wasShown) Say(run, out.WorkingColourNow, Erasure(out.WorkingWidth));
-  const std::string drawn = showText ? std::string(text) : text::Copy(states, step, 1);
+  // The states come from VEXA.CNF: a control character in them is shown through the filter.
+  const std::string drawn =
+      showText ? std::string(text) : text::Printable(text::Copy(states, step, 1));
   const ColourCode colour =
       text::Position(out.ColourLetters, text::Copy(run.settings.WorkingColour, step, 1), 1);
   Say(run, colour, drawn);

@@ -378,5 +378,92 @@ TEST(SettingsFileTest, FailedWriteLeavesTheOldFileAndEndsWithARunTimeError) {
   EXPECT_EQ(r.bbs.Read("VEXA.CNF"), old);
 }
 
+// The write-back reads the file again: what others wrote meanwhile stays, and only what this run
+// changed is put into it. Bad lines met then are not shown (the caller saw the file at start);
+// those this run showed go as always, and the ones written meanwhile stay, at the end, for the
+// next run to show.
+TEST(SettingsWriteBackTest, OnlyThisRunsChangesGoOverTheFileAsItIsNow) {
+  ConfigRun r;
+  r.Read("LastN = 12\r\nCountry = 'Start'\r\nNonSysop = 'A'\r\nSeen bad\r\n");
+  ASSERT_EQ(r.Reports(), 1);
+  r.run->settings.USdate = true;     // changed by this run
+  r.run->settings.TimeStamp = 4242;  // changed by this run
+  r.run->settings.LastN = 13;        // changed, then back: no change
+  r.run->settings.LastN = 12;
+  const std::string outputBefore = r.host.output;
+  // Meanwhile another run or the sysop rewrote the file.
+  r.bbs.Write("VEXA.CNF",
+              "LastN = 20\r\nCountry = 'Edited'\r\nNonSysop = 'B'\r\nNonSysop = 'C'\r\n"
+              "Bogus line\r\nSeen bad\r\nTrougher = 'Level A FileRatio 5 Colour red'\r\n");
+  const std::string written = r.Written();
+  std::string expected = kDefaultFile;
+  expected.replace(expected.find("LastN = 10"), 10, "LastN = 20");
+  expected.replace(expected.find("Country = 'the United Kingdom'"), 30, "Country = 'Edited'");
+  expected.replace(expected.find("USdate = False"), 14, "USdate = True");
+  expected.replace(expected.find("DegradeLevel"), 0, "TimeStamp = 4242\r\n");
+  // The file's lists, flipped as always; the entry that its unknown keyword did not stop is
+  // written as an entry only.
+  expected += "NonSysop = 'C'\r\nNonSysop = 'B'\r\nTrougher = 'Level A FileRatio 5'\r\n";
+  expected += "Bogus line\r\n";
+  EXPECT_EQ(written, expected);
+  EXPECT_EQ(r.host.output, outputBefore);  // nothing met at the end is shown
+}
+
+// Every single-valued setting changed in memory reaches the file, so a command need only set
+// its field.
+TEST(SettingsWriteBackTest, EverySingleValueChangedIsStored) {
+  ConfigRun full;
+  full.Read(kFullFile);
+  ConfigRun r;
+  r.Read(kDefaultFile);
+  r.run->settings = full.run->settings;
+  const std::string written = r.Written();
+  EXPECT_EQ(written, kFullFile.substr(0, kFullFile.find("NonSysop")));
+}
+
+TEST(SettingsWriteBackTest, AFileThatIsGoneIsWrittenWithTheChangesOverDefaults) {
+  ConfigRun r;
+  r.Read("Country = 'Start'\r\n");
+  r.run->settings.PauseTimer = false;
+  std::filesystem::remove(r.bbs.File("VEXA.CNF"));
+  std::string expected = kDefaultFile;
+  expected.replace(expected.find("PauseTimer = True"), 17, "PauseTimer = False");
+  EXPECT_EQ(r.Written(), expected);
+}
+
+// A Ctrl-Z inside the file is a character of its line; only one as the last byte ends the text.
+TEST(SettingsWriteBackTest, CtrlZInsideLosesNothingAfterIt) {
+  ConfigRun r;
+  const std::string z = "\x1a";
+  r.Read("LastN = 3\r\nPostman = 'Pat" + z + "'\r\nBad" + z + "line\r\nDefine go = 'LF'\r\n" + z);
+  EXPECT_EQ(r.Reports(), 1);
+  EXPECT_NE(r.Plain().find("Error [Bad?line] Please tell sysop"), std::string::npos);
+  EXPECT_EQ(r.run->settings.Postman, "Pat" + z);
+  const std::string written = r.Written();
+  EXPECT_NE(written.find("LastN = 3\r\n"), std::string::npos);
+  EXPECT_NE(written.find("Postman = 'Pat" + z + "'\r\n"), std::string::npos);
+  EXPECT_NE(written.find("Define go = 'LF'\r\n"), std::string::npos);
+  EXPECT_EQ(written.back(), '\n');  // the final Ctrl-Z is not written back
+}
+
+// A link of another owner (someone else's private file) is not read: its lines never reach
+// the caller, and the run ends with access denied.
+TEST(SettingsWriteBackTest, ALinkToAnotherOwnersFileIsNotRead) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to own a link as another user";
+  ConfigRun r;
+  r.bbs.Write("PRIVATE", "Secret line\r\n");
+  std::filesystem::create_symlink(r.bbs.File("PRIVATE"), r.bbs.File("VEXA.CNF"));
+  ASSERT_EQ(lchown(r.bbs.File("VEXA.CNF").c_str(), 65534, 65534), 0);
+  try {
+    ReadSettings(*r.run);
+    ADD_FAILURE() << "read through a foreign link";
+  } catch (const RunTimeFailure& failure) {
+    EXPECT_EQ(failure.error.code, platform::kAccessDenied);
+    EXPECT_EQ(failure.error.path, r.bbs.File("VEXA.CNF"));
+  }
+  EXPECT_EQ(r.host.output, "");
+  EXPECT_EQ(r.bbs.Read("PRIVATE"), "Secret line\r\n");
+}
+
 }  // namespace
 }  // namespace vexa::config

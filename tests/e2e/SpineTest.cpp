@@ -6,12 +6,11 @@
 #include <filesystem>
 #include <string>
 
+#include "FakeTime.h"
 #include "RunVexa.h"
 
 namespace vexa::testing {
 namespace {
-
-constexpr const char* kFakeTimeLib = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
 
 // A BBS directory with a GT.CNF, run with GTPATH pointing at it.
 struct Bbs {
@@ -30,9 +29,7 @@ struct Bbs {
   }
   // A run at 09:07 on Sunday 21 May 1995, in UTC.
   VexaResult RunOnFixedDay(std::vector<std::string> args) const {
-    return Run(
-        std::move(args), "",
-        {std::string("LD_PRELOAD=") + kFakeTimeLib, "FAKETIME=@1995-05-21 09:07:00", "TZ=UTC"});
+    return Run(std::move(args), "", FakeTimeEnv("1995-05-21 09:07:00"));
   }
 };
 
@@ -43,10 +40,6 @@ VexaRun Request(std::vector<std::string> args, std::vector<std::string> env,
   request.env = std::move(env);
   request.workDir = std::move(workDir);
   return request;
-}
-
-bool HaveFakeTime() {
-  return std::filesystem::exists(kFakeTimeLib);
 }
 
 int CountLines(const std::string& text) {

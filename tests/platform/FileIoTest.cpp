@@ -4,10 +4,13 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "TempDir.h"
 #include "platform/Files.h"
@@ -180,13 +183,15 @@ TEST(ReplaceFileTest, WriteFaultKeepsTheOldFile) {
             1);  // the partial temporary file is removed
 }
 
-TEST(ReplaceFileTest, FollowsLinksAndKeepsTheOwner) {
+TEST(ReplaceFileTest, FollowsLinksOfTheTargetsOwnerAndKeepsTheOwner) {
   TempDir dir;
   const PathMap paths;
   dir.Write("REAL.CNF", "old");
   std::filesystem::create_symlink(dir.File("REAL.CNF"), dir.File("VEXA.CNF"));
   if (geteuid() == 0) {
+    // Link and file both of the user nobody: followed, and the file stays nobody's.
     ASSERT_EQ(chown(dir.File("REAL.CNF").c_str(), 65534, 65534), 0);
+    ASSERT_EQ(lchown(dir.File("VEXA.CNF").c_str(), 65534, 65534), 0);
   }
   ASSERT_FALSE(ReplaceFile(paths, dir.File("VEXA.CNF"), "new"));
   EXPECT_TRUE(std::filesystem::is_symlink(dir.File("VEXA.CNF")));
@@ -251,6 +256,324 @@ TEST(ErrorFromErrnoTest, DosCodes) {
     EXPECT_EQ(error.code, c.code) << c.error;
     EXPECT_EQ(error.path, "C:\\GT\\GT.LOG");
     EXPECT_EQ(error.reason, strerror(c.error));
+  }
+}
+
+// What a path names in the tests of the platform's rules on file types, links and permissions.
+enum class Kind {
+  kRegular,
+  kMissing,
+  kDirectory,
+  kFifo,
+  kCharDevice,           // a null device node of the test's own (root only)
+  kLinkToCharDevice,     // a link to it, of the same owner
+  kLinkSameOwner,        // a link to a regular file, both of one owner
+  kLinkOtherOwner,       // a link of the user nobody to root's file (root only)
+  kLinkChainOtherOwner,  // root's link to nobody's link to root's file (root only)
+  kDanglingLink,
+  kReadOnly,  // no write permission at all
+};
+
+const char* KindName(Kind kind) {
+  static const char* const names[] = {"regular",         "missing",
+                                      "directory",       "fifo",
+                                      "char device",     "link to char device",
+                                      "link same owner", "link other owner",
+                                      "link chain",      "dangling link",
+                                      "read-only"};
+  return names[static_cast<int>(kind)];
+}
+
+bool NeedsRoot(Kind kind) {
+  return kind == Kind::kCharDevice || kind == Kind::kLinkToCharDevice ||
+         kind == Kind::kLinkOtherOwner || kind == Kind::kLinkChainOtherOwner;
+}
+
+// Makes dir/NAME.DAT of the kind, holding "old" where it holds anything; the regular file a link
+// names is dir/REAL.DAT.
+void Make(const TempDir& dir, Kind kind) {
+  const std::string path = dir.File("NAME.DAT");
+  const std::string real = dir.File("REAL.DAT");
+  switch (kind) {
+    case Kind::kRegular:
+    case Kind::kReadOnly:
+      dir.Write("NAME.DAT", "old");
+      if (kind == Kind::kReadOnly) chmod(path.c_str(), 0444);
+      break;
+    case Kind::kMissing:
+      break;
+    case Kind::kDirectory:
+      std::filesystem::create_directory(path);
+      break;
+    case Kind::kFifo:
+      ASSERT_EQ(mkfifo(path.c_str(), 0666), 0);
+      break;
+    case Kind::kCharDevice:
+      ASSERT_EQ(mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+      break;
+    case Kind::kLinkToCharDevice:
+      ASSERT_EQ(mknod(real.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+      std::filesystem::create_symlink(real, path);
+      break;
+    case Kind::kLinkSameOwner:
+      dir.Write("REAL.DAT", "old");
+      std::filesystem::create_symlink("REAL.DAT", path);  // a relative link
+      break;
+    case Kind::kLinkOtherOwner:
+      dir.Write("REAL.DAT", "old");
+      chmod(real.c_str(), 0600);
+      std::filesystem::create_symlink(real, path);
+      ASSERT_EQ(lchown(path.c_str(), 65534, 65534), 0);
+      break;
+    case Kind::kLinkChainOtherOwner:
+      dir.Write("REAL.DAT", "old");
+      std::filesystem::create_symlink(real, dir.File("MIDDLE.DAT"));
+      ASSERT_EQ(lchown(dir.File("MIDDLE.DAT").c_str(), 65534, 65534), 0);
+      std::filesystem::create_symlink(dir.File("MIDDLE.DAT"), path);
+      break;
+    case Kind::kDanglingLink:
+      std::filesystem::create_symlink(real, path);
+      break;
+  }
+}
+
+// The kind of thing at a path, and what a regular file there holds, as a test sees it after.
+std::string Describe(const std::string& path) {
+  struct stat info;
+  if (lstat(path.c_str(), &info) != 0) return "none";
+  if (S_ISLNK(info.st_mode)) return "link";
+  if (S_ISDIR(info.st_mode)) return "directory";
+  if (S_ISFIFO(info.st_mode)) return "fifo";
+  if (S_ISCHR(info.st_mode)) return "char device";
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream content;
+  content << in.rdbuf();
+  return "file:" + content.str();
+}
+
+TEST(FileRulesTest, WritersWriteOnlyRegularFilesAndLinksOfTheSameOwner) {
+  struct Case {
+    Kind kind;
+    int code;               // of every writer; RecordFile needs the file to exist
+    const char* nameAfter;  // when a writer refused
+    const char* realAfter;
+  };
+  const Case cases[] = {
+      {Kind::kRegular, 0, "file:old", "none"},
+      {Kind::kMissing, 0, "none", "none"},
+      {Kind::kDirectory, kAccessDenied, "directory", "none"},
+      {Kind::kFifo, kAccessDenied, "fifo", "none"},
+      {Kind::kCharDevice, kAccessDenied, "char device", "none"},
+      {Kind::kLinkToCharDevice, kAccessDenied, "link", "char device"},
+      {Kind::kLinkSameOwner, 0, "link", "file:old"},
+      {Kind::kLinkOtherOwner, kAccessDenied, "link", "file:old"},
+      {Kind::kLinkChainOtherOwner, kAccessDenied, "link", "file:old"},
+      {Kind::kDanglingLink, kAccessDenied, "link", "none"},
+      {Kind::kReadOnly, kAccessDenied, "file:old", "none"},
+  };
+  enum Writer { kReplace, kAppend, kRecord };
+  for (const Case& c : cases) {
+    if (NeedsRoot(c.kind) && geteuid() != 0) continue;
+    for (Writer writer : {kReplace, kAppend, kRecord}) {
+      TempDir dir;
+      Make(dir, c.kind);
+      const PathMap paths;
+      const std::string name = dir.File("NAME.DAT");
+      IoError error;
+      if (writer == kReplace) {
+        error = ReplaceFile(paths, name, "new");
+      } else if (writer == kAppend) {
+        error = AppendToFile(paths, name, "new");
+      } else {
+        RecordFile file;
+        error = file.Open(paths, name);
+        if (!error) error = file.WriteAt(0, "new");
+      }
+      const std::string what = std::string(KindName(c.kind)) + " writer " + std::to_string(writer);
+      int expected = c.code;
+      if (writer == kRecord && c.kind == Kind::kMissing) expected = kFileNotFound;
+      EXPECT_EQ(error.code, expected) << what << ": " << error.reason;
+      if (error) {
+        EXPECT_EQ(error.path, name) << what;
+        EXPECT_EQ(Describe(name), c.nameAfter) << what;
+        EXPECT_EQ(Describe(dir.File("REAL.DAT")), c.realAfter) << what;
+      } else {
+        // The bytes went to the file itself, through a link that stays a link.
+        const std::string written =
+            writer == kAppend && c.kind != Kind::kMissing ? "file:oldnew" : "file:new";
+        const bool linked = c.kind == Kind::kLinkSameOwner;
+        EXPECT_EQ(Describe(dir.File(linked ? "REAL.DAT" : "NAME.DAT")), written) << what;
+        if (linked) {
+          EXPECT_EQ(Describe(name), "link") << what;
+        }
+      }
+      // No temporary file is left behind either way.
+      for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        EXPECT_EQ(entry.path().filename().string().find(".tmp."), std::string::npos) << what;
+      }
+    }
+  }
+}
+
+TEST(FileRulesTest, CheckLinksAloneLetsAnythingButAForeignLinkPass) {
+  for (Kind kind : {Kind::kRegular, Kind::kMissing, Kind::kFifo, Kind::kLinkSameOwner,
+                    Kind::kLinkOtherOwner, Kind::kDanglingLink, Kind::kReadOnly}) {
+    if (NeedsRoot(kind) && geteuid() != 0) continue;
+    TempDir dir;
+    Make(dir, kind);
+    const int expected =
+        kind == Kind::kLinkOtherOwner || kind == Kind::kDanglingLink ? kAccessDenied : 0;
+    EXPECT_EQ(CheckLinks(PathMap(), dir.File("NAME.DAT")).code, expected) << KindName(kind);
+  }
+}
+
+// Root's 0644 file in a directory anyone may write: the user nobody could rename over it, but
+// may not write it, so it is refused and stays root's.
+TEST(FileRulesTest, AFileTheUserMayNotWriteIsRefusedWhereARenameWouldWork) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  TempDir dir;
+  chmod(dir.path().c_str(), 0777);
+  dir.Write("VEXA.CNF", "old");
+  chmod(dir.File("VEXA.CNF").c_str(), 0644);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+    const PathMap paths;
+    const bool refused = ReplaceFile(paths, dir.File("VEXA.CNF"), "new").code == kAccessDenied &&
+                         AppendToFile(paths, dir.File("VEXA.CNF"), "new").code == kAccessDenied;
+    _exit(refused ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(dir.Read("VEXA.CNF"), "old");
+  struct stat info;
+  ASSERT_EQ(stat(dir.File("VEXA.CNF").c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, 0u);
+}
+
+// A fifo without a writer would hold a blocking open for ever; a device would never end.
+TEST(FileRulesTest, ReadersOpenOnlyRegularFilesAndNeverWait) {
+  for (Kind kind : {Kind::kFifo, Kind::kCharDevice, Kind::kLinkToCharDevice, Kind::kDirectory,
+                    Kind::kLinkSameOwner, Kind::kRegular}) {
+    if (NeedsRoot(kind) && geteuid() != 0) continue;
+    TempDir dir;
+    Make(dir, kind);
+    const bool regular = kind == Kind::kLinkSameOwner || kind == Kind::kRegular;
+    const PathMap paths;
+    SharedFile shared;
+    const IoError sharedError = shared.Open(paths, dir.File("NAME.DAT"));
+    EXPECT_EQ(sharedError.code, regular ? 0 : kAccessDenied) << KindName(kind);
+    TextReader reader;
+    const IoError textError = reader.Open(paths, dir.File("NAME.DAT"));
+    EXPECT_EQ(textError.code, regular ? 0 : kAccessDenied) << KindName(kind);
+    if (!regular) {
+      EXPECT_EQ(textError.path, dir.File("NAME.DAT"));
+      EXPECT_FALSE(shared.IsOpen());
+    } else {
+      std::string line;
+      EXPECT_FALSE(reader.ReadLine(line));
+      EXPECT_EQ(line, "old");
+    }
+  }
+}
+
+TEST(TextReaderTest, CtrlZEndsTheTextOnlyAtTheEndWhenAsked) {
+  TempDir dir;
+  using V = std::vector<std::string>;
+  struct Case {
+    std::string content;
+    V lines;
+  };
+  const std::string z = "\x1a";
+  const std::string edge(TextReader::kBufferSize - 1, 'e');
+  const Case cases[] = {
+      {"a" + z + "b\r\nc\r\n", V{"a" + z + "b", "c"}},
+      {"a\r\nb\r\n" + z, V{"a", "b"}},
+      {"a\r\nb" + z, V{"a", "b"}},
+      {z, V{}},
+      {"a" + z + z, V{"a" + z}},  // only the last byte ends it
+      {z + "\r\nz", V{z, "z"}},
+      // The final Ctrl-Z just past a block, and one inside at the edge of a block.
+      {edge + "\r" + z, V{edge}},
+      {edge + z + "k\r\n", V{edge + z + "k"}},
+  };
+  for (const Case& c : cases) {
+    dir.Write("VEXA.CNF", c.content);
+    TextReader reader;
+    ASSERT_FALSE(reader.Open(PathMap(), dir.File("VEXA.CNF"), CtrlZ::kEndsTextOnlyAtTheEnd));
+    V lines;
+    while (!reader.AtEnd() && lines.size() < 10) {
+      std::string line;
+      EXPECT_FALSE(reader.ReadLine(line, 2 * TextReader::kBufferSize));
+      lines.push_back(line);
+    }
+    EXPECT_EQ(lines, c.lines) << c.content.size();
+  }
+}
+
+TEST(FileLockTest, OneHolderAtATimeAndABoundedWait) {
+  TempDir dir;
+  const PathMap paths;
+  dir.Write("VEXA.CNF", "x");
+  FileLock first;
+  const mode_t umaskBefore = umask(077);
+  const IoError taken = first.Acquire(paths, dir.File("VEXA.CNF"), 0);
+  umask(umaskBefore);
+  ASSERT_FALSE(taken);
+  EXPECT_TRUE(first.Held());
+  // Readable by all whatever the umask, so every user's runs can take it.
+  struct stat info;
+  ASSERT_EQ(stat(dir.File("VEXA.CNF.lock").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0444, 0444u);
+  // Another open of the lock file (as another run has) waits its bound, then is refused.
+  FileLock second;
+  const IoError busy = second.Acquire(paths, dir.File("VEXA.CNF"), 100);
+  EXPECT_EQ(busy.code, kAccessDenied);
+  EXPECT_EQ(busy.path, dir.File("VEXA.CNF"));
+  EXPECT_NE(busy.reason.find("VEXA.CNF.lock"), std::string::npos) << busy.reason;
+  EXPECT_FALSE(second.Held());
+  first.Release();
+  EXPECT_FALSE(second.Acquire(paths, dir.File("VEXA.CNF"), 100));
+}
+
+TEST(FileLockTest, TheLockIsBesideTheFileALinkNamesAndMustBeARegularFile) {
+  TempDir dir;
+  const PathMap paths;
+  std::filesystem::create_directory(dir.File("SHARED"));
+  dir.Write("SHARED/VEXA.CNF", "x");
+  std::filesystem::create_symlink(dir.File("SHARED/VEXA.CNF"), dir.File("VEXA.CNF"));
+  {
+    FileLock lock;
+    ASSERT_FALSE(lock.Acquire(paths, dir.File("VEXA.CNF"), 0));
+    EXPECT_TRUE(dir.Exists("SHARED/VEXA.CNF.lock"));
+    EXPECT_FALSE(dir.Exists("VEXA.CNF.lock"));
+  }
+  ASSERT_EQ(mkfifo(dir.File("OTHER.CNF.lock").c_str(), 0666), 0);
+  FileLock lock;
+  EXPECT_EQ(lock.Acquire(paths, dir.File("OTHER.CNF"), 0).code, kAccessDenied);
+}
+
+TEST(RemoveStaleTemporariesTest, OnlyThoseOfDeadProcessesGo) {
+  TempDir dir;
+  dir.Write("VEXA.CNF", "x");
+  const pid_t dead = fork();
+  if (dead == 0) _exit(0);
+  waitpid(dead, nullptr, 0);
+  const std::string deadName = "VEXA.CNF.tmp." + std::to_string(dead);
+  const std::string ownName = "VEXA.CNF.tmp." + std::to_string(getpid());
+  for (const std::string& name :
+       {deadName, ownName, std::string("VEXA.CNF.tmp.1"), std::string("VEXA.CNF.tmp.x1"),
+        "GT.CNF.tmp." + std::to_string(dead)}) {
+    dir.Write(name, "partial");
+  }
+  RemoveStaleTemporaries(PathMap(), dir.File("VEXA.CNF"));
+  EXPECT_FALSE(dir.Exists(deadName));
+  for (const std::string& name :
+       {ownName, std::string("VEXA.CNF.tmp.1"), std::string("VEXA.CNF.tmp.x1"),
+        "GT.CNF.tmp." + std::to_string(dead), std::string("VEXA.CNF")}) {
+    EXPECT_TRUE(dir.Exists(name)) << name;
   }
 }
 

@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# The "messages" command on a large message base (bench/make_areas.py: fifty areas, one of them
+# with 1,000,000 messages and 100,000 members) against `cat` of every MESSAGE.CTL and USER_MSG.CTL
+# to /dev/null, in one run. Each report is checked for its heading and lines before it is timed.
+# Usage: bench/messages.sh [path to vexa]   (default: build/vexa)
+set -euo pipefail
+source "$(dirname "$0")/find_vexa.sh"
+if ! command -v python3 >/dev/null; then
+  echo "bench: python3 makes the message base; not found, the messages rows are left out" >&2
+  exit 0
+fi
+
+work="$(mktemp -d /tmp/vexa-msgbench.XXXXXX)"
+trap 'rm -rf "$work"' EXIT
+bbs="$work/bbs"
+"$root/bench/make_bbs.sh" "$bbs"
+python3 "$root/bench/make_areas.py" "$bbs"
+files=("$bbs"/AREAS/*/MESSAGE.CTL "$bbs"/AREAS/*/USER_MSG.CTL)
+
+wall() {
+  local runs=$1
+  shift
+  local start end
+  start=$(date +%s.%N)
+  for ((i = 0; i < runs; i++)); do "$@" >/dev/null 2>&1 </dev/null || true; done
+  end=$(date +%s.%N)
+  awk -v a="$start" -v b="$end" 'BEGIN { printf "%.6f", b - a }'
+}
+run_vexa() { (cd "$bbs" && GTPATH="$bbs" "$vexa" noANSI nowork "$@"); }
+cat_files() { cat "${files[@]}" >/dev/null; }
+
+check() {  # check <what> <output file> <text that must be there>...
+  local what=$1 out=$2
+  shift 2
+  for text in "$@"; do
+    if ! grep -aqF -- "$text" "$out"; then
+      echo "bench: \"vexa $what\" did not write: $text" >&2
+      exit 1
+    fi
+  done
+}
+
+run_vexa unread messages >"$work/unread.out"
+check "unread messages" "$work/unread.out" "Scanning for unread personal mail" "Area: Big area" \
+  "topic For you, number 1000000"
+[ "$(grep -ac '  Msg .* to Jane Caller topic For you' "$work/unread.out")" = 5 ] ||
+  { echo "bench: \"vexa unread messages\" did not list the 5 unread messages" >&2; exit 1; }
+run_vexa totals activity messages >"$work/totals.out"
+check "totals activity messages" "$work/totals.out" "Message areas report" \
+  "1000000 messages in Big area" "100000 members, highest read 29999 average read" \
+  "1098000 messages in 50 areas to which you have access"
+
+runs=20
+cat_files  # the files in the page cache for everyone
+t_cat=$(wall $runs cat_files)
+t_unread=$(wall $runs run_vexa unread messages)
+t_totals=$(wall $runs run_vexa totals activity messages)
+ratio() { awk -v a="$1" -v b="$t_cat" 'BEGIN { print a / b }'; }
+printf '%-34s %10.3f %10.3f %8.2f   (goal <= 3, %d runs, base cat of the areas'"'"' files)\n' \
+  "vexa unread messages, 128 MB area" "$t_unread" "$t_cat" "$(ratio "$t_unread")" $runs
+printf '%-34s %10.3f %10.3f %8.2f   (goal <= 3, %d runs, base cat of the areas'"'"' files)\n' \
+  "vexa totals activity messages" "$t_totals" "$t_cat" "$(ratio "$t_totals")" $runs

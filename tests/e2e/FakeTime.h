@@ -1,0 +1,28 @@
+// Runs of the built vexa on a day of the test's choosing: libfaketime preloaded through the
+// environment. In the sanitizer build the sanitizer's runtime must come first in the preload
+// list (else libfaketime's first clock call recurses into the sanitizer's start-up and hangs),
+// so its path, found at configure time, is put in front.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace vexa::testing {
+
+constexpr const char* kFakeTimeLib = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
+
+inline bool HaveFakeTime() {
+  return std::filesystem::exists(kFakeTimeLib);
+}
+
+// The environment entries that fix the clock at a moment ("1995-05-21 09:07:00"), in UTC.
+inline std::vector<std::string> FakeTimeEnv(const std::string& moment) {
+  std::string preload = kFakeTimeLib;
+#ifdef VEXA_SANITIZER_RUNTIME
+  preload = std::string(VEXA_SANITIZER_RUNTIME) + ":" + preload;
+#endif
+  return {"LD_PRELOAD=" + preload, "FAKETIME=@" + moment, "TZ=UTC"};
+}
+
+}  // namespace vexa::testing

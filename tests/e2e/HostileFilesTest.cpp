@@ -1,0 +1,214 @@
+// The BBS's files as an attacker or an accident leaves them: fifos and devices where data files
+// should be, links to other owners' files, Ctrl-Z bytes and control characters inside them.
+// Every run ends at once with the right code, leaves the target as it was, and shows the caller
+// no byte of it.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "RunVexa.h"
+
+namespace vexa::testing {
+namespace {
+
+// A copy of the demo BBS (GT.CNF, GTUSER.BBS with an ANSI caller, SYSOP.BBS, USER.CTL, VEXA.CNF)
+// in a directory of the given name under a fresh temporary one.
+struct HostileBbs {
+  TempDir top;
+  std::string dir;
+  explicit HostileBbs(const std::string& name = "bbs") : dir(top.File(name)) {
+    std::filesystem::copy(std::string(VEXA_SOURCE_DIR) + "/examples/demo-bbs", dir,
+                          std::filesystem::copy_options::recursive);
+    // The user nobody may come in and write here, as on a board whose directory is open to all.
+    chmod(top.path().c_str(), 0755);
+    chmod(dir.c_str(), 0777);
+  }
+  std::string File(const std::string& name) const { return dir + "/" + name; }
+};
+
+enum class Kind {
+  kFifo,
+  kLinkToNullDevice,  // a device node of the test's own: a slip cannot hurt the host's /dev/null
+  kLinkToZeroDevice,  // reads never end
+  kForeignLink,       // the user nobody's link to root's private file
+  kNotWritable,       // root's 0644 file, the run by nobody
+  kCtrlZ,             // inside a line, and as the file's last byte
+  kControlBytes,      // BEL and ESC in WorkingStates
+};
+
+constexpr const char* kSecret = "Secret = 'root only'";
+
+// The kind of thing at a path and what a regular file holds.
+std::string Describe(const std::string& path) {
+  struct stat info;
+  if (lstat(path.c_str(), &info) != 0) return "none";
+  if (S_ISLNK(info.st_mode)) return "link";
+  if (S_ISFIFO(info.st_mode)) return "fifo";
+  if (S_ISCHR(info.st_mode)) return "char device";
+  if (!S_ISREG(info.st_mode)) return "other";
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream content;
+  content << in.rdbuf();
+  return "uid " + std::to_string(info.st_uid) + " mode " + std::to_string(info.st_mode & 07777) +
+         ": " + content.str();
+}
+
+// Puts the hostile thing in place of the file; the target a link names is TARGET.
+void Make(const HostileBbs& bbs, const std::string& file, Kind kind) {
+  const std::string path = bbs.File(file);
+  const std::string target = bbs.File("TARGET");
+  std::filesystem::remove(path);
+  switch (kind) {
+    case Kind::kFifo:
+      ASSERT_EQ(mkfifo(path.c_str(), 0666), 0);
+      break;
+    case Kind::kLinkToNullDevice:
+    case Kind::kLinkToZeroDevice:
+      if (geteuid() == 0) {
+        ASSERT_EQ(mknod(target.c_str(), S_IFCHR | 0666,
+                        makedev(1, kind == Kind::kLinkToNullDevice ? 3 : 5)),
+                  0);
+        std::filesystem::create_symlink(target, path);
+      } else {
+        // Without root the host's own devices are safe: they cannot be renamed over.
+        std::filesystem::create_symlink(kind == Kind::kLinkToNullDevice ? "/dev/null" : "/dev/zero",
+                                        path);
+      }
+      break;
+    case Kind::kForeignLink:
+      std::ofstream(target, std::ios::binary) << kSecret << "\r\n";
+      chmod(target.c_str(), 0600);
+      std::filesystem::create_symlink(target, path);
+      ASSERT_EQ(lchown(path.c_str(), 65534, 65534), 0);
+      break;
+    case Kind::kNotWritable:
+      std::ofstream(path, std::ios::binary) << "BoardName = 'Root board'\r\n";
+      chmod(path.c_str(), 0644);
+      break;
+    case Kind::kCtrlZ:
+      std::ofstream(path, std::ios::binary) << "Country = 'Here'\r\nBad\x1a"
+                                            << "Line\r\nDefine go = 'LF'\r\n\x1a";
+      break;
+    case Kind::kControlBytes:
+      std::ofstream(path, std::ios::binary) << "WorkingStates = '\a\x1b'\r\nPauseTimer = True\r\n";
+      break;
+  }
+}
+
+// True when every control byte of the caller's output is a line end, a backspace, or the ESC
+// of an ANSI sequence the program made ("ESC [").
+bool OnlyOwnControlBytes(const std::string& out) {
+  for (size_t i = 0; i < out.size(); ++i) {
+    const auto c = static_cast<unsigned char>(out[i]);
+    if (c == '\r' || c == '\n' || c == '\b') continue;
+    if (c == 27 && i + 1 < out.size() && out[i + 1] == '[') continue;
+    if (c < 32 || c == 127) return false;
+  }
+  return true;
+}
+
+TEST(HostileFilesTest, EachEndsAtOnceLeavesItsTargetAndShowsNothingOfIt) {
+  struct Case {
+    const char* file;
+    Kind kind;
+    std::vector<std::string> args;
+    int code;
+    bool asNobody = false;
+  };
+  const std::vector<std::string> chat = {"door", "chat"};
+  const Case cases[] = {
+      {"GT.CNF", Kind::kFifo, chat, 5},
+      {"GT.CNF", Kind::kLinkToZeroDevice, chat, 5},
+      {"VEXA.CNF", Kind::kFifo, chat, 5},
+      {"VEXA.CNF", Kind::kLinkToNullDevice, chat, 5},
+      {"VEXA.CNF", Kind::kLinkToZeroDevice, chat, 5},
+      {"VEXA.CNF", Kind::kForeignLink, chat, 5},
+      {"VEXA.CNF", Kind::kNotWritable, {"LF"}, 5, true},
+      {"VEXA.CNF", Kind::kCtrlZ, {"go"}, 0},
+      {"VEXA.CNF", Kind::kControlBytes, {"pause"}, 0},
+      {"GTUSER.BBS", Kind::kFifo, chat, 5},
+      {"GTUSER.BBS", Kind::kLinkToZeroDevice, chat, 5},
+      {"SYSOP.BBS", Kind::kFifo, chat, 5},
+      {"SYSOP.BBS", Kind::kLinkToZeroDevice, chat, 5},
+      {"USER.CTL", Kind::kFifo, chat, 5},
+      {"USER.CTL", Kind::kLinkToZeroDevice, chat, 5},
+  };
+  int row = 0;
+  for (const Case& c : cases) {
+    const std::string what = std::string(c.file) + " row " + std::to_string(row++);
+    // Another user's files, and a run as another user, need root.
+    if ((c.kind == Kind::kForeignLink || c.kind == Kind::kNotWritable) && geteuid() != 0) continue;
+    HostileBbs bbs;
+    Make(bbs, c.file, c.kind);
+    const std::string fileBefore = Describe(bbs.File(c.file));
+    const std::string targetBefore = Describe(bbs.File("TARGET"));
+
+    VexaRun request;
+    request.args = c.args;
+    request.env = {"GTPATH=" + bbs.dir};
+    request.workDir = bbs.dir;
+    request.asNobody = c.asNobody;
+    // A blocked open or an endless read would never end; the bound leaves room for a loaded
+    // machine, as these runs take a few milliseconds.
+    request.timeoutMs = 3000;
+    const VexaResult result = RunVexa(request);
+
+    EXPECT_FALSE(result.timedOut) << what;
+    EXPECT_EQ(result.exitCode, c.code) << what << ": " << result.err;
+    EXPECT_TRUE(OnlyOwnControlBytes(result.out)) << what;
+    EXPECT_EQ(result.out.find(kSecret), std::string::npos) << what;
+    EXPECT_EQ(Describe(bbs.File("TARGET")), targetBefore) << what;
+    if (c.code != 0) {
+      EXPECT_EQ(Describe(bbs.File(c.file)), fileBefore) << what;
+      EXPECT_EQ(result.err.rfind("Runtime error 5: " + bbs.File(c.file) + ": ", 0), 0u)
+          << what << ": " << result.err;
+    }
+    // No temporary file is left, whatever happened.
+    for (const auto& entry : std::filesystem::directory_iterator(bbs.dir)) {
+      EXPECT_EQ(entry.path().filename().string().find(".tmp."), std::string::npos) << what;
+    }
+    if (c.kind == Kind::kCtrlZ) {
+      // The Ctrl-Z inside is part of its (bad) line, shown through the filter; the lines after
+      // it are read, and the Define there stays in the file.
+      EXPECT_NE(result.out.find("Error [\x1b[1;35mBad?Line\x1b[0;36m] Please tell sysop"),
+                std::string::npos)
+          << result.out;
+      const std::string settings = bbs.File("VEXA.CNF");
+      const std::string after = Describe(settings);
+      EXPECT_NE(after.find("Country = 'Here'\r\n"), std::string::npos) << after;
+      EXPECT_NE(after.find("Define go = 'LF'\r\n"), std::string::npos) << after;
+      EXPECT_EQ(after.find('\x1a'), std::string::npos) << after;
+    }
+    if (c.kind == Kind::kControlBytes) {
+      // The indicator drew its states through the filter; the setting itself is kept as it is.
+      EXPECT_NE(result.out.find("?\b \b"), std::string::npos) << what;
+      EXPECT_NE(Describe(bbs.File("VEXA.CNF")).find("WorkingStates = '\a\x1b'\r\n"),
+                std::string::npos);
+    }
+  }
+}
+
+// A GTPATH holding a terminal's title sequence reaches standard error only through the filter.
+TEST(HostileFilesTest, TheRunTimeErrorLineFiltersThePath) {
+  HostileBbs bbs("bbs\x1b]0;owned\a");
+  Make(bbs, "VEXA.CNF", Kind::kFifo);
+  VexaRun request;
+  request.args = {"LF"};
+  request.env = {"GTPATH=" + bbs.dir};
+  request.workDir = bbs.dir;
+  request.timeoutMs = 3000;
+  const VexaResult result = RunVexa(request);
+  EXPECT_EQ(result.exitCode, 5);
+  EXPECT_NE(result.err.find("bbs?]0;owned?/VEXA.CNF: not a regular file"), std::string::npos)
+      << result.err;
+  EXPECT_EQ(result.err.find('\x1b'), std::string::npos);
+  EXPECT_EQ(result.err.find('\a'), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vexa::testing

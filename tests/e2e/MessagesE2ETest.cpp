@@ -1,0 +1,187 @@
+// The "messages" command run by the built vexa on a copy of the demo BBS, on a fixed day: the
+// report, the exit level, the tag lines appended to GT.LOG, the settings written back to
+// VEXA.CNF, and a message written by "verify" found again by the scan.
+#include <gtest/gtest.h>
+
+#include <time.h>
+#include <utime.h>
+
+#include <filesystem>
+#include <string>
+
+#include "RunVexa.h"
+
+namespace vexa::testing {
+namespace {
+
+constexpr const char* kFakeTimeLib = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
+
+const std::string kHeading = "Quendry's GT utility #135 - ";
+
+struct DemoBbs {
+  TempDir dir;
+  DemoBbs() {
+    std::filesystem::copy(std::string(VEXA_SOURCE_DIR) + "/examples/demo-bbs", dir.path(),
+                          std::filesystem::copy_options::recursive);
+    // The nodelist names no one here: no caller is taken for another system's sysop.
+    dir.Write("NODELIST.BBS", "2:250/1 5551234\r\n");
+  }
+  // A run at 18:50 on Wednesday 23 December 2026 (the caller logged on at 17:05), in UTC.
+  VexaResult Run(std::vector<std::string> args, std::string input = "") const {
+    VexaRun request;
+    request.args = std::move(args);
+    request.input = std::move(input);
+    request.env = {"GTPATH=" + dir.path(), std::string("LD_PRELOAD=") + kFakeTimeLib,
+                   "FAKETIME=@2026-12-23 18:50:00", "TZ=UTC", "NO_FAKE_STAT=1"};
+    request.workDir = dir.path();
+    return RunVexa(request);
+  }
+  std::string Log() const { return dir.Exists("GT.LOG") ? dir.Read("GT.LOG") : ""; }
+};
+
+// Sets a file's modification time to a UTC moment given as "yyyy-mm-dd hh:mm:ss".
+void SetFileTime(const std::string& path, const std::string& when) {
+  struct tm utc {};
+  strptime(when.c_str(), "%Y-%m-%d %H:%M:%S", &utc);
+  const time_t seconds = timegm(&utc);
+  const struct utimbuf times { seconds, seconds };
+  utime(path.c_str(), &times);
+}
+
+bool HaveFakeTime() {
+  return std::filesystem::exists(kFakeTimeLib);
+}
+
+TEST(MessagesE2ETest, UnreadMailAndTheExitLevel) {
+  if (!HaveFakeTime()) GTEST_SKIP() << "faketime is not installed";
+  DemoBbs bbs;
+  const std::string settings = bbs.dir.Read("VEXA.CNF");
+  const VexaResult result = bbs.Run({"noANSI", "nowork", "unread?", "msgexit", "messages"});
+  ASSERT_FALSE(result.timedOut);
+  EXPECT_EQ(result.exitCode, 2) << result.err;
+  EXPECT_EQ(result.out, kHeading + "Scanning for unread personal mail\r\n" +
+                            "Area: Local chat\r\n"
+                            "  Msg 3 from Sam Sysop to Jane Caller topic Re: Hello\r\n"
+                            "  Msg 6 from Sam Sysop to Jane Caller topic New door games\r\n"
+                            "\r\n");
+  EXPECT_EQ(bbs.Log(), "");
+  // Nothing the scan changes was changed: no LastScan, no TimeStamp.
+  EXPECT_EQ(bbs.dir.Read("VEXA.CNF").find("LastScan"), std::string::npos);
+}
+
+TEST(MessagesE2ETest, AreaReportWithTotalsAndMembers) {
+  if (!HaveFakeTime()) GTEST_SKIP() << "faketime is not installed";
+  DemoBbs bbs;
+  const VexaResult result = bbs.Run(
+      {"noANSI", "nowork", "sysop", "excsysop", "totals", "activity", "members", "messages"});
+  ASSERT_FALSE(result.timedOut);
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  const std::string lastRead = std::string(35, ' ') + "LastRead\r\n";
+  EXPECT_EQ(result.out,
+            kHeading + "Message areas report\r\n" + "Area: Sysop's mail\r\n" + lastRead +
+                "    2 messages in Sysop's mail\r\n"
+                "      0 members, highest read 0\r\n"
+                "Area: Local chat\r\n" +
+                lastRead + "        Jane Caller" + std::string(19, ' ') + "    4\r\n" +
+                "    6 messages in Local chat\r\n"
+                "      2 members, highest read 4 average read 3, 1 member beyond this\r\n"
+                "Area: Fido echo: sysops' chat\r\n" +
+                lastRead + "        Jane Caller" + std::string(19, ' ') + "    1\r\n" +
+                "    4 messages in Fido echo: sysops' chat\r\n"
+                "      1 member, highest read 1 average read 1, 1 member beyond this\r\n"
+                "Area: Private area, level A and below\r\n" +
+                lastRead +
+                "    1 messages in Private area, level A and below\r\n"
+                "      0 members, highest read 0\r\n"
+                "-----\r\n"
+                "   13 messages in 4 areas to which you have access\r\n");
+}
+
+TEST(MessagesE2ETest, EnteredLogsTheNewMessagesAndSetsLastScan) {
+  if (!HaveFakeTime()) GTEST_SKIP() << "faketime is not installed";
+  DemoBbs bbs;
+  const VexaResult result = bbs.Run({"noANSI", "nowork", "entered", "msgexit", "messages"});
+  ASSERT_FALSE(result.timedOut);
+  EXPECT_EQ(result.exitCode, 8) << result.err;
+  const std::string line = "12-23 18:50   ; VEXA Msg 18:45 .\\AREAS\\LOCAL\\ Jane Caller";
+  EXPECT_EQ(result.out, kHeading + "Scanning for new messages\r\n" + line + "\r\n\r\n");
+  EXPECT_EQ(bbs.Log(), line + "\r\n");
+  // (126 * 12 + 12) * 44640 + 23 * 1440 + 18 * 60 + 50
+  EXPECT_NE(bbs.dir.Read("VEXA.CNF").find("LastScan = 68065610\r\n"), std::string::npos)
+      << bbs.dir.Read("VEXA.CNF");
+
+  // A second entered scan finds the session already scanned once GTUSER.BBS is older than that.
+  SetFileTime(bbs.dir.File("GTUSER.BBS"), "2026-12-23 17:05:00");
+  const VexaResult again = bbs.Run({"noANSI", "nowork", "entered", "messages"});
+  EXPECT_EQ(again.exitCode, 0) << again.err;
+  EXPECT_NE(again.out.find("No session, scan cancelled\r\n"), std::string::npos) << again.out;
+  EXPECT_EQ(bbs.Log(), line + "\r\n");
+}
+
+TEST(MessagesE2ETest, SinceWithMsgcountLogsTheMarkerAndTheCountAndClearsTheStamp) {
+  if (!HaveFakeTime()) GTEST_SKIP() << "faketime is not installed";
+  DemoBbs bbs;
+  // TimeStamp: 20 December 2026 at 00:00.
+  bbs.dir.Write("VEXA.CNF", bbs.dir.Read("VEXA.CNF") + "TimeStamp = 68060160\r\n");
+  const VexaResult result =
+      bbs.Run({"noANSI", "nowork", "sysop", "weekly", "since", "msgcount", "messages"});
+  ASSERT_FALSE(result.timedOut);
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  // Messages of 20 December on that the sysop may read: 1 in the sysop's mail, 3 local, 1 echo.
+  const std::string log =
+      "12-23 18:50   ; VEXA Since weekly\r\n12-23 18:50   ; VEXA MsgCount 5\r\n";
+  EXPECT_EQ(bbs.Log(), log);
+  EXPECT_EQ(result.out, kHeading + "Scanning for new messages\r\n" + log + "\r\n");
+  const std::string settings = bbs.dir.Read("VEXA.CNF");
+  EXPECT_EQ(settings.find("TimeStamp"), std::string::npos) << settings;
+  EXPECT_NE(settings.find("LastScan = 68065610\r\n"), std::string::npos) << settings;
+}
+
+TEST(MessagesE2ETest, AVerificationFailureIsFoundByTheSysopsUnreadScan) {
+  if (!HaveFakeTime()) GTEST_SKIP() << "faketime is not installed";
+  DemoBbs bbs;
+  bbs.dir.Write("VEXA.CNF", "Pause = 'Enter'\r\nVerifyOdds = 1\r\nVerifyTries = 1\r\n");
+  const std::string control = bbs.dir.Read("MSGS/MESSAGE.CTL");
+  const VexaResult verify = bbs.Run({"noANSI", "verify"}, "111111111\r\r");
+  ASSERT_FALSE(verify.timedOut);
+  EXPECT_EQ(verify.exitCode, 0) << verify.err;
+  // The old records stay as they were; the new one follows them with the next number.
+  const std::string after = bbs.dir.Read("MSGS/MESSAGE.CTL");
+  ASSERT_EQ(after.size(), control.size() + 128);
+  EXPECT_EQ(after.substr(0, control.size()), control);
+  ASSERT_TRUE(bbs.dir.Exists("MSGS/GTMSGS/00003.MSG"));
+  EXPECT_EQ(bbs.dir.Read("MSGS/GTMSGS/00003.MSG").rfind("Hi Sam,\r\n \r\n", 0), 0u);
+
+  const VexaResult scan = bbs.Run({"noANSI", "nowork", "sysop", "unread", "messages"});
+  EXPECT_EQ(scan.exitCode, 0) << scan.err;
+  EXPECT_NE(scan.out.find("Area: Sysop's mail\r\n"
+                          "  Msg 2 from Jane Caller to Sysop topic Door game broken\r\n"
+                          "  Msg 3 from Quendry's GT utility to Sam Sysop topic Verification "
+                          "failure\r\n"),
+            std::string::npos)
+      << scan.out;
+}
+
+TEST(MessagesE2ETest, ABrokenAreaListDoesNotStopTheRun) {
+  if (!HaveFakeTime()) GTEST_SKIP() << "faketime is not installed";
+  DemoBbs bbs;
+  bbs.dir.Write("GTMDIR.BBS",
+                "\r\nZ\r\n   \r\nZ .\\NOWHERE\\ Gone \x1b[2J\r\nZ .\\AREAS\\LOCAL\\ Local\r\n");
+  bbs.dir.Write("AREAS/LOCAL/USER_MSG.CTL", std::string(37, '\xFF'));
+  const VexaResult result = bbs.Run({"noANSI", "nowork", "totals", "activity", "messages", "time"});
+  ASSERT_FALSE(result.timedOut);
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  EXPECT_NE(result.out.find(".\\NOWHERE\\MESSAGE.CTL doesn't exist.\r\n"), std::string::npos)
+      << result.out;
+  EXPECT_NE(result.out.find("    0 messages in Gone ?2J\r\n"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("    6 messages in Local\r\n      0 members, highest read 0\r\n"),
+            std::string::npos)
+      << result.out;
+  EXPECT_NE(result.out.find("    6 messages in 2 areas to which you have access"),
+            std::string::npos);
+  EXPECT_NE(result.out.find(" it is now "), std::string::npos) << result.out;
+}
+
+}  // namespace
+}  // namespace vexa::testing
