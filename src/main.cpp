@@ -1,4 +1,6 @@
 // vexa: builds the real platform, runs one program run, returns its exit code.
+#include <unistd.h>
+
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -14,7 +16,13 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   // Answered before the terminal or any BBS file is touched.
   int hostCode = 0;
-  if (vexa::app::HandleHostOption(args, std::cout, std::cerr, hostCode)) return hostCode;
+  std::vector<std::string> environment;
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    environment.emplace_back(*entry);
+  }
+  if (vexa::app::HandleHostOption(args, environment, std::cout, std::cerr, hostCode)) {
+    return hostCode;
+  }
 
   std::unique_ptr<vexa::platform::Platform> host = vexa::platform::MakePosixPlatform();
   std::ostringstream errors;

@@ -1,8 +1,10 @@
 #include "app/HostOptions.h"
 
+#include <algorithm>
 #include <sstream>
 
 #include "app/CommandLine.h"
+#include "app/SysopCheck.h"
 
 #ifndef VEXA_VERSION
 #define VEXA_VERSION "unknown"
@@ -30,12 +32,15 @@ void WriteWordList(std::ostream& out, const std::vector<std::string>& words) {
 std::string UsageText() {
   std::ostringstream out;
   out << "Usage: vexa [option words] [command words]\n"
-         "       vexa --help | --version\n"
+         "       vexa --help | --version | --check [words...]\n"
          "\n"
          "Reads the BBS's files from the directory named by GTPATH, writes its reports to the\n"
          "caller's line (standard output) and reads the caller's keys from standard input.\n"
          "Option words are read first, wherever they stand; command words then run in the\n"
          "order they stand. Words compare exactly, case counting. No words: the help screen.\n"
+         "--check reads GT.CNF, VEXA.CNF and the files the words would read, writes nothing,\n"
+         "and reports each file, bad settings line and unknown word; exit code 0 when all is\n"
+         "well, 1 otherwise.\n"
          "\n"
          "Command words:\n";
   WriteWordList(out, CommandWordList());
@@ -57,8 +62,9 @@ std::string UsageText() {
   return out.str();
 }
 
-bool HandleHostOption(const std::vector<std::string>& args, std::ostream& out, std::ostream& errors,
-                      int& exitCode) {
+bool HandleHostOption(const std::vector<std::string>& args,
+                      const std::vector<std::string>& environment, std::ostream& out,
+                      std::ostream& errors, int& exitCode) {
   const std::string* found = nullptr;
   for (const std::string& arg : args) {
     if (arg.rfind("--", 0) == 0) {
@@ -74,6 +80,10 @@ bool HandleHostOption(const std::vector<std::string>& args, std::ostream& out, s
   } else if (word == "--version") {
     out << "vexa " << VEXA_VERSION << "\n";
     exitCode = 0;
+  } else if (word == "--check") {
+    // The words after it are the ones a batch file would give.
+    const auto after = std::find(args.begin(), args.end(), word) + 1;
+    exitCode = RunSysopCheck(std::vector<std::string>(after, args.end()), environment, out);
   } else {
     errors << "vexa: unknown option " << word << " (vexa --help lists the words)\n";
     exitCode = 1;

@@ -49,6 +49,7 @@ struct Run {
   bbsdata::MessageState message;  // the message being written, until it is signed off
   netmail::NodelistData nodelist;
   ExitFlags exitFlags;
+  std::vector<std::string> BadSettingsLines;  // VEXA.CNF lines reported as bad, in file order
   int16_t ExitLevel = 0;
 };
 

@@ -34,7 +34,10 @@ constexpr int kSettingsLockWaitMs = 10000;
 struct SettingsInput {
   Settings& settings;
   Run* reportTo = nullptr;
-  void Report(std::string_view line) const;
+  // Shows a bad line. setsNothing: the line changed nothing, so it is noted in DroppedLines (a
+  // reported line can still set something: a Pause letter, a file-ratio entry).
+  void Report(std::string_view line, bool setsNothing = true) const;
+  mutable bool lineDropped = false;  // the line being read was reported and set nothing
 };
 
 // Reads every line of the file at path into the settings; a missing file changes nothing. A

@@ -34,6 +34,7 @@ void ReadFileRatio(const SettingsInput& input, std::string_view line, bool isTro
   }
   FileRatioEntry entry;
   entry.IsTrougher = isTrougher;
+  int unknownKeywords = 0;  // each reported, after the pairs: the other pairs still count
   for (size_t i = 0; i < words.size(); i += 2) {
     const std::string& keyword = words[i];
     const std::string& word = words[i + 1];
@@ -48,10 +49,12 @@ void ReadFileRatio(const SettingsInput& input, std::string_view line, bool isTro
     } else if (keyword == "Message") {
       entry.Message = text::Cut(word, kMessageWordMax);
     } else {
-      input.Report(line);  // the other pairs still count
+      ++unknownKeywords;
     }
   }
-  if (entry.Level != '?' && (entry.FileRatio != 0 || entry.ByteRatio != 0)) {
+  const bool given = entry.Level != '?' && (entry.FileRatio != 0 || entry.ByteRatio != 0);
+  for (int i = 0; i < unknownKeywords; ++i) input.Report(line, !given);
+  if (given) {
     input.settings.FileRatioList.push_front(entry);
   } else {
     input.Report(line);

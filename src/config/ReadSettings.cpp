@@ -61,7 +61,7 @@ void ReadPause(const SettingsInput& input, std::string_view line, std::string_vi
   // letter and the write-back says Random.
   char& pause = input.settings.Pause;
   pause = text.front();
-  if (pause != 'E' && pause != 'S' && pause != 'R') input.Report(line);
+  if (pause != 'E' && pause != 'S' && pause != 'R') input.Report(line, false);
 }
 
 // Applies one line of the file; a line that is not a valid setting is reported.
@@ -121,12 +121,14 @@ void ApplyLine(const SettingsInput& input, const std::string& line) {
 Settings SingleValues(const Settings& settings) {
   Settings values;
   ForEachSingleValue([&](auto field) { values.*field = settings.*field; });
+  values.DroppedLines = settings.DroppedLines;
   return values;
 }
 
 }  // namespace
 
 void ReportConfigError(Run& run, std::string_view line) {
+  run.BadSettingsLines.emplace_back(line);
   terminal::NewLine(run);
   terminal::Say(run, 3, "Error [");
   terminal::SayData(run, 13, line);
@@ -136,8 +138,9 @@ void ReportConfigError(Run& run, std::string_view line) {
   terminal::PausePrompt(run);
 }
 
-void SettingsInput::Report(std::string_view line) const {
+void SettingsInput::Report(std::string_view line, bool setsNothing) const {
   if (reportTo != nullptr) ReportConfigError(*reportTo, line);
+  lineDropped = lineDropped || setsNothing;
 }
 
 void ReadSettingsFile(const SettingsInput& input, const Run& run, const std::string& path) {
@@ -151,7 +154,9 @@ void ReadSettingsFile(const SettingsInput& input, const Run& run, const std::str
   std::string line;
   do {
     CheckIo(reader.ReadLine(line, kLongTextMax));
+    input.lineDropped = false;
     ApplyLine(input, line);
+    if (input.lineDropped) input.settings.DroppedLines.push_back(line);
   } while (!reader.AtEnd());
   reader.Close();
 }

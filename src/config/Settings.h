@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <forward_list>
 #include <string>
+#include <vector>
 
 #include "dates/Today.h"
 
@@ -66,6 +67,8 @@ struct Settings {
   std::forward_list<DefineEntry> DefineList;
   std::forward_list<StampEntry> StampList;
   const StampEntry* SelectedStamp = nullptr;
+  // Lines of the file that were reported and set nothing, as read: not written back.
+  std::vector<std::string> DroppedLines;
 };
 
 // Calls visit with a pointer to every single-valued member of Settings (each setting that is

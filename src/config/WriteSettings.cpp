@@ -1,4 +1,5 @@
 // WriteSettings: the whole of VEXA.CNF written back from the values in memory.
+#include <map>
 #include <string>
 
 #include "app/Run.h"
@@ -14,6 +15,24 @@ const char* PauseWord(char letter) {
   if (letter == 'E') return "Enter";
   if (letter == 'S') return "Space";
   return "Random";
+}
+
+// The bad lines of the file as it is now that this run was not shown at start (written there
+// meanwhile, by hand), each ended by CR LF: kept at the end of the file, so the next run shows
+// them, where those this run showed go, as always.
+std::string UnseenBadLines(const Settings& atStart, const Settings& onDisk) {
+  std::map<std::string, int> shown;
+  for (const std::string& line : atStart.DroppedLines) ++shown[line];
+  std::string kept;
+  for (const std::string& line : onDisk.DroppedLines) {
+    int& count = shown[line];
+    if (count > 0) {
+      --count;
+    } else {
+      kept += line + "\r\n";
+    }
+  }
+  return kept;
 }
 
 }  // namespace
@@ -64,7 +83,8 @@ void WriteSettings(Run& run) {
   Settings onDisk;
   ReadSettingsFile(SettingsInput{onDisk, nullptr}, run, path);
   ApplyChanges(run.settingsRead, run.settings, onDisk);
-  CheckIo(platform::ReplaceFile(run.paths, path, SettingsText(onDisk)));
+  CheckIo(platform::ReplaceFile(run.paths, path,
+                                SettingsText(onDisk) + UnseenBadLines(run.settingsRead, onDisk)));
 }
 
 }  // namespace vexa::config

@@ -379,10 +379,13 @@ TEST(SettingsFileTest, FailedWriteLeavesTheOldFileAndEndsWithARunTimeError) {
 }
 
 // The write-back reads the file again: what others wrote meanwhile stays, and only what this run
-// changed is put into it. Bad lines met then are not shown (the caller saw the file at start).
+// changed is put into it. Bad lines met then are not shown (the caller saw the file at start);
+// those this run showed go as always, and the ones written meanwhile stay, at the end, for the
+// next run to show.
 TEST(SettingsWriteBackTest, OnlyThisRunsChangesGoOverTheFileAsItIsNow) {
   ConfigRun r;
-  r.Read("LastN = 12\r\nCountry = 'Start'\r\nNonSysop = 'A'\r\n");
+  r.Read("LastN = 12\r\nCountry = 'Start'\r\nNonSysop = 'A'\r\nSeen bad\r\n");
+  ASSERT_EQ(r.Reports(), 1);
   r.run->settings.USdate = true;     // changed by this run
   r.run->settings.TimeStamp = 4242;  // changed by this run
   r.run->settings.LastN = 13;        // changed, then back: no change
@@ -391,16 +394,19 @@ TEST(SettingsWriteBackTest, OnlyThisRunsChangesGoOverTheFileAsItIsNow) {
   // Meanwhile another run or the sysop rewrote the file.
   r.bbs.Write("VEXA.CNF",
               "LastN = 20\r\nCountry = 'Edited'\r\nNonSysop = 'B'\r\nNonSysop = 'C'\r\n"
-              "Bogus line\r\n");
+              "Bogus line\r\nSeen bad\r\nTrougher = 'Level A FileRatio 5 Colour red'\r\n");
   const std::string written = r.Written();
   std::string expected = kDefaultFile;
   expected.replace(expected.find("LastN = 10"), 10, "LastN = 20");
   expected.replace(expected.find("Country = 'the United Kingdom'"), 30, "Country = 'Edited'");
   expected.replace(expected.find("USdate = False"), 14, "USdate = True");
   expected.replace(expected.find("DegradeLevel"), 0, "TimeStamp = 4242\r\n");
-  expected += "NonSysop = 'C'\r\nNonSysop = 'B'\r\n";  // the file's lists, flipped as always
+  // The file's lists, flipped as always; the entry that its unknown keyword did not stop is
+  // written as an entry only.
+  expected += "NonSysop = 'C'\r\nNonSysop = 'B'\r\nTrougher = 'Level A FileRatio 5'\r\n";
+  expected += "Bogus line\r\n";
   EXPECT_EQ(written, expected);
-  EXPECT_EQ(r.host.output, outputBefore);  // the bad line met at the end is not shown
+  EXPECT_EQ(r.host.output, outputBefore);  // nothing met at the end is shown
 }
 
 // Every single-valued setting changed in memory reaches the file, so a command need only set

@@ -69,10 +69,16 @@ void Make(const HostileBbs& bbs, const std::string& file, Kind kind) {
       break;
     case Kind::kLinkToNullDevice:
     case Kind::kLinkToZeroDevice:
-      ASSERT_EQ(mknod(target.c_str(), S_IFCHR | 0666,
-                      makedev(1, kind == Kind::kLinkToNullDevice ? 3 : 5)),
-                0);
-      std::filesystem::create_symlink(target, path);
+      if (geteuid() == 0) {
+        ASSERT_EQ(mknod(target.c_str(), S_IFCHR | 0666,
+                        makedev(1, kind == Kind::kLinkToNullDevice ? 3 : 5)),
+                  0);
+        std::filesystem::create_symlink(target, path);
+      } else {
+        // Without root the host's own devices are safe: they cannot be renamed over.
+        std::filesystem::create_symlink(kind == Kind::kLinkToNullDevice ? "/dev/null" : "/dev/zero",
+                                        path);
+      }
       break;
     case Kind::kForeignLink:
       std::ofstream(target, std::ios::binary) << kSecret << "\r\n";
@@ -107,7 +113,6 @@ bool OnlyOwnControlBytes(const std::string& out) {
 }
 
 TEST(HostileFilesTest, EachEndsAtOnceLeavesItsTargetAndShowsNothingOfIt) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs root for device nodes and other users' files";
   struct Case {
     const char* file;
     Kind kind;
@@ -136,6 +141,8 @@ TEST(HostileFilesTest, EachEndsAtOnceLeavesItsTargetAndShowsNothingOfIt) {
   int row = 0;
   for (const Case& c : cases) {
     const std::string what = std::string(c.file) + " row " + std::to_string(row++);
+    // Another user's files, and a run as another user, need root.
+    if ((c.kind == Kind::kForeignLink || c.kind == Kind::kNotWritable) && geteuid() != 0) continue;
     HostileBbs bbs;
     Make(bbs, c.file, c.kind);
     const std::string fileBefore = Describe(bbs.File(c.file));

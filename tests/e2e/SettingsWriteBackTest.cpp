@@ -63,7 +63,7 @@ TEST(SettingsWriteBackTest, OverlappingRunsAndAHandEditKeepEachOthersChanges) {
   const std::string before = "Country = 'Before'";
   ASSERT_NE(edited.find(before), std::string::npos) << edited;
   edited.replace(edited.find(before), before.size(), "Country = 'By hand'");
-  bbs.Write("VEXA.CNF", edited);
+  bbs.Write("VEXA.CNF", edited + "Typo line\r\n");
 
   first.Type("\r");
   EXPECT_EQ(first.Wait(), 0);
@@ -76,6 +76,13 @@ TEST(SettingsWriteBackTest, OverlappingRunsAndAHandEditKeepEachOthersChanges) {
   const size_t stamp = afterSecond.find("TimeStamp = ");
   const std::string stampLine = afterSecond.substr(stamp, afterSecond.find("\r\n", stamp) - stamp);
   EXPECT_NE(settings.find(stampLine + "\r\n"), std::string::npos) << settings;
+
+  // The typo of the hand edit was not the first run's to show: it stays for the next run, which
+  // shows it to its caller and then drops it.
+  EXPECT_NE(settings.find("\r\nTypo line\r\n"), std::string::npos) << settings;
+  const VexaResult next = RunVexa(second);
+  EXPECT_NE(next.out.find("Typo line"), std::string::npos) << next.out;
+  EXPECT_EQ(bbs.Read("VEXA.CNF").find("Typo line"), std::string::npos);
 }
 
 // Runs are signalled the moment their temporary file appears (the write-back is under way):

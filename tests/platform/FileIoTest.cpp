@@ -518,9 +518,15 @@ TEST(FileLockTest, OneHolderAtATimeAndABoundedWait) {
   const PathMap paths;
   dir.Write("VEXA.CNF", "x");
   FileLock first;
-  ASSERT_FALSE(first.Acquire(paths, dir.File("VEXA.CNF"), 0));
+  const mode_t umaskBefore = umask(077);
+  const IoError taken = first.Acquire(paths, dir.File("VEXA.CNF"), 0);
+  umask(umaskBefore);
+  ASSERT_FALSE(taken);
   EXPECT_TRUE(first.Held());
-  EXPECT_TRUE(dir.Exists("VEXA.CNF.lock"));
+  // Readable by all whatever the umask, so every user's runs can take it.
+  struct stat info;
+  ASSERT_EQ(stat(dir.File("VEXA.CNF.lock").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0444, 0444u);
   // Another open of the lock file (as another run has) waits its bound, then is refused.
   FileLock second;
   const IoError busy = second.Acquire(paths, dir.File("VEXA.CNF"), 100);

@@ -1,0 +1,96 @@
+// "vexa --check": where each BBS file resolved, what is missing, bad settings lines with their
+// numbers, unknown words with the word meant; exit code 0 only when all is well; nothing written.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "RunVexa.h"
+#include "TempDir.h"
+
+namespace vexa::testing {
+namespace {
+
+std::string Snapshot(const std::string& dir) {
+  std::string listing;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
+    listing += entry.path().string() + " " +
+               (entry.is_regular_file() ? std::to_string(entry.file_size()) : "dir") + "\n";
+  }
+  return listing;
+}
+
+TEST(SysopCheck, ReportsEachFindingAndChangesNothing) {
+  struct Case {
+    std::string name;
+    std::string settings;  // VEXA.CNF; empty: none
+    std::vector<std::string> words;
+    std::vector<std::string> env;
+    int exitCode;
+    std::vector<std::string> lines;  // each must appear in the report
+  };
+  const std::vector<Case> cases = {
+      {"all well",
+       "Country = 'Here'\r\nDefine hi = 'time created'\r\n",
+       {"hi", "LF"},
+       {},
+       0,
+       {"VEXA.CNF: ", ": ok", "all is well"}},
+      {"no settings file is no fault", "", {"time"}, {}, 0, {"not there, the defaults are used"}},
+      {"bad line with its number",
+       "Country = 'Here'\r\nLastN = many\r\nBogus\r\n",
+       {"time"},
+       {},
+       1,
+       {"VEXA.CNF line 2 is bad: LastN = many", "VEXA.CNF line 3 is bad: Bogus"}},
+      {"typo with the word meant",
+       "",
+       {"tiem", "ansi?", "xyzzy"},
+       {},
+       1,
+       {"word \"tiem\" is no option, command, Define or Stamp; did you mean \"time\"?",
+        "did you mean \"ANSI?\"?", "word \"xyzzy\" is no option, command, Define or Stamp\n"}},
+      {"missing file of a command", "", {"netlog"}, {}, 1, {"GTNET.LOG: ", ": missing"}},
+      {"unmapped drive named",
+       "MailDrive = 'E'\r\n",
+       {"mailout"},
+       {},
+       1,
+       {"MAILOUT: E:\\MAILOUT\\ -> /MAILOUT/: missing (VEXA_DRIVE_E is not set)"}},
+  };
+  for (const Case& c : cases) {
+    TempDir bbs;
+    bbs.Write("GT.CNF", "LO " + bbs.path() + "\r\nSM \\MSG\r\nCM 1\r\n");
+    if (!c.settings.empty()) bbs.Write("VEXA.CNF", c.settings);
+    const std::string before = Snapshot(bbs.path());
+    VexaRun request;
+    request.args = {"--check"};
+    request.args.insert(request.args.end(), c.words.begin(), c.words.end());
+    request.env = c.env;
+    request.env.push_back("GTPATH=" + bbs.path());
+    request.workDir = bbs.path();
+    const VexaResult result = RunVexa(request);
+    EXPECT_EQ(result.exitCode, c.exitCode) << c.name << "\n" << result.out;
+    for (const std::string& line : c.lines) {
+      EXPECT_NE(result.out.find(line), std::string::npos) << c.name << ": " << line << "\n"
+                                                          << result.out;
+    }
+    EXPECT_EQ(result.out.find('\x1b'), std::string::npos) << c.name << ": plain text only";
+    EXPECT_EQ(Snapshot(bbs.path()), before) << c.name << ": the check wrote something";
+  }
+}
+
+TEST(SysopCheck, AWrongGtpathIsTheFirstThingSaid) {
+  TempDir nowhere;
+  VexaRun request;
+  request.args = {"--check", "gtlog"};
+  request.env = {"GTPATH=" + nowhere.path() + "/missing"};
+  const VexaResult result = RunVexa(request);
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.out.rfind("GT.CNF: " + nowhere.path() + "/missing", 0), 0u) << result.out;
+  EXPECT_NE(result.out.find(": missing"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vexa::testing
