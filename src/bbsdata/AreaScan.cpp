@@ -388,7 +388,9 @@ void ScanMessageAreas(Run& run) {
     terminal::Heading(run, "Message areas report", !scan.acticols);
   }
 
-  if (scan.entered && run.settings.LastScan > caller.CallerFileStamp) {
+  // Without a logon moment (no GTUSER.BBS, or the sysop option) there is no session to scan:
+  // every message of the base would count as entered during it.
+  if (scan.entered && (run.settings.LastScan > caller.CallerFileStamp || caller.LogonStamp == 0)) {
     Say(run, 12, "No session, scan cancelled");
     NewLine(run);
     scan.entered = false;

@@ -351,13 +351,15 @@ TEST(ScanMessageAreas, EnteredWithMsgcountCountsWithoutListingOrLogging) {
 }
 
 TEST(ScanMessageAreas, EnteredIsCancelledOnlyWhenTheLastScanIsLater) {
-  for (const int offset : {0, 1}) {
+  // Offset 2: no logon moment at all.
+  for (const int offset : {0, 1, 2}) {
     AreaBbs b;
     b.Area("LOCAL", {{5, "Bob Brown", "Ann", "New", "05/21/95", "09:01"}});
     b.Areas("B " + b.Dir("LOCAL") + " Local\r\n");
     b.run.options.entered = true;
-    const int32_t lastScan = b.run.caller.CallerFileStamp + offset;
+    const int32_t lastScan = b.run.caller.CallerFileStamp + (offset == 2 ? 0 : offset);
     b.run.settings.LastScan = lastScan;
+    if (offset == 2) b.run.caller.LogonStamp = 0;
     ScanMessageAreas(b.run);
     if (offset == 0) {
       EXPECT_TRUE(b.bbs.Exists("GT.LOG"));
