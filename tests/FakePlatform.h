@@ -22,6 +22,7 @@ class FakePlatform : public platform::Platform {
   std::deque<int> remoteKeys;
   std::deque<int> localKeys;
   bool remoteEndsWhenEmpty = false;  // the caller's input ends once the scripted keys are used
+  bool remoteIsFile = false;         // standard input is a file, not a caller's line
   platform::DateTime now{1995, 5, 21, 0, 9, 7, 0, 0};
   int64_t monotonicMs = 0;
   int waits = 0;
@@ -51,6 +52,7 @@ class FakePlatform : public platform::Platform {
     return key;
   }
   bool RemoteInputEnded() override { return remoteEndsWhenEmpty && remoteKeys.empty(); }
+  bool RemoteInputIsFile() override { return remoteIsFile; }
   bool HasLocalKeyboard() override { return hasLocalKeyboard; }
   bool LocalKeyPressed() override { return !localKeys.empty(); }
   int ReadLocalKey() override {

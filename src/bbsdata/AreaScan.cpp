@@ -147,6 +147,7 @@ void ScanAreaMessages(Run& run, Scan& scan, bool lookForNew) {
   const int32_t timeStamp = run.settings.TimeStamp;
   int64_t inUse = 0;
   bool headerShown = false;
+  MessageStamper stamper;
   std::vector<char> block(kMessageBlockRecords * kMessageRecordSize);
   for (;;) {
     const size_t got = ReadBlock(file, block);
@@ -165,8 +166,8 @@ void ScanAreaMessages(Run& run, Scan& scan, bool lookForNew) {
         continue;
       }
       if (!lookForNew) continue;
-      const MessageRecord message = DecodeMessageRecord(record);
-      const int32_t stamp = MessageStamp(message.Date, message.Time);
+      // Only the date and time are taken out of every record; the rest only for a new one.
+      const int32_t stamp = stamper.StampOf(record);
       const bool isNew = (scan.entered && logon <= stamp && stamp <= now) ||
                          (scan.since && timeStamp <= stamp && stamp <= now);
       if (!isNew) continue;
@@ -176,6 +177,7 @@ void ScanAreaMessages(Run& run, Scan& scan, bool lookForNew) {
       }
       terminal::ClearWorking(run);
       run.exitFlags.NewMessagesFound = true;
+      const MessageRecord message = DecodeMessageRecord(record);
       // The fields go into GT.LOG: a control character in them must not make a line of its own.
       AppendTagLine(run,
                     run.today.LogLinePrefix + "   ; VEXA Msg " + text::Printable(message.Time) +
@@ -317,6 +319,8 @@ void ScanArea(Run& run, Scan& scan, const AreaLine& area) {
     ScanAreaMessages(run, scan, false);
   }
 
+  // The indicator goes before anything of this area is written.
+  if (scan.members || scan.totals || scan.acticols) terminal::ClearWorking(run);
   if (scan.members) {
     ShowAreaName(run, area);
     Say(run, 10, std::string(35, ' '));
@@ -384,7 +388,9 @@ void ScanMessageAreas(Run& run) {
     terminal::Heading(run, "Message areas report", !scan.acticols);
   }
 
-  if (scan.entered && run.settings.LastScan > caller.CallerFileStamp) {
+  // Without a logon moment (no GTUSER.BBS, or the sysop option) there is no session to scan:
+  // every message of the base would count as entered during it.
+  if (scan.entered && (run.settings.LastScan > caller.CallerFileStamp || caller.LogonStamp == 0)) {
     Say(run, 12, "No session, scan cancelled");
     NewLine(run);
     scan.entered = false;

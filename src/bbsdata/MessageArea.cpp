@@ -2,6 +2,9 @@
 // field taken from its offset (little-endian, signed 16-bit numbers unless said otherwise).
 #include "bbsdata/MessageArea.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "bbsdata/MessageWriter.h"
 #include "bbsdata/UserFile.h"
 #include "dates/Today.h"
@@ -28,6 +31,54 @@ std::string Field(const char* record, size_t offset, size_t width) {
 }
 
 constexpr std::string_view kDirectoryMarks = "^$~<";
+
+// The text of a fixed field, as FixedToText gives it, without a copy.
+std::string_view FieldView(const char* record, size_t offset, size_t width) {
+  const void* nul = std::memchr(record + offset, 0, width);
+  if (nul == nullptr) return {};
+  return std::string_view(record + offset,
+                          static_cast<size_t>(static_cast<const char*>(nul) - (record + offset)));
+}
+
+// One two-character number field of a stamp text at a position from 1, read as StampOfText
+// reads it: leading spaces allowed, an optional sign, then digits and nothing else; 0 otherwise.
+int StampField(std::string_view text, size_t position) {
+  if (position > text.size()) return 0;
+  std::string_view field = text.substr(position - 1, 2);
+  while (!field.empty() && field.front() == ' ') field.remove_prefix(1);
+  size_t i = 0;
+  bool negative = false;
+  if (i < field.size() && (field[i] == '+' || field[i] == '-')) {
+    negative = field[i] == '-';
+    ++i;
+  }
+  if (i >= field.size()) return 0;
+  int value = 0;
+  for (; i < field.size(); ++i) {
+    if (field[i] < '0' || field[i] > '9') return 0;
+    value = value * 10 + (field[i] - '0');
+  }
+  return negative ? -value : value;
+}
+
+// Puts the stamp text yy.mm-dd.hh:mm of a date and a time into the buffer; returns its length.
+size_t StampText(std::string_view date, std::string_view time, char* buffer) {
+  size_t n = 0;
+  auto append = [&](std::string_view part, size_t from, size_t count) {
+    if (from >= part.size()) return;
+    const size_t taken = std::min(count, part.size() - from);
+    std::memcpy(buffer + n, part.data() + from, taken);
+    n += taken;
+  };
+  append(date, 6, 2);
+  buffer[n++] = '.';
+  append(date, 0, 5);
+  buffer[n++] = '.';
+  append(time, 0, 5);
+  return n;
+}
+
+constexpr int32_t kMinutesPerYear = 12 * 31 * 24 * 60;
 
 }  // namespace
 
@@ -92,6 +143,22 @@ int32_t MessageStamp(std::string_view date, std::string_view time) {
   const std::string text =
       text::Copy(date, 7, 2) + "." + text::Copy(date, 1, 5) + "." + text::Copy(time, 1, 5);
   return dates::StampOfText(text);
+}
+
+int32_t MessageStamper::StampOf(const char* record) {
+  char buffer[16];
+  const size_t length = StampText(FieldView(record, kMsgDateOffset, kMsgDateWidth),
+                                  FieldView(record, kMsgTimeOffset, kMsgTimeWidth), buffer);
+  const std::string_view text(buffer, length);
+  // The two-digit year's century is StampOfText's to decide: it reads the year alone, once for
+  // each different year field, and the year's share of a stamp gives the year value back.
+  if (!haveYear_ || std::memcmp(yearKey_, buffer, 2) != 0) {
+    std::memcpy(yearKey_, buffer, 2);
+    year_ = dates::StampOfText(std::string(buffer, 2) + ".00-00.00:00") / kMinutesPerYear;
+    haveYear_ = true;
+  }
+  return dates::MakeMinuteStamp(year_, StampField(text, 4), StampField(text, 7),
+                                StampField(text, 10), StampField(text, 13));
 }
 
 }  // namespace vexa::bbsdata

@@ -108,6 +108,84 @@ void AppendAsUtf8(std::string& out, std::string_view pcText, ControlGlyphs contr
   }
 }
 
+namespace {
+
+// The code point of one well-formed UTF-8 character; 0xFFFFFFFF when it is not one (an overlong
+// form, a surrogate, beyond U+10FFFF).
+uint32_t DecodeUtf8(std::string_view bytes) {
+  const unsigned char lead = static_cast<unsigned char>(bytes[0]);
+  uint32_t code = 0;
+  uint32_t least = 0;
+  if (bytes.size() == 2) {
+    code = lead & 0x1F;
+    least = 0x80;
+  } else if (bytes.size() == 3) {
+    code = lead & 0x0F;
+    least = 0x800;
+  } else {
+    code = lead & 0x07;
+    least = 0x10000;
+  }
+  for (size_t i = 1; i < bytes.size(); ++i) {
+    code = (code << 6) | (static_cast<unsigned char>(bytes[i]) & 0x3F);
+  }
+  if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0xFFFFFFFF;
+  return code;
+}
+
+// Bytes in all of a character whose first byte is lead; 0 when lead cannot begin one.
+size_t Utf8Length(unsigned char lead) {
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 0;
+}
+
+bool IsContinuation(unsigned char c) {
+  return (c & 0xC0) == 0x80;
+}
+
+}  // namespace
+
+unsigned char PcCharacterOf(uint32_t codePoint) {
+  if (codePoint < 128) return static_cast<unsigned char>(codePoint);
+  for (int c = 128; c < 256; ++c) {
+    if (DecodeUtf8(kHighGlyphs[c - 128]) == codePoint) return static_cast<unsigned char>(c);
+  }
+  return '?';
+}
+
+void Utf8Keys::Feed(std::string_view bytes, std::string& pc) {
+  for (char ch : bytes) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if (!held_.empty()) {
+      if (IsContinuation(c)) {
+        held_ += ch;
+        if (held_.size() == needed_) {
+          pc += static_cast<char>(PcCharacterOf(DecodeUtf8(held_)));
+          held_.clear();
+        }
+        continue;
+      }
+      // The character was cut short: it is one "?", and this byte starts afresh.
+      Expire(pc);
+    }
+    if (c < 0x80) {
+      pc += ch;
+    } else if ((needed_ = Utf8Length(c)) != 0) {
+      held_ += ch;
+    } else {
+      pc += '?';  // a byte that begins no character
+    }
+  }
+}
+
+void Utf8Keys::Expire(std::string& pc) {
+  if (held_.empty()) return;
+  held_.clear();
+  pc += '?';
+}
+
 bool LocaleIsUtf8() {
   const char* names[] = {"LC_ALL", "LC_CTYPE", "LANG"};
   for (const char* name : names) {

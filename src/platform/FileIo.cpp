@@ -54,7 +54,8 @@ int OpenRetrying(const char* path, int flags, mode_t mode = 0) {
 }
 
 // Writes all the bytes, going on after a short write; false with errno set when it fails.
-bool WriteAll(int fd, std::string_view bytes) {
+// `written` tells how many made it before the failure.
+bool WriteAll(int fd, std::string_view bytes, size_t* written = nullptr) {
   size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
@@ -67,6 +68,7 @@ bool WriteAll(int fd, std::string_view bytes) {
       return false;
     }
     done += static_cast<size_t>(n);
+    if (written != nullptr) *written = done;
   }
   return true;
 }
@@ -504,7 +506,18 @@ IoError AppendToFile(const PathMap& paths, std::string_view bbsPath, std::string
   IoError result;
   const int fd = OpenWriteTarget(target, bbsPath, O_WRONLY | O_APPEND | O_CREAT, result);
   if (fd < 0) return result;
-  if (!WriteAll(fd, bytes)) result = ErrorFromErrno(errno, bbsPath, true);
+  size_t written = 0;
+  if (!WriteAll(fd, bytes, &written)) {
+    result = ErrorFromErrno(errno, bbsPath, true);
+    // A disk that filled up part way leaves the start of the line: it is taken off again, so
+    // the file never ends in half a line, unless another program has appended after it.
+    const off_t end = lseek(fd, 0, SEEK_CUR);
+    struct stat info;
+    if (written > 0 && end >= static_cast<off_t>(written) && fstat(fd, &info) == 0 &&
+        info.st_size == end) {
+      (void)ftruncate(fd, end - static_cast<off_t>(written));
+    }
+  }
   if (close(fd) != 0 && !result) result = ErrorFromErrno(errno, bbsPath, true);
   return result;
 }
@@ -631,12 +644,27 @@ void FileLock::Release() {
 
 IoError CreateNewFile(const PathMap& paths, std::string_view bbsPath, std::string_view bytes) {
   const std::string host = paths.Resolve(bbsPath);
-  const int fd = OpenRetrying(host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
+  struct stat info;
+  if (lstat(host.c_str(), &info) == 0) return HostError(EEXIST, bbsPath, host, true);
+  // Written whole under a temporary name and then moved to its own name only if that is still
+  // free, so a run killed outright never leaves the file there half written. The temporary
+  // files of runs killed earlier go first.
+  RemoveStaleTemporaries(paths, bbsPath);
+  const std::string temporary = host + ".tmp." + std::to_string(getpid());
+  const EndingSignalsHeld held;
+  const int fd = OpenRetrying(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0666);
   if (fd < 0) return HostError(errno, bbsPath, host, true);
   IoError result;
   if (!WriteAll(fd, bytes) || fsync(fd) != 0) result = ErrorFromErrno(errno, bbsPath, true);
   if (close(fd) != 0 && !result) result = ErrorFromErrno(errno, bbsPath, true);
-  if (result) unlink(host.c_str());
+  if (!result &&
+      renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, host.c_str(), RENAME_NOREPLACE) != 0) {
+    // A file system without the no-replace rename: a hard link does the same.
+    if ((errno != EINVAL && errno != ENOSYS) || link(temporary.c_str(), host.c_str()) != 0) {
+      result = HostError(errno, bbsPath, host, true);
+    }
+  }
+  unlink(temporary.c_str());
   return result;
 }
 

@@ -1,6 +1,8 @@
 // Escape sequences of Linux terminals (xterm, the console, VT100 keypad forms) to PC keys.
 #include "platform/KeyDecoder.h"
 
+#include "platform/Platform.h"
+
 namespace vexa::platform {
 namespace {
 
@@ -103,8 +105,7 @@ int KeyDecoder::Take() {
 }
 
 void KeyDecoder::PushExtended(int scanCode) {
-  keys_.push_back(0);
-  keys_.push_back(scanCode);
+  keys_.push_back(ExtendedKey(scanCode));
 }
 
 void KeyDecoder::Decode() {
@@ -112,7 +113,7 @@ void KeyDecoder::Decode() {
   while (pos < held_.size()) {
     const unsigned char c = static_cast<unsigned char>(held_[pos]);
     if (c == 0) {
-      // A lone 0 would be taken for the start of an extended key and swallow the next key.
+      // The PC gives Ctrl-@ as an extended key.
       PushExtended(kCtrlAt);
       ++pos;
       continue;

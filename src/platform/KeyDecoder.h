@@ -1,7 +1,7 @@
 // Turns the bytes a terminal sends for its keys into the keys a PC keyboard gives: an extended
-// key (arrows, Home, End, PgUp, PgDn, Ins, Del, F1-F12) becomes the character 0 followed by its
-// scan code, and so does Ctrl-@ (NUL, as 0 and 3). A lone escape stays 27 once no more bytes
-// have come for a moment.
+// key (arrows, Home, End, PgUp, PgDn, Ins, Del, F1-F12) becomes ExtendedKey of its scan code
+// (Platform.h), and so does Ctrl-@ (NUL, scan code 3). A lone escape stays 27 once no more
+// bytes have come for a moment.
 #pragma once
 
 #include <deque>

@@ -18,6 +18,8 @@ class LocalScreen {
   void Open(const char* consoleSetting);
   bool IsOpen() const { return fd_ >= 0; }
   bool IsTerminal() const { return terminal_; }
+  // A terminal under a UTF-8 locale: PC characters are shown, and its keys read, as UTF-8.
+  bool IsUtf8() const { return utf8_; }
   int Fd() const { return fd_; }
 
   void Write(std::string_view text);

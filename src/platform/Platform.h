@@ -22,9 +22,19 @@ struct DateTime {
   int hundredths = 0;
 };
 
-// A key read from one of the two keyboards. An extended key arrives as the character 0 and,
-// at the next read, its scan code.
+// A key read from one of the two keyboards: a PC character 0-255, or an extended key. On the PC
+// an extended key (a cursor or function key) comes as the character 0 and then its scan code;
+// here it is one value, kExtendedKey + the scan code, so that it can never be split from its
+// scan code nor take the key typed after it. Only the local keyboard and a terminal's escape
+// sequences make extended keys: a byte from the caller's line is always one key, a NUL the key 0.
 constexpr int kNoKey = -1;
+constexpr int kExtendedKey = 256;
+constexpr int ExtendedKey(int scanCode) {
+  return kExtendedKey + scanCode;
+}
+constexpr bool IsExtendedKey(int key) {
+  return key >= kExtendedKey;
+}
 
 class Platform {
  public:
@@ -46,10 +56,15 @@ class Platform {
   virtual void LocalCursorLeft() = 0;
 
   // The caller's keys (standard input). RemoteInputEnded turns true once the input is at its end
-  // (end of file or a hang-up); no key will come after that.
+  // (end of file, a hang-up, an error that lasts); no key will come after that.
   virtual bool RemoteInputReady() = 0;
   virtual int ReadRemoteKey() = 0;
   virtual bool RemoteInputEnded() = 0;
+  // True when standard input is no caller's line at all: /dev/null or a regular file (a cron
+  // job, a file of answers). Its end is then not a caller who hung up but input used up: there
+  // is nobody to wait for, yet the run goes on. A pipe, a socket or a terminal is a caller's
+  // line; its end is a hang-up. (A platform with no standard input of its own says false.)
+  virtual bool RemoteInputIsFile() { return false; }
 
   // The local keyboard (door mode). Without one, LocalKeyPressed is always false; one whose
   // terminal is gone (end of file, hang-up) no longer counts, HasLocalKeyboard turns false.
@@ -58,8 +73,9 @@ class Platform {
   virtual bool LocalKeyPressed() = 0;
   virtual int ReadLocalKey() = 0;
 
-  // Sleeps until a key may be waiting on either keyboard or timeoutMs has passed; a negative
-  // timeout waits without limit. Never spins.
+  // Sleeps until a key may be waiting on either keyboard, an input ends, or timeoutMs has passed;
+  // a negative timeout waits without limit. Never spins: an error on a source is retried after
+  // a pause, and one that lasts ends that source (the caller's line as a hang-up).
   virtual void WaitForKeys(int timeoutMs) = 0;
 
   // Clock: the date and time of day, and a monotonic millisecond count for pacing output.

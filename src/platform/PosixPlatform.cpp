@@ -5,6 +5,8 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <stdlib.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -12,6 +14,8 @@
 #include <algorithm>
 #include <deque>
 #include <random>
+#include <string>
+#include <utility>
 
 #include "platform/Cp437.h"
 #include "platform/KeyDecoder.h"
@@ -28,8 +32,13 @@ constexpr size_t kOutputFlushAt = 65536;
 constexpr size_t kReadBlock = 4096;
 constexpr int kDelete = 127;
 constexpr int kBackspace = 8;
-// An escape with nothing after it for this long is the Escape key itself.
-constexpr int64_t kEscapeWaitMs = 50;
+// An escape, or the start of a UTF-8 character, with nothing after it for this long is a key
+// as it stands.
+constexpr int64_t kHoldMs = 50;
+// A source whose poll or read fails is tried again after this pause; once its error has lasted
+// kErrorLastsMs the source is given up.
+constexpr int kErrorRetryMs = 50;
+constexpr int64_t kErrorLastsMs = 1000;
 
 int64_t MonotonicNow() {
   struct timespec now;
@@ -37,99 +46,193 @@ int64_t MonotonicNow() {
   return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
-// One keyboard: a terminal's keys through the decoder, or a pipe's bytes as they come.
+void SleepMs(int ms) {
+  if (ms <= 0) return;
+  struct timespec pause {
+    ms / 1000, (ms % 1000) * 1000000L
+  };
+  while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+  }
+}
+
+// The caller's character set, from VEXA_CHARSET.
+enum class Charset { kCp437, kUtf8, kAuto };
+
+Charset CallerCharset() {
+  const char* value = getenv("VEXA_CHARSET");
+  if (value == nullptr || *value == '\0' || strcasecmp(value, "auto") == 0) return Charset::kAuto;
+  if (strcasecmp(value, "cp437") == 0) return Charset::kCp437;
+  if (strcasecmp(value, "utf8") == 0 || strcasecmp(value, "utf-8") == 0) return Charset::kUtf8;
+  const std::string message =
+      std::string("VEXA_CHARSET=") + value + " is not cp437, utf8 or auto: auto is used\n";
+  (void)!write(2, message.data(), message.size());
+  return Charset::kAuto;
+}
+
+// Standard input that is no caller's line: anything but a pipe, a socket or a terminal
+// (/dev/null, a regular file).
+bool InputIsFile(int fd) {
+  struct stat input;
+  if (fstat(fd, &input) != 0) return false;
+  return !S_ISFIFO(input.st_mode) && !S_ISSOCK(input.st_mode) && !isatty(fd);
+}
+
+// One keyboard: a terminal's keys through the decoder, or a pipe's bytes as they come, each
+// through the UTF-8 reader first when its characters are typed in UTF-8.
 class KeySource {
  public:
-  void Attach(int fd, bool terminal) {
+  void Attach(int fd, bool terminal, bool utf8, const KeyCalls* calls) {
     fd_ = fd;
     terminal_ = terminal;
+    utf8_ = utf8;
+    calls_ = calls;
   }
   bool Active() const { return fd_ >= 0 && !ended_; }
   bool Ended() const { return ended_ && !HasKey(); }
+  bool Failing() const { return errorSince_ >= 0; }
   int Fd() const { return fd_; }
-  bool HasKey() const { return terminal_ ? decoder_.HasKey() : !bytes_.empty(); }
+  bool HasKey() const { return !keys_.empty(); }
 
   // Reads what is waiting without blocking; true when a key can be taken.
   bool Poll() {
-    ExpireEscape();
-    if (HasKey() || !Active()) return HasKey();
+    ExpireHeld();
+    if (!HasKey() && Active()) Retry();
+    return HasKey();
+  }
+
+  // Asks this source alone whether it has bytes, and takes them.
+  void Retry() {
     struct pollfd entry {
       fd_, POLLIN, 0
     };
     int n;
     do {
-      n = poll(&entry, 1, 0);
+      n = calls_->poll(&entry, 1, 0);
     } while (n < 0 && errno == EINTR);
-    if (n > 0) Take(entry.revents);
-    return HasKey();
+    if (n < 0) {
+      NoteError();
+    } else if (n == 0) {
+      NoteFine();
+    } else {
+      Take(entry.revents);
+    }
   }
 
   // Acts on what poll() said of this source.
   void Take(short revents) {
     if ((revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) == 0) return;
     if (revents & POLLNVAL) {
-      ended_ = true;
+      End();
       return;
     }
     char block[kReadBlock];
     ssize_t n;
     do {
-      n = read(fd_, block, sizeof block);
+      n = calls_->read(fd_, block, sizeof block);
     } while (n < 0 && errno == EINTR);
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
-    if (n <= 0) {
-      // End of file, a hang-up or a broken line: no key will come any more.
-      ended_ = true;
-      if (terminal_) decoder_.Expire();
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // Nothing to read after all. Said along with an error or a hang-up, it would wake every
+      // poll at once: an error, retried after a pause.
+      if (revents & (POLLERR | POLLHUP)) NoteError();
       return;
     }
-    if (terminal_) {
-      decoder_.Feed(std::string_view(block, static_cast<size_t>(n)));
-      if (decoder_.Waiting()) heldSince_ = MonotonicNow();
-    } else {
-      bytes_.insert(bytes_.end(), block, block + n);
+    if (n <= 0) {
+      // End of file, a hang-up or a broken line: no key will come any more.
+      End();
+      return;
     }
+    NoteFine();
+    std::string pc;
+    if (utf8_) {
+      utf8Keys_.Feed(std::string_view(block, static_cast<size_t>(n)), pc);
+    } else {
+      pc.assign(block, static_cast<size_t>(n));
+    }
+    Deliver(pc);
+    if (Holding()) heldSince_ = MonotonicNow();
   }
 
   int Read() {
     Poll();
-    int key = kNoKey;
-    if (terminal_) {
-      if (decoder_.HasKey()) key = decoder_.Take();
-    } else if (!bytes_.empty()) {
-      key = static_cast<unsigned char>(bytes_.front());
-      bytes_.pop_front();
-    }
-    // Terminals send DEL for their Backspace key, on a pipe as on a tty; the readers know only
-    // backspace. (No scan code is 127, so an extended key is never changed here.)
-    return key == kDelete ? kBackspace : key;
+    if (keys_.empty()) return kNoKey;
+    const int key = keys_.front();
+    keys_.pop_front();
+    return key;
   }
 
-  // Milliseconds until a held escape counts as the Escape key; -1 when none is held.
-  int EscapeDeadline() const {
-    if (!terminal_ || !decoder_.Waiting()) return -1;
-    const int64_t left = heldSince_ + kEscapeWaitMs - MonotonicNow();
+  // Milliseconds until held bytes count as keys as they stand; -1 when none are held.
+  int HoldDeadline() const {
+    if (!Holding()) return -1;
+    const int64_t left = heldSince_ + kHoldMs - MonotonicNow();
     return left > 0 ? static_cast<int>(left) : 0;
   }
 
-  void ExpireEscape() {
-    if (terminal_ && decoder_.Waiting() && EscapeDeadline() == 0) decoder_.Expire();
+  void ExpireHeld() {
+    if (HoldDeadline() == 0) ExpireAll();
   }
 
-  void End() { ended_ = true; }
+  void End() {
+    ended_ = true;
+    ExpireAll();
+  }
 
  private:
+  bool Holding() const { return utf8Keys_.Waiting() || (terminal_ && decoder_.Waiting()); }
+
+  void Deliver(const std::string& pc) {
+    if (terminal_) {
+      decoder_.Feed(pc);
+      while (decoder_.HasKey()) Push(decoder_.Take());
+    } else {
+      for (char c : pc) Push(static_cast<unsigned char>(c));
+    }
+  }
+
+  // Terminals send DEL for their Backspace key, on a pipe as on a tty; the readers know only
+  // backspace.
+  void Push(int key) { keys_.push_back(key == kDelete ? kBackspace : key); }
+
+  void ExpireAll() {
+    std::string pc;
+    utf8Keys_.Expire(pc);
+    Deliver(pc);
+    if (terminal_) {
+      decoder_.Expire();
+      while (decoder_.HasKey()) Push(decoder_.Take());
+    }
+  }
+
+  void NoteError() {
+    const int64_t now = MonotonicNow();
+    if (errorSince_ < 0) {
+      errorSince_ = now;
+    } else if (now - errorSince_ >= kErrorLastsMs) {
+      End();
+    }
+  }
+  void NoteFine() { errorSince_ = -1; }
+
   int fd_ = -1;
   bool terminal_ = false;
+  bool utf8_ = false;
   bool ended_ = false;
+  const KeyCalls* calls_ = nullptr;
+  Utf8Keys utf8Keys_;
   KeyDecoder decoder_;
-  std::deque<char> bytes_;
+  std::deque<int> keys_;
   int64_t heldSince_ = 0;
+  int64_t errorSince_ = -1;  // when the present run of errors began; -1: none
 };
 
 class PosixPlatform : public Platform {
  public:
-  PosixPlatform() {
+  explicit PosixPlatform(KeyCalls calls) : calls_(std::move(calls)) {
+    if (!calls_.poll)
+      calls_.poll = [](struct pollfd* fds, nfds_t count, int timeout) {
+        return ::poll(fds, count, timeout);
+      };
+    if (!calls_.read)
+      calls_.read = [](int fd, void* buffer, size_t size) { return ::read(fd, buffer, size); };
     for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
       environment_.emplace_back(*entry);
     }
@@ -145,8 +248,20 @@ class PosixPlatform : public Platform {
     wakeFd_ = InstallSignalHandlers();
 
     const bool inputTerminal = EnterRawMode(0);
-    remote_.Attach(0, inputTerminal);
-    utf8Output_ = isatty(1) && LocaleIsUtf8();
+    inputIsFile_ = InputIsFile(0);
+    switch (CallerCharset()) {
+      case Charset::kCp437:
+        utf8Output_ = false;
+        break;
+      case Charset::kUtf8:
+        utf8Output_ = true;
+        break;
+      case Charset::kAuto:
+        utf8Output_ = isatty(1) && LocaleIsUtf8();
+        break;
+    }
+    // The caller's keys follow the character set of the caller's screen.
+    remote_.Attach(0, inputTerminal, utf8Output_, &calls_);
     struct stat output;
     outputIsFile_ = fstat(1, &output) == 0 && S_ISREG(output.st_mode);
 
@@ -197,7 +312,9 @@ class PosixPlatform : public Platform {
         continue;
       } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
         struct pollfd entries[2] = {{1, POLLOUT, 0}, {wakeFd_, POLLIN, 0}};
-        poll(entries, wakeFd_ >= 0 ? 2 : 1, 1000);
+        if (poll(entries, wakeFd_ >= 0 ? 2 : 1, 1000) < 0 && errno != EINTR) {
+          SleepMs(kErrorRetryMs);  // never a spin, even when poll() fails
+        }
       } else {
         // The caller is gone (EPIPE, EIO): nothing more can reach them and no key will come.
         EndOutput();
@@ -240,6 +357,7 @@ class PosixPlatform : public Platform {
     remote_.Poll();
     return remote_.Ended();
   }
+  bool RemoteInputIsFile() override { return inputIsFile_; }
 
   bool LocalKeyPressed() override {
     TakeKeyboard();
@@ -253,35 +371,51 @@ class PosixPlatform : public Platform {
   void WaitForKeys(int timeoutMs) override {
     FlushOutput();
     const int64_t deadline = timeoutMs < 0 ? -1 : MonotonicNow() + timeoutMs;
+    KeySource* const sources[2] = {&remote_, &keyboard_};
     for (;;) {
       if (HungUp() || remote_.HasKey() || keyboard_.HasKey() || remote_.Ended()) return;
       int wait =
           deadline < 0 ? -1 : static_cast<int>(std::max<int64_t>(0, deadline - MonotonicNow()));
-      for (const KeySource* source : {&remote_, &keyboard_}) {
-        const int escape = source->EscapeDeadline();
-        if (escape >= 0 && (wait < 0 || escape < wait)) wait = escape;
+      const auto sooner = [&wait](int limit) {
+        if (limit >= 0 && (wait < 0 || limit < wait)) wait = limit;
+      };
+      bool failing = false;
+      for (const KeySource* source : sources) {
+        sooner(source->HoldDeadline());
+        failing = failing || (source->Active() && source->Failing());
       }
+      // A source in error is left out of the poll (it could wake it at once, again and again)
+      // and tried on its own after a pause.
+      if (failing) sooner(kErrorRetryMs);
       struct pollfd entries[3];
       KeySource* owners[3] = {nullptr, nullptr, nullptr};
       nfds_t count = 0;
-      for (KeySource* source : {&remote_, &keyboard_}) {
-        if (!source->Active()) continue;
+      for (KeySource* source : sources) {
+        if (!source->Active() || source->Failing()) continue;
         entries[count] = {source->Fd(), POLLIN, 0};
         owners[count++] = source;
       }
       if (wakeFd_ >= 0) entries[count++] = {wakeFd_, POLLIN, 0};
-      const int n = poll(entries, count, wait);
+      if (count == 0 && wait < 0) return;  // nothing that could ever wake the wait
+      const int n = calls_.poll(entries, count, wait);
       if (n > 0) {
         for (nfds_t i = 0; i < count; ++i) {
           if (owners[i] != nullptr) owners[i]->Take(entries[i].revents);
         }
+      } else if (n < 0 && errno != EINTR) {
+        // The poll as a whole failed: each source is asked on its own, so that the one in error
+        // is found, and the wait pauses rather than trying again at once.
+        for (KeySource* owner : owners) {
+          if (owner != nullptr) owner->Retry();
+        }
+        SleepMs(wait < 0 ? kErrorRetryMs : std::min(wait, kErrorRetryMs));
       }
-      remote_.ExpireEscape();
-      keyboard_.ExpireEscape();
-      if (remote_.HasKey() || keyboard_.HasKey() || HungUp()) return;
-      if (n < 0 && errno != EINTR) return;  // nothing to sleep on: give the caller its turn
+      for (KeySource* source : sources) {
+        if (source->Active() && source->Failing()) source->Retry();
+        source->ExpireHeld();
+      }
+      if (remote_.HasKey() || keyboard_.HasKey() || HungUp() || remote_.Ended()) return;
       if (deadline >= 0 && MonotonicNow() >= deadline) return;
-      if (count == 0 && deadline < 0) return;
     }
   }
 
@@ -340,9 +474,11 @@ class PosixPlatform : public Platform {
   void TakeKeyboard() {
     if (!keyboardOffered_) return;
     keyboardOffered_ = false;
-    if (EnterRawMode(local_.Fd())) keyboard_.Attach(local_.Fd(), true);
+    if (EnterRawMode(local_.Fd())) keyboard_.Attach(local_.Fd(), true, local_.IsUtf8(), &calls_);
   }
 
+  KeyCalls calls_;
+  bool inputIsFile_ = false;
   bool keyboardOffered_ = false;  // the console may serve as the local keyboard, not taken yet
   bool utf8Output_ = false;
   bool outputBroken_ = false;
@@ -358,7 +494,11 @@ class PosixPlatform : public Platform {
 }  // namespace
 
 std::unique_ptr<Platform> MakePosixPlatform() {
-  return std::make_unique<PosixPlatform>();
+  return std::make_unique<PosixPlatform>(KeyCalls{});
+}
+
+std::unique_ptr<Platform> MakePosixPlatform(KeyCalls calls) {
+  return std::make_unique<PosixPlatform>(std::move(calls));
 }
 
 }  // namespace vexa::platform

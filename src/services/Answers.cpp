@@ -13,7 +13,7 @@ bbsdata::UserEntry* FindCaller(Run& run) {
 }
 
 bool NoAnswer(Run& run) {
-  return run.input.CallerGone;
+  return run.input.NoAnswer();
 }
 
 }  // namespace vexa::services

@@ -18,9 +18,11 @@ bool OnLocalScreen(const Run& run) {
 }  // namespace
 
 void ClearScreen(Run& run) {
-  Emit(run, "\x1b[2J", false);
-  // The cleared screen has its cursor at the top left: the next text starts a fresh line
-  // rather than wrapping on the column count left over from before.
+  // DOS ANSI drivers put the cursor home when they clear; xterm, PuTTY and tmux do not, so the
+  // cursor is sent home too (harmless where it is home already).
+  Emit(run, "\x1b[2J\x1b[H", false);
+  // The next text starts a fresh line at the top left rather than wrapping on the column count
+  // left over from before.
   run.output.Column = 0;
   if (OnLocalScreen(run)) run.platform.LocalClearScreen();
 }

@@ -1,5 +1,5 @@
 // The "chat" command: the sysop at the local keyboard and the caller on the line type to each
-// other until the sysop presses Ctrl-Z (or the caller's line drops).
+// other until the sysop presses Ctrl-Z (or the caller's line drops, or a file of keys runs out).
 #include <string>
 
 #include "app/CallerSession.h"
@@ -24,7 +24,7 @@ constexpr int kSysopStreamColour = 4;
 constexpr int kCallerStreamColour = 3;
 
 // Keys that are typed into the chat: printable characters (PC characters 128-255 included),
-// Backspace and Enter. DEL and the other control codes are passed over.
+// Backspace and Enter. DEL, the other control codes and the extended keys are passed over.
 bool Typeable(int key) {
   return (key >= 32 && key != 127 && key <= 255) || key == kBackspace || key == kCarriageReturn;
 }
@@ -57,19 +57,15 @@ void RunChat(Run& run) {
 
   for (;;) {
     const int key = WaitForInput(run);
-    if (run.input.CallerGone) break;
+    // The caller's line dropped, or a file of keys is used up: there is nobody to chat with.
+    if (run.input.NoAnswer()) break;
     const bool local = run.input.LastKeyLocal;
     // Ctrl-Z ends the chat from the sysop's keyboard. Without "door", or without a local
     // keyboard at all, every key comes on standard input and the sysop types there too, so it
     // counts there: otherwise nothing but a hang-up could end the chat.
     const bool sysopTypesOnInput = !run.options.door || !run.platform.HasLocalKeyboard();
     if (key == kCtrlZ && (local || sysopTypesOnInput)) break;
-    // An extended key (0, then its scan code) types nothing: the scan code must not arrive in
-    // the chat as a letter. A lone NUL from the caller is a control code, ignored as well.
-    if (key == 0) {
-      TakeScanCode(run);
-      continue;
-    }
+    // An extended key types nothing; a NUL from the caller is a control code, ignored as well.
     if (split) {
       if (key == kCtrlR) {
         RedrawChat(run, upper, lower);

@@ -19,9 +19,6 @@ constexpr std::string_view kWordTyped =
 constexpr size_t kNumberMax = 12;
 constexpr size_t kWordMax = 20;
 constexpr int kMostPhoneDigits = 10;
-// An extended key (0 and its scan code) taken as one key, so that a cursor key typed into a
-// reader is refused rather than taken for the letter of its scan code.
-constexpr int kExtendedKey = 256;
 // No clock reading gives this, so the first reading always counts as a change of second.
 constexpr int kNoSecond = 99;
 
@@ -39,11 +36,9 @@ bool CallerInputEnded(Run& run) {
   return !run.platform.RemoteInputReady() && run.platform.RemoteInputEnded();
 }
 
-// One key for the readers; kNoKey once the caller is gone.
-int ReadTypedKey(Run& run) {
-  const int key = WaitForInput(run);
-  if (key != 0) return key;
-  return TakeScanCode(run) ? kExtendedKey : 0;
+// The caller's input is at its end and is not a caller's line at all: nobody to wait for.
+bool InputUsedUp(Run& run) {
+  return run.platform.RemoteInputIsFile() && CallerInputEnded(run);
 }
 
 void EraseLastTyped(Run& run) {
@@ -56,12 +51,12 @@ void RingBell(Run& run) {
 
 // Reads keys up to Enter: a key of the accepted set is kept (up to maxKept of them; more are
 // echoed but not kept) and echoed as itself or, hidden, as a dot; backspace takes the last one
-// back; anything else rings the bell. Empty once the caller is gone.
+// back; anything else (an extended key too) rings the bell. Empty once no key will come.
 std::string ReadTypedLine(Run& run, std::string_view accepted, size_t maxKept, bool hidden) {
   std::string buffer;
   for (;;) {
-    const int key = ReadTypedKey(run);
-    if (run.input.CallerGone) return {};
+    const int key = WaitForInput(run);
+    if (run.input.NoAnswer()) return {};
     if (key == platform::kNoKey) continue;
     if (key == kCarriageReturn) return buffer;
     if (key == kBackspace && !buffer.empty()) {
@@ -86,19 +81,9 @@ bool RemoteInputReady(Run& run) {
   return run.platform.RemoteInputReady();
 }
 
-bool TakeScanCode(Run& run) {
-  if (run.input.LastKeyLocal) {
-    if (LocalKeyPressed(run)) run.platform.ReadLocalKey();
-    return true;
-  }
-  if (!RemoteInputReady(run)) return false;
-  run.platform.ReadRemoteKey();
-  return true;
-}
-
 int WaitForInput(Run& run) {
   InputState& in = run.input;
-  if (in.CallerGone) return platform::kNoKey;
+  if (in.NoAnswer()) return platform::kNoKey;
   int last = kNoSecond;
   for (;;) {
     const bool watchClock = in.InPause && (run.settings.PauseTimer || in.CountdownOn);
@@ -121,9 +106,10 @@ int WaitForInput(Run& run) {
       }
       timeoutMs = MsToNextSecond(now);
     }
-    // Once the caller's line has dropped the run is over, even for keys typed locally.
+    // Once the caller's line has dropped the run is over, even for keys typed locally. Input
+    // that was never a caller (a file) and is used up leaves nobody to wait for.
     if (CallerInputEnded(run)) {
-      in.CallerGone = true;
+      (run.platform.RemoteInputIsFile() ? in.NoCaller : in.CallerGone) = true;
       break;
     }
     if (LocalKeyPressed(run) || RemoteInputReady(run)) break;
@@ -132,7 +118,7 @@ int WaitForInput(Run& run) {
     run.platform.WaitForKeys(timeoutMs);
   }
   ClearWorking(run);
-  if (in.CallerGone) {
+  if (in.NoAnswer()) {
     in.LastKeyLocal = false;
     return platform::kNoKey;
   }
@@ -145,7 +131,13 @@ int WaitForInput(Run& run) {
 void PausePrompt(Run& run) {
   if (run.options.nopause) return;
   InputState& in = run.input;
-  if (in.CallerGone) return;
+  if (in.NoAnswer()) return;
+  // Without a caller the prompt is not shown at all: a report written from a cron job gets no
+  // prompt and no erasure in it.
+  if (InputUsedUp(run)) {
+    in.NoCaller = true;
+    return;
+  }
   // A page pause reached while this prompt or its countdown is being written (the text wrapped
   // at the bottom line) is not shown: a second prompt would end this one's countdown.
   if (in.InPause) return;
@@ -187,7 +179,7 @@ void PausePrompt(Run& run) {
     Say(run, 12, erase);
     if (key == expected) break;
     if (in.CountdownOn && in.SecondsLeft <= 0) break;
-    if (in.CallerGone) break;
+    if (in.NoAnswer()) break;
   }
 
   run.output.LineCount = 0;
@@ -206,7 +198,7 @@ std::string AskNumber(Run& run, std::string_view prompt) {
     Say(run, 2, "");
 
     const std::string buffer = ReadTypedLine(run, kNumberTyped, kNumberMax, false);
-    if (run.input.CallerGone) return {};
+    if (run.input.NoAnswer()) return {};
     NewLine(run);
 
     std::string digits;
@@ -232,7 +224,7 @@ std::string AskText(Run& run, std::string_view prompt) {
   Say(run, 3, std::string(prompt) + ": ");
   Say(run, 2, "");
   const std::string buffer = ReadTypedLine(run, kWordTyped, kWordMax, true);
-  if (run.input.CallerGone) return {};
+  if (run.input.NoAnswer()) return {};
   NewLine(run);
   return buffer;
 }

@@ -17,22 +17,28 @@ struct InputState {
   bool CountdownOn = false;
   int16_t SecondsLeft = 0;
   bool LastKeyLocal = false;
-  // The caller's input ended (end of file or hang-up): every wait ends at once and no further
-  // command runs.
+  // The caller's line dropped: the end of a pipe, a socket or a terminal on standard input, a
+  // hang-up, or an error on it that lasted. Every wait ends at once, the readers give the empty
+  // answer, and no further command runs.
   bool CallerGone = false;
+  // There is no caller: standard input is /dev/null or a regular file (a cron job, a file of
+  // answers) and it is used up. Every wait ends at once, the pause prompt goes on without being
+  // shown, the readers give the empty answer; the command words still run.
+  bool NoCaller = false;
+  // No key will come from the caller any more, for either reason. A reader's empty answer is
+  // then no answer at all: a command must change nothing on the strength of it.
+  bool NoAnswer() const { return CallerGone || NoCaller; }
 };
 
 bool LocalKeyPressed(Run& run);
 bool RemoteInputReady(Run& run);
-// One key from either source; platform::kNoKey when a countdown ran out or the input ended.
+// One key from either source: a PC character, or an extended key as one value
+// (platform::IsExtendedKey). A byte from the caller's line is always one key, a NUL there the
+// key 0. platform::kNoKey when a countdown ran out or no key will come (NoAnswer).
 int WaitForInput(Run& run);
-// After WaitForInput gave 0: takes the scan code of an extended key from the keyboard the 0 came
-// from. A 0 from the local keyboard always begins one; from the caller's line only when its scan
-// code came with it, so a lone NUL there (as a telnet line sends after carriage return) is a
-// character of its own and the key typed after it is not lost. True when a scan code was taken
-// or the 0 was local.
-bool TakeScanCode(Run& run);
 void PausePrompt(Run& run);
+// The readers: empty when no answer came (check InputState::NoAnswer to tell an empty answer
+// typed from none at all).
 std::string AskNumber(Run& run, std::string_view prompt);
 std::string AskText(Run& run, std::string_view prompt);
 

@@ -108,6 +108,41 @@ TEST(MessageRecord, DecodesFieldsAtTheirOffsets) {
   EXPECT_EQ(MessageStamp("xx/yy/zz", "ab:cd"), dates::MakeMinuteStamp(0, 0, 0, 0, 0));
 }
 
+// The scan's record stamper reads every date and time as the stamp text would be read, whatever
+// the fields hold: short dates, spaces, signs, letters, NULs, fields with no NUL at all.
+TEST(MessageRecord, TheStamperAgreesWithTheStampText) {
+  std::vector<std::pair<std::string, std::string>> fields = {
+      {"05/21/95", "09:05"},
+      {"12/31/79", "23:59"},
+      {"01/01/80", "00:00"},
+      {"5/21/95", "9:05"},
+      {"", ""},
+      {"05/21/95", " 9:0"},
+      {"-1/+2/-3", "+1:-2"},
+      {"xx/yy/zz", "ab:cd"},
+      {"05/21/00", "24:00"},
+      {std::string(9, '7'), std::string(6, '8')},
+  };
+  const std::string alphabet = std::string("0123456789 /:-+x") + '\0';
+  uint32_t seed = 12345;
+  auto next = [&seed]() { return seed = seed * 1103515245u + 12345u; };
+  for (int i = 0; i < 20000; ++i) {
+    std::string date(9, '\0'), time(6, '\0');
+    for (char& c : date) c = alphabet[(next() >> 16) % alphabet.size()];
+    for (char& c : time) c = alphabet[(next() >> 16) % alphabet.size()];
+    fields.emplace_back(date, time);
+  }
+  MessageStamper stamper;
+  for (const auto& [date, time] : fields) {
+    std::string record(kMessageRecordSize, '\0');
+    record.replace(96, 9, date.substr(0, 9));
+    record.replace(107, 6, time.substr(0, 6));
+    const int32_t expected =
+        MessageStamp(FixedToText(record.substr(96, 9)), FixedToText(record.substr(107, 6)));
+    ASSERT_EQ(stamper.StampOf(record.data()), expected) << date << "|" << time;
+  }
+}
+
 TEST(ScanMessageAreas, MissingAreaListIsReported) {
   AreaBbs b;
   ScanMessageAreas(b.run);
@@ -316,13 +351,15 @@ TEST(ScanMessageAreas, EnteredWithMsgcountCountsWithoutListingOrLogging) {
 }
 
 TEST(ScanMessageAreas, EnteredIsCancelledOnlyWhenTheLastScanIsLater) {
-  for (const int offset : {0, 1}) {
+  // Offset 2: no logon moment at all.
+  for (const int offset : {0, 1, 2}) {
     AreaBbs b;
     b.Area("LOCAL", {{5, "Bob Brown", "Ann", "New", "05/21/95", "09:01"}});
     b.Areas("B " + b.Dir("LOCAL") + " Local\r\n");
     b.run.options.entered = true;
-    const int32_t lastScan = b.run.caller.CallerFileStamp + offset;
+    const int32_t lastScan = b.run.caller.CallerFileStamp + (offset == 2 ? 0 : offset);
     b.run.settings.LastScan = lastScan;
+    if (offset == 2) b.run.caller.LogonStamp = 0;
     ScanMessageAreas(b.run);
     if (offset == 0) {
       EXPECT_TRUE(b.bbs.Exists("GT.LOG"));
@@ -466,6 +503,44 @@ TEST(ScanMessageAreas, AWrittenMessageIsFoundByTheScan) {
                             "failure\r\n"
                             "\r\n");
   EXPECT_TRUE(b.bbs.Exists("SYSOP/GTMSGS/00002.MSG"));
+}
+
+// What a terminal shows: each backspace takes back the character before it.
+std::string Rendered(const std::string& bytes) {
+  std::string shown;
+  for (char c : bytes) {
+    if (c == '\b') {
+      if (!shown.empty()) shown.pop_back();
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
+}
+
+TEST(ScanMessageAreas, TheWorkingIndicatorIsGoneBeforeAnythingIsListed) {
+  std::string reference;
+  for (const bool indicator : {false, true}) {
+    AreaBbs b;
+    b.Area("A", {{1, "Ann Smith"}, {2, "Bob"}}, {{2, 1}});
+    b.Area("B", {{1, "Bob"}}, {{1, 2}});
+    b.Areas("B " + b.Dir("A") + " Alpha\r\nB " + b.Dir("B") + " Beta\r\nB " + b.Dir("C") +
+            " Gone\r\n");
+    b.run.options.unread = true;
+    b.run.options.members = true;
+    b.run.options.nowork = !indicator;
+    ScanMessageAreas(b.run);
+    std::string output = b.Output();
+    for (size_t at; (at = output.find(b.bbs.path())) != std::string::npos;) {
+      output.replace(at, b.bbs.path().size(), "BBS");
+    }
+    if (!indicator) {
+      reference = output;
+      continue;
+    }
+    EXPECT_NE(output, reference);  // the indicator was drawn
+    EXPECT_EQ(Rendered(output), reference);
+  }
 }
 
 TEST(ScanMessageAreas, ColoursOfAnUnreadLine) {

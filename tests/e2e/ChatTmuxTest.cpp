@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
@@ -48,7 +49,9 @@ std::string CommandOutput(const std::string& command) {
 // One tmux server on a private socket, killed when the test ends.
 class Tmux {
  public:
-  Tmux() : base_("tmux -u -f /dev/null -L vexa-test-" + std::to_string(getpid())) {}
+  Tmux()
+      : socket_("vexa-test-" + std::to_string(getpid())),
+        base_("tmux -u -f /dev/null -L " + socket_) {}
   ~Tmux() {
     std::string socket = CommandOutput(base_ + " display-message -p '#{socket_path}' 2>/dev/null");
     while (!socket.empty() && socket.back() == '\n') socket.pop_back();
@@ -58,11 +61,16 @@ class Tmux {
   int Run(const std::string& arguments) const {
     return std::system((base_ + " " + arguments + " >/dev/null 2>&1").c_str());
   }
-  void SendText(const std::string& text) const { Run("send-keys -t chat -l '" + text + "'"); }
-  void SendKey(const std::string& key) const { Run("send-keys -t chat " + key); }
+  const std::string& Socket() const { return socket_; }
+  void SendText(const std::string& text, const std::string& pane = "chat") const {
+    Run("send-keys -t " + pane + " -l '" + text + "'");
+  }
+  void SendKey(const std::string& key, const std::string& pane = "chat") const {
+    Run("send-keys -t " + pane + " " + key);
+  }
   // The pane's rows, from row 1.
-  std::vector<std::string> Rows() const {
-    const std::string text = CommandOutput(base_ + " capture-pane -p -t chat 2>/dev/null");
+  std::vector<std::string> Rows(const std::string& pane = "chat") const {
+    const std::string text = CommandOutput(base_ + " capture-pane -p -t " + pane + " 2>/dev/null");
     std::vector<std::string> rows(2);  // rows[0] stands for no row, so rows[r] is row r
     for (char c : text) {
       if (c == '\n') {
@@ -76,6 +84,7 @@ class Tmux {
   }
 
  private:
+  std::string socket_;
   std::string base_;
 };
 
@@ -184,6 +193,7 @@ TEST(ChatTmux, SysopAndCallerChatInTwoFramedWindows) {
   ASSERT_TRUE(WaitFor([&] { return bbs.Exists("rc") && !bbs.Read("rc").empty(); }));
   EXPECT_EQ(bbs.Read("rc"), "0\n");
   ASSERT_TRUE(WaitFor(showing(1, "Chat complete"))) << rows[1];
+  EXPECT_EQ(rows[1].rfind("Quendry's GT utility #135 - Chat complete", 0), 0u) << rows[1];
   EXPECT_EQ(rows[3].find_first_not_of(' '), std::string::npos);  // the frames are cleared
   close(callerLine);
 
@@ -202,6 +212,65 @@ TEST(ChatTmux, SysopAndCallerChatInTwoFramedWindows) {
   for (size_t at = out.find("\x1b[2J"); at != std::string::npos; at = out.find("\x1b[2J", at + 1))
     ++clears;
   EXPECT_EQ(clears, 3u);  // drawn, redrawn by Ctrl-R, cleared at the end
+  // Each clear sends the cursor home as well, as terminals other than DOS's need.
+  size_t homes = 0;
+  for (size_t at = out.find("\x1b[2J\x1b[H"); at != std::string::npos;
+       at = out.find("\x1b[2J\x1b[H", at + 1))
+    ++homes;
+  EXPECT_EQ(homes, 3u);
+}
+
+// The demo script: sysop and caller in two panes of one tmux session, the caller's pane a raw
+// terminal of its own that shows what vexa sends the caller (UTF-8 there, as the pane shows it).
+// The caller's pane has written two lines before the chat starts, so its cursor is not at the
+// top: the heading must still stand on row 1 from column 1, before the chat and after it.
+TEST(ChatTmux, TheDemoScriptOpensTheChatForSysopAndCaller) {
+  if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux not installed";
+  Tmux tmux;
+  std::string bbs = CommandOutput(std::string("VEXA=") + VEXA_BINARY + " " + VEXA_SOURCE_DIR +
+                                  "/scripts/chat-demo.sh --detached " + tmux.Socket());
+  while (!bbs.empty() && bbs.back() == '\n') bbs.pop_back();
+  ASSERT_EQ(bbs.rfind("/tmp/vexa-chat.", 0), 0u) << bbs;
+  struct RemoveCopy {
+    std::string path;
+    ~RemoveCopy() { std::filesystem::remove_all(path); }
+  } removeCopy{bbs};
+
+  const std::string sysop = "chat:0.0";
+  const std::string caller = "chat:0.1";
+  std::vector<std::string> rows;
+  auto showing = [&](const std::string& pane, int row, const std::string& text) {
+    return [&, pane, row, text] {
+      rows = tmux.Rows(pane);
+      return rows[row].find(text) != std::string::npos;
+    };
+  };
+  const std::string heading = "Quendry's GT utility #135 - Chat";
+  for (const std::string& pane : {sysop, caller}) {
+    ASSERT_TRUE(WaitFor(showing(pane, 24, "Control-R Redraw screen"))) << pane;
+    EXPECT_EQ(rows[1].rfind(heading, 0), 0u) << pane << ": " << rows[1];
+    EXPECT_EQ(rows[13],
+              " " + kTopLeft + kH + "Jane Caller" + Times(kH, 55) + "Demotown" + kH + kTopRight)
+        << pane;
+  }
+
+  tmux.SendText("Hello sysop", caller);
+  tmux.SendKey("Enter", caller);
+  tmux.SendText("Hi caller", sysop);
+  for (const std::string& pane : {sysop, caller}) {
+    ASSERT_TRUE(WaitFor(showing(pane, 3, "Hi caller"))) << pane;
+    ASSERT_TRUE(WaitFor(showing(pane, 15, kMarker))) << pane;
+    EXPECT_EQ(rows[14], TextRow("Hello sysop")) << pane;
+  }
+
+  // Ctrl-Z in the caller's pane is only a key; in the sysop's it ends the chat.
+  tmux.SendKey("C-z", caller);
+  tmux.SendKey("C-z", sysop);
+  ASSERT_TRUE(WaitFor(showing(sysop, 4, "Chat over (exit code 0)"))) << rows[4];
+  for (const std::string& pane : {sysop, caller}) {
+    ASSERT_TRUE(WaitFor(showing(pane, 1, "Chat complete"))) << pane;
+    EXPECT_EQ(rows[1].rfind(heading + " complete", 0), 0u) << pane << ": " << rows[1];
+  }
 }
 
 }  // namespace

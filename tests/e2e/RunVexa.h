@@ -33,6 +33,8 @@ struct VexaRun {
   std::vector<std::string> env;  // "NAME=value", added to a minimal environment
   std::string input;             // written to standard input, which is then closed
   bool keepInputOpen = false;    // leave standard input open (silent) until the program ends
+  std::string inputPath;         // when set, standard input is this file (/dev/null, a file of
+                                 // keys) instead of a pipe, and input is not used
   std::string workDir;           // current directory; empty: unchanged
   bool asNobody = false;  // when run by root, drop to the user nobody (file permissions bite)
   int timeoutMs = 20000;
@@ -45,6 +47,12 @@ inline VexaResult RunVexa(const VexaRun& request) {
   pid_t pid = fork();
   if (pid == 0) {
     dup2(inPipe[0], 0);
+    if (!request.inputPath.empty()) {
+      const int file = open(request.inputPath.c_str(), O_RDONLY);
+      if (file < 0) _exit(124);
+      dup2(file, 0);
+      close(file);
+    }
     dup2(outPipe[1], 1);
     dup2(errPipe[1], 2);
     for (int fd : {inPipe[0], inPipe[1], outPipe[0], outPipe[1], errPipe[0], errPipe[1]}) close(fd);

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "TempDir.h"
 #include "platform/LocalScreen.h"
 
@@ -33,6 +36,35 @@ TEST(Cp437Test, ControlCharactersOnlyDrawnOnTheLocalScreen) {
   std::string screen;
   AppendAsUtf8(screen, text, ControlGlyphs::kDraw);
   EXPECT_EQ(screen, "\x1b[1;31m\u2500\u2666\r\n\x07");
+}
+
+TEST(Utf8KeysTest, EachTypedCharacterIsOnePcCharacter) {
+  struct Case {
+    std::vector<std::string> reads;  // as the bytes arrive
+    std::string pc;
+    bool expire = false;  // nothing more comes
+  };
+  const Case cases[] = {
+      {{"a\xc3\xa9\xc3\xbc\xc2\xa3\r"}, "a\x82\x81\x9c\r"},  // é ü £
+      {{"\xe2\x94", "\x80", "x"}, "\xc4x"},                  // ─ split across reads
+      {{"\xe2\x82\xac\xf0\x9f\x98\x80"}, "??"},              // € and an emoji: no PC form
+      {{"\xe2\x99\xaa\xe2\x98\xba"}, "??"},  // the glyphs of 13 and 1 are not Enter or Ctrl-A
+      {{"\xe2\x88\x99\xc2\xb7\xc2\xa0"}, "\xf9\xfa\xff"},
+      {{"\x80\xff\xc0\xaf"}, "????"},  // bytes that begin no character; an overlong "/"
+      {{"\xed\xa0\x80"}, "?"},         // a surrogate
+      {{"\xc3", "z"}, "?z"},           // cut short by an ordinary key
+      {{"\xc3\x1b[A"}, "?\x1b[A"},     // escape sequences pass
+      {{"\xe2\x94"}, "?", true},       // cut short by the end
+  };
+  for (const Case& c : cases) {
+    Utf8Keys keys;
+    std::string pc;
+    for (const std::string& read : c.reads) keys.Feed(read, pc);
+    EXPECT_EQ(keys.Waiting(), c.expire) << c.pc;
+    if (c.expire) keys.Expire(pc);
+    EXPECT_EQ(pc, c.pc);
+    EXPECT_FALSE(keys.Waiting());
+  }
 }
 
 TEST(LocalScreenTest, FileCapturesBytesAndSequences) {

@@ -10,12 +10,15 @@
 #include <stdlib.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace vexa::platform {
 namespace {
@@ -48,6 +51,23 @@ int RunChild(int input, int output, const std::function<int()>& body,
   int status = 0;
   waitpid(pid, &status, 0);
   return status;
+}
+
+// Reads what the child wrote to the terminal until the child is done.
+std::string DrainUntilExit(int master, pid_t pid, int& status) {
+  std::string got;
+  for (;;) {
+    struct pollfd entry {
+      master, POLLIN, 0
+    };
+    if (poll(&entry, 1, 50) > 0 && (entry.revents & POLLIN)) {
+      char block[256];
+      const ssize_t n = read(master, block, sizeof block);
+      if (n > 0) got.append(block, static_cast<size_t>(n));
+      continue;
+    }
+    if (waitpid(pid, &status, WNOHANG) == pid) return got;
+  }
 }
 
 class PtyTest : public ::testing::Test {
@@ -126,34 +146,128 @@ TEST_F(PtyTest, SignalsIgnoredAtStartStayIgnored) {
 }
 
 TEST_F(PtyTest, StopGivesTheTerminalBackAndContinueTakesItAgain) {
+  // Handshakes only: the child says when it is raw and waiting; once continued, a key typed
+  // on the terminal reaches it only in raw mode (no line end follows), and it reports its mode.
+  int ready[2], report[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(report), 0);
   bool cookedWhileStopped = false;
   bool rawAgain = false;
   const int status = RunChild(
       slave, slave,
-      [] {
+      [&] {
         std::unique_ptr<Platform> host = MakePosixPlatform();
         if (!IsRaw(0)) return 1;
-        for (int i = 0; i < 50; ++i) host->WaitForKeys(100);  // stopped and continued meanwhile
-        return 0;
+        if (write(ready[1], "r", 1) != 1) return 9;
+        while (!host->RemoteInputReady()) host->WaitForKeys(-1);  // stopped and continued here
+        const char mode = host->ReadRemoteKey() == 'k' && IsRaw(0) ? 'R' : 'c';
+        if (write(report[1], &mode, 1) != 1) return 9;
+        for (;;) host->WaitForKeys(-1);  // until the SIGTERM
       },
       [&](pid_t pid) {
-        usleep(200 * 1000);
+        close(ready[1]);  // a child that fails early ends the reads below
+        close(report[1]);
+        char mark = 0;
+        if (read(ready[0], &mark, 1) != 1) return;
         kill(pid, SIGTSTP);
         int stopped = 0;
         waitpid(pid, &stopped, WUNTRACED);
         cookedWhileStopped = WIFSTOPPED(stopped) && IsCooked(slave);
         kill(pid, SIGCONT);
-        for (int i = 0; i < 50 && !rawAgain; ++i) {
-          usleep(20 * 1000);
-          rawAgain = IsRaw(slave);
-        }
+        if (write(master, "k", 1) != 1) return;
+        rawAgain = read(report[0], &mark, 1) == 1 && mark == 'R' && IsRaw(slave);
         kill(pid, SIGTERM);
       });
+  close(ready[0]);
+  close(report[0]);
   EXPECT_TRUE(cookedWhileStopped);
   EXPECT_TRUE(rawAgain);
   ASSERT_TRUE(WIFSIGNALED(status));
   EXPECT_EQ(WTERMSIG(status), SIGTERM);
   EXPECT_TRUE(IsCooked(slave));
+}
+
+TEST_F(PtyTest, CallersCharacterSetFollowsVexaCharset) {
+  // What the caller's screen gets for PC characters, and what an e with acute accent typed in
+  // UTF-8 becomes: the one PC character 130 where UTF-8 is in force, its two bytes elsewhere.
+  struct Case {
+    const char* charset;  // VEXA_CHARSET; nullptr: unset
+    const char* locale;
+    bool terminal;  // standard input and output a terminal, else pipes
+    bool utf8;
+    const char* warning;
+  };
+  const Case cases[] = {
+      {nullptr, "C.UTF-8", true, true, ""},
+      {"auto", "C", true, false, ""},
+      {nullptr, "C.UTF-8", false, false, ""},  // auto: UTF-8 only on a terminal
+      {"cp437", "C.UTF-8", true, false, ""},   // a door under a pseudo-terminal
+      {"utf8", "C", false, true, ""},
+      {"UTF-8", "C", true, true, ""},
+      {"latin1", "C.UTF-8", true, true,
+       "VEXA_CHARSET=latin1 is not cp437, utf8 or auto: auto is used\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.charset ? c.charset : "(unset)") + " " + c.locale +
+                 (c.terminal ? " terminal" : " pipes"));
+    int input[2], output[2], errors[2], ready[2];
+    ASSERT_EQ(pipe(input), 0);
+    ASSERT_EQ(pipe(output), 0);
+    ASSERT_EQ(pipe(errors), 0);
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      alarm(10);
+      dup2(c.terminal ? slave : input[0], 0);
+      dup2(c.terminal ? slave : output[1], 1);
+      dup2(errors[1], 2);
+      setenv("VEXA_CONSOLE", "", 1);
+      unsetenv("LC_ALL");
+      unsetenv("LC_CTYPE");
+      setenv("LANG", c.locale, 1);
+      if (c.charset) {
+        setenv("VEXA_CHARSET", c.charset, 1);
+      } else {
+        unsetenv("VEXA_CHARSET");
+      }
+      std::unique_ptr<Platform> host = MakePosixPlatform();
+      if (write(ready[1], "r", 1) != 1) _exit(9);
+      std::vector<int> keys;
+      while (keys.empty() || keys.back() != 13) {
+        if (host->RemoteInputEnded()) _exit(2);
+        host->WaitForKeys(-1);
+        while (host->RemoteInputReady()) keys.push_back(host->ReadRemoteKey());
+      }
+      host->WriteOutput("\xb3\x82\r\n");
+      host->FlushOutput();
+      const std::vector<int> expected =
+          c.utf8 ? std::vector<int>{130, 13} : std::vector<int>{0xC3, 0xA9, 13};
+      _exit(keys == expected ? 0 : 1);
+    }
+    for (int fd : {input[0], output[1], errors[1], ready[1]}) close(fd);
+    char mark = 0;
+    ASSERT_EQ(read(ready[0], &mark, 1), 1);  // raw mode is on: the caller may type
+    const int typedOn = c.terminal ? master : input[1];
+    ASSERT_EQ(write(typedOn, "\xc3\xa9\r", 3), 3);
+    int status = 0;
+    std::string shown;
+    if (c.terminal) {
+      shown = DrainUntilExit(master, pid, status);
+    } else {
+      waitpid(pid, &status, 0);
+      char block[64];
+      const ssize_t n = read(output[0], block, sizeof block);
+      if (n > 0) shown.assign(block, static_cast<size_t>(n));
+    }
+    char block[256];
+    const ssize_t n = read(errors[0], block, sizeof block);
+    const std::string warning = n > 0 ? std::string(block, static_cast<size_t>(n)) : "";
+    for (int fd : {input[1], output[0], errors[0], ready[0]}) close(fd);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(shown, c.utf8 ? "\u2502\u00e9\r\n" : "\xb3\x82\r\n");
+    EXPECT_EQ(warning, c.warning);
+  }
 }
 
 TEST_F(PtyTest, HangUpEndsTheInputAndWakesTheWait) {
@@ -186,7 +300,7 @@ TEST_F(PtyTest, KeysDecodedFromTheTerminal) {
         std::unique_ptr<Platform> host = MakePosixPlatform();
         const char ready = 'r';
         if (write(toChild[1], &ready, 1) != 1) return 9;
-        const std::vector<int> expected = {'a', 0, 72, 8, 27};
+        const std::vector<int> expected = {'a', ExtendedKey(72), 8, 27};
         std::vector<int> keys;
         while (keys.size() < expected.size() && !host->RemoteInputEnded()) {
           host->WaitForKeys(-1);
@@ -206,23 +320,6 @@ TEST_F(PtyTest, KeysDecodedFromTheTerminal) {
   close(toChild[1]);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
-}
-
-// Reads what the child wrote to the terminal until the child is done.
-std::string DrainUntilExit(int master, pid_t pid, int& status) {
-  std::string got;
-  for (;;) {
-    struct pollfd entry {
-      master, POLLIN, 0
-    };
-    if (poll(&entry, 1, 50) > 0 && (entry.revents & POLLIN)) {
-      char block[256];
-      const ssize_t n = read(master, block, sizeof block);
-      if (n > 0) got.append(block, static_cast<size_t>(n));
-      continue;
-    }
-    if (waitpid(pid, &status, WNOHANG) == pid) return got;
-  }
 }
 
 TEST_F(PtyTest, CallerLineShownAsUtf8OnlyOnAUtf8Terminal) {
@@ -283,14 +380,15 @@ TEST_F(PtyTest, LocalScreenAndKeyboardOnATerminal) {
       while (host->LocalKeyPressed()) keys.push_back(host->ReadLocalKey());
       if (host->RemoteInputReady()) _exit(2);
     }
-    if (keys != std::vector<int>{0, 80, 26}) _exit(3);
+    // The terminal is UTF-8: the e with acute accent typed there is the PC's 130.
+    if (keys != std::vector<int>{ExtendedKey(80), 130, 26}) _exit(3);
     host.reset();
     _exit(IsCooked(local) ? 0 : 4);
   }
-  // The sysop presses Down, then Ctrl-Z.
+  // The sysop presses Down, types an e with acute accent, then Ctrl-Z.
   char mark = 0;
   ASSERT_EQ(read(ready[0], &mark, 1), 1);
-  ASSERT_EQ(write(master, "\x1b[B\x1a", 4), 4);
+  ASSERT_EQ(write(master, "\x1b[B\xc3\xa9\x1a", 6), 6);
   int status = 0;
   const std::string shown = DrainUntilExit(master, pid, status);
   for (int fd : {input[0], input[1], ready[0], ready[1]}) close(fd);
@@ -489,7 +587,7 @@ TEST_F(PtyTest, RestoreAfterThePlatformLeavesReusedDescriptorsAlone) {
 TEST(PipeTest, BytesAsTheyComeThenTheEnd) {
   int input[2];
   ASSERT_EQ(pipe(input), 0);
-  ASSERT_EQ(write(input[1], "x\x1b[A\x7f", 5), 5);
+  ASSERT_EQ(write(input[1], "x\0y\x1b[A\x7f", 7), 7);
   close(input[1]);
   const int status = RunChild(input[0], 2, [] {
     std::unique_ptr<Platform> host = MakePosixPlatform();
@@ -498,9 +596,10 @@ TEST(PipeTest, BytesAsTheyComeThenTheEnd) {
       host->WaitForKeys(1000);
       while (host->RemoteInputReady()) keys.push_back(host->ReadRemoteKey());
     }
-    // A pipe's bytes are not decoded: a remote caller's terminal sends what it sends, except
-    // that its DEL (the Backspace key of most terminals) becomes backspace.
-    return keys == std::vector<int>{'x', 27, '[', 'A', 8} ? 0 : 1;
+    // A pipe's bytes are not decoded: a remote caller's terminal sends what it sends, a NUL is
+    // a key of its own, and its DEL (the Backspace key of most terminals) becomes backspace.
+    if (host->RemoteInputIsFile()) return 2;  // the end of a pipe is a caller who hung up
+    return keys == std::vector<int>{'x', 0, 'y', 27, '[', 'A', 8} ? 0 : 1;
   });
   close(input[0]);
   ASSERT_TRUE(WIFEXITED(status));
@@ -566,6 +665,110 @@ TEST(PipeTest, ClosedStandardInputIsNoInput) {
   });
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST(PosixPlatformTest, StandardInputThatIsNoCallersLine) {
+  // /dev/null and a regular file are no caller: their end is input used up. A pipe, a socket
+  // and a terminal are a caller's line: their end is a hang-up.
+  char pattern[] = "/tmp/vexa-keys-XXXXXX";
+  const int file = mkstemp(pattern);
+  ASSERT_GE(file, 0);
+  unlink(pattern);
+  int pipeEnds[2], sockets[2], master, slave;
+  ASSERT_EQ(pipe(pipeEnds), 0);
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sockets), 0);
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  const int devNull = open("/dev/null", O_RDONLY);
+  const struct {
+    const char* name;
+    int fd;
+    bool isFile;
+  } cases[] = {
+      {"/dev/null", devNull, true},   {"a regular file", file, true},
+      {"a pipe", pipeEnds[0], false}, {"a socket", sockets[0], false},
+      {"a terminal", slave, false},
+  };
+  for (const auto& c : cases) {
+    const int status = RunChild(c.fd, 2, [&c] {
+      std::unique_ptr<Platform> host = MakePosixPlatform();
+      return host->RemoteInputIsFile() == c.isFile ? 0 : 1;
+    });
+    ASSERT_TRUE(WIFEXITED(status)) << c.name;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << c.name;
+  }
+  for (int fd : {file, pipeEnds[0], pipeEnds[1], sockets[0], sockets[1], master, slave, devNull}) {
+    close(fd);
+  }
+}
+
+TEST(PosixPlatformTest, LastingErrorEndsItsSourceWithoutSpinning) {
+  // The platform's poll and read made to fail for one source: poll() itself failing, or poll
+  // saying "error" while read has nothing. The wait retries after a pause, never at once, and
+  // once the error has lasted the source ends: the caller's line as a hang-up, the local
+  // keyboard alone (the caller's keys still come).
+  enum class Fault { kPollFails, kErrorWithoutData };
+  const struct {
+    bool keyboard;
+    Fault fault;
+  } cases[] = {
+      {false, Fault::kPollFails},
+      {false, Fault::kErrorWithoutData},
+      {true, Fault::kPollFails},
+      {true, Fault::kErrorWithoutData},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.keyboard ? "keyboard, " : "caller, ") +
+                 (c.fault == Fault::kPollFails ? "poll fails" : "error without data"));
+    int master, slave, input[2];
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    ASSERT_EQ(pipe(input), 0);  // the caller's line stays open and quiet
+    const std::string console = ptsname(master);
+    const int status = RunChild(input[0], 2, [&] {
+      if (c.keyboard) setenv("VEXA_CONSOLE", console.c_str(), 1);
+      // The failing source: standard input, or the one terminal (the keyboard).
+      const auto failing = [&c](int fd) { return c.keyboard ? isatty(fd) == 1 : fd == 0; };
+      int polls = 0;
+      KeyCalls calls;
+      calls.poll = [&](struct pollfd* fds, nfds_t count, int timeout) {
+        ++polls;
+        bool hit = false;
+        for (nfds_t i = 0; i < count; ++i) hit = hit || failing(fds[i].fd);
+        if (!hit) return ::poll(fds, count, timeout);
+        if (c.fault == Fault::kPollFails) {
+          errno = ENOMEM;
+          return -1;
+        }
+        for (nfds_t i = 0; i < count; ++i) fds[i].revents = failing(fds[i].fd) ? POLLERR : 0;
+        return 1;
+      };
+      calls.read = [&](int fd, void* buffer, size_t size) -> ssize_t {
+        if (failing(fd)) {
+          errno = EAGAIN;
+          return -1;
+        }
+        return ::read(fd, buffer, size);
+      };
+      std::unique_ptr<Platform> host = MakePosixPlatform(calls);
+      if (c.keyboard && !host->HasLocalKeyboard()) return 1;
+      const auto ended = [&] {
+        return c.keyboard ? !host->HasLocalKeyboard() : host->RemoteInputEnded();
+      };
+      for (int i = 0; i < 100 && !ended(); ++i) host->WaitForKeys(c.keyboard ? 100 : -1);
+      if (!ended()) return 2;
+      if (polls > 500) return 3;  // a spin would have polled many thousand times
+      if (!c.keyboard) {
+        host->WaitForKeys(-1);  // returns at once: the caller is gone
+        return host->RemoteInputReady() ? 4 : 0;
+      }
+      if (host->RemoteInputEnded()) return 5;
+      if (write(input[1], "k", 1) != 1) return 9;
+      host->WaitForKeys(-1);
+      return host->RemoteInputReady() && host->ReadRemoteKey() == 'k' ? 0 : 6;
+    });
+    for (int fd : {master, slave, input[0], input[1]}) close(fd);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+  }
 }
 
 TEST(PosixPlatformTest, ClockRandomAndEnvironment) {

@@ -78,6 +78,7 @@ class Screen {
       const std::string mark(bytes.substr(i + 1, end - i - 1));
       if (mark == "clear") {
         Command('J', "2");
+        Command('H', "");  // the local screen homes the cursor when it clears
       } else if (mark == "down") {
         Command('B', "");
       } else if (mark == "left") {
@@ -116,12 +117,10 @@ class Screen {
   void Command(char command, const std::string& parameters) {
     if (command == 'H') {
       const size_t semicolon = parameters.find(';');
-      row = std::stoi(parameters.substr(0, semicolon));
-      column = std::stoi(parameters.substr(semicolon + 1));
+      row = parameters.empty() ? 1 : std::stoi(parameters.substr(0, semicolon));
+      column = parameters.empty() ? 1 : std::stoi(parameters.substr(semicolon + 1));
     } else if (command == 'J') {
-      Clear();  // as the PC's ANSI driver does, clearing also homes the cursor
-      row = 1;
-      column = 1;
+      Clear();  // as xterm, PuTTY and tmux do: the cursor stays where it was
     } else if (command == 'B') {
       ++row;
     } else if (command == 'D') {
@@ -183,7 +182,7 @@ TEST(AnsiScreen, SendsSequencesAndMovesTheLocalScreen) {
   CursorLeft(chat.run);
   MoveCursor(chat.run, 24, 80);
   MoveCursor(chat.run, 2, 3);
-  EXPECT_EQ(chat.host.output, "\x1b[2J\x1b[B\x1b[D\x1b[24;80H\x1b[2;3H");
+  EXPECT_EQ(chat.host.output, "\x1b[2J\x1b[H\x1b[B\x1b[D\x1b[24;80H\x1b[2;3H");
   EXPECT_EQ(chat.host.local, "{clear}{down}{left}{24,80}{2,3}");
 }
 
@@ -194,7 +193,7 @@ TEST(AnsiScreen, LocalCallerOrNoDoorLeavesTheLocalScreenAlone) {
     chat.run.output.LocalCall = door;  // door with a local caller, or no door at all
     ClearScreen(chat.run);
     MoveCursor(chat.run, 5, 7);
-    EXPECT_EQ(chat.host.output, "\x1b[2J\x1b[5;7H");
+    EXPECT_EQ(chat.host.output, "\x1b[2J\x1b[H\x1b[5;7H");
     EXPECT_EQ(chat.host.local, "");
   }
 }
@@ -379,26 +378,25 @@ TEST(RunChat, CallerNotInUserFileGetsAnEmptyRightTitle) {
 }
 
 TEST(RunChat, ExtendedKeysTypeNothingFromEitherSide) {
+  constexpr int kUp = platform::ExtendedKey(72);
+  constexpr int kF1 = platform::ExtendedKey(59);
   struct Case {
-    std::vector<std::pair<bool, std::string>> keys;  // (local, typed)
+    std::vector<std::pair<bool, std::vector<int>>> keys;  // (local, keys)
     const char* upper;
     const char* lower;
   };
   const Case cases[] = {
-      {{{true, std::string("a\0H\0Pb", 6)}}, "ab", ""},
-      // the caller's cursor keys arrive as 0 and a scan code too
-      {{{false, std::string("a\0H\0Pb", 6)}}, "", "ab"},
-      // a lone NUL from the caller is ignored and takes no other key with it
-      {{{false, std::string("\0", 1)}, {true, "x"}, {false, "b"}}, "x", "b"},
+      {{{true, {'a', kUp, kF1, 'b'}}}, "ab", ""},
+      // the cursor keys of a caller at a terminal, as its decoder gives them
+      {{{false, {'a', kUp, kF1, 'b'}}}, "", "ab"},
+      // a NUL from the caller is ignored and takes no other key with it
+      {{{false, {0}}, {true, {'x'}}, {false, {'b'}}}, "x", "b"},
+      {{{false, {'a', 0, 'H', 0, 'P', 'b'}}}, "", "aHPb"},
   };
   for (const Case& c : cases) {
     ChatRun chat;
-    for (const auto& [local, typed] : c.keys) {
-      if (local) {
-        chat.host.Local(typed);
-      } else {
-        chat.host.Remote(typed);
-      }
+    for (const auto& [local, keys] : c.keys) {
+      for (int key : keys) chat.host.script.emplace_back(local, key);
     }
     chat.host.Local(std::string(1, kCtrlZ));
     RunChat(chat.run);

@@ -31,12 +31,12 @@ TEST(WaitForInputTest, LocalKeyboardIsReadOnlyInDoorMode) {
   {
     InputRun r;
     r.run.options.door = true;
-    r.host.localKeys = {'L', 0, 72};
+    r.host.localKeys = {'L', platform::ExtendedKey(72)};
     r.host.Keys("R");
     EXPECT_EQ(WaitForInput(r.run), 'L');
     EXPECT_TRUE(r.run.input.LastKeyLocal);
-    EXPECT_EQ(WaitForInput(r.run), 0);  // an extended key: 0, then its scan code
-    EXPECT_EQ(WaitForInput(r.run), 72);
+    EXPECT_EQ(WaitForInput(r.run), platform::ExtendedKey(72));  // one key, with its scan code
+    EXPECT_TRUE(r.run.input.LastKeyLocal);
     EXPECT_EQ(WaitForInput(r.run), 'R');
     EXPECT_FALSE(r.run.input.LastKeyLocal);
   }
@@ -94,10 +94,11 @@ TEST(AskNumberTest, KeepsTheDigitsAndChecksTheirCount) {
        "Number: 1234567890123\r\nThat number is too long!\r\n\r\n"
        "(The phone phone number must be a full 9 digits)\r\nNumber: \a\a12\r\n"},
       {3, "---- 123\r", "123", "Number: ---- 123\r\n"},
+      // A NUL from the caller is one key of its own: a bell, and the 5 after it is kept.
       {3,
        "12\0"
        "53\r"sv,
-       "123", "Number: 12\a3\r\n"},  // extended key 0, 53: no digit 5
+       "1253", "Number: 12\a53\r\n"},
       // A fewest count above ten digits would refuse every number; it counts as ten.
       {11, "123456789\r1234567890\r", "1234567890",
        "Number: 123456789\r\nThat number is too short!\r\n\r\n"
@@ -176,7 +177,7 @@ TEST(ReadersTest, LoneNulFromTheCallerRingsTheBellAndKeepsTheNextKey) {
 TEST(ReadersTest, LocalExtendedKeyIsRefusedAsAWhole) {
   InputRun r;
   r.run.options.door = true;
-  r.host.localKeys = {'a', 0, 'H'};
+  r.host.localKeys = {'a', platform::ExtendedKey('H')};
   r.host.KeyAt(1000, "b\r");
   EXPECT_EQ(AskText(r.run, "Password"), "ab");
   EXPECT_EQ(r.host.output, "Password: .\a.\r\n");
@@ -202,8 +203,8 @@ TEST(AskTextTest, EchoesDotsAndKeepsTheWordAsTyped) {
       {"ab!c d\r", "abcd", "..\a.\a."},
       {"\bab\b\r", "a", "\a..\b \b"},
       {"\xe9z\r", "z", "\a."},  // a PC character outside the word set
-      // A cursor key is refused as a whole: its scan code (72, "H") is not taken as a letter.
-      {"a\0Hb\r"sv, "ab", ".\a."},
+      // A NUL and then an H from the caller are two keys: the H is no scan code.
+      {"a\0Hb\r"sv, "aHb", ".\a.."},
       {"abcdefghijKLMNOPQRST123\r", "abcdefghijKLMNOPQRST", "......................."},
       {"\r", "", ""},
   };

@@ -1,0 +1,136 @@
+// What the fault tests share: a copy of the demo BBS, runs of the built vexa on it on a fixed
+// day, a small disk of its own that can be filled to the last page, and the files' state before
+// and after a run, so a test can tell whole files from half-written ones.
+#pragma once
+
+#include <errno.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "e2e/FakeTime.h"
+#include "e2e/RunVexa.h"
+
+namespace vexa::testing {
+
+// A tmpfs of the given size mounted on a fresh temporary directory, unmounted at the end.
+class SmallDisk {
+ public:
+  explicit SmallDisk(const std::string& size) {
+    const std::string options = "size=" + size;
+    if (mount("tmpfs", top_.path().c_str(), "tmpfs", 0, options.c_str()) == 0) {
+      mounted_ = true;
+    } else {
+      why_ = std::string("cannot mount a tmpfs here: ") + strerror(errno);
+    }
+  }
+  ~SmallDisk() {
+    if (mounted_) umount2(top_.path().c_str(), MNT_DETACH);
+  }
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+
+  bool mounted() const { return mounted_; }
+  const std::string& why() const { return why_; }
+  const std::string& path() const { return top_.path(); }
+
+  // Fills the disk with one-page files until not one more page fits, then frees `pagesLeft`
+  // pages again; a one-page write on tmpfs either fits whole or not at all.
+  void Fill(int pagesLeft) {
+    const std::string page(4096, 'f');
+    std::vector<std::string> fillers;
+    for (int i = 0;; ++i) {
+      const std::string name = path() + "/FILLER." + std::to_string(i);
+      const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      ASSERT_GE(fd, 0) << name;
+      const ssize_t n = write(fd, page.data(), page.size());
+      close(fd);
+      if (n != static_cast<ssize_t>(page.size())) {
+        unlink(name.c_str());
+        break;
+      }
+      fillers.push_back(name);
+      ASSERT_LT(i, 100000) << "the disk never filled";
+    }
+    for (int i = 0; i < pagesLeft && !fillers.empty(); ++i) {
+      unlink(fillers.back().c_str());
+      fillers.pop_back();
+    }
+  }
+
+ private:
+  TempDir top_;
+  bool mounted_ = false;
+  std::string why_;
+};
+
+// Every regular file under a directory, by path relative to it, with its bytes.
+inline std::map<std::string, std::string> FilesUnder(const std::string& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
+    if (!entry.is_regular_file()) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::stringstream content;
+    content << in.rdbuf();
+    files[std::filesystem::relative(entry.path(), dir).string()] = content.str();
+  }
+  return files;
+}
+
+// The demo BBS copied into a directory (made when missing), and vexa run on it at 18:50 on
+// Wednesday 23 December 2026, in UTC, with the BBS as current directory.
+struct FaultBbs {
+  std::string dir;
+  explicit FaultBbs(std::string where) : dir(std::move(where)) {
+    std::filesystem::create_directories(dir);
+    std::filesystem::copy(std::string(VEXA_SOURCE_DIR) + "/examples/demo-bbs", dir,
+                          std::filesystem::copy_options::recursive |
+                              std::filesystem::copy_options::overwrite_existing);
+  }
+  std::string File(const std::string& name) const { return dir + "/" + name; }
+  void Write(const std::string& name, const std::string& bytes) const {
+    std::ofstream(File(name), std::ios::binary | std::ios::trunc) << bytes;
+  }
+  std::string Read(const std::string& name) const {
+    std::ifstream in(File(name), std::ios::binary);
+    std::stringstream content;
+    content << in.rdbuf();
+    return content.str();
+  }
+  std::vector<std::string> Env() const {
+    std::vector<std::string> env = FakeTimeEnv("2026-12-23 18:50:00");
+    env.push_back("NO_FAKE_STAT=1");
+    env.push_back("GTPATH=" + dir);
+    return env;
+  }
+  VexaResult Run(std::vector<std::string> args, std::string input = "") const {
+    VexaRun request;
+    request.args = std::move(args);
+    request.input = std::move(input);
+    request.env = Env();
+    request.workDir = dir;
+    return RunVexa(request);
+  }
+};
+
+// The names of temporary files ("<name>.tmp.<pid>") anywhere under a directory.
+inline std::vector<std::string> TemporaryFilesUnder(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find(".tmp.") != std::string::npos) names.push_back(name);
+  }
+  return names;
+}
+
+}  // namespace vexa::testing

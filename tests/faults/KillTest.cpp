@@ -1,0 +1,160 @@
+// vexa killed outright (SIGKILL) at random moments of runs that write: VEXA.CNF with its
+// repeatable entries, a GT.LOG tag line, DOOR.SYS, a message to the sysop. After every run each
+// file is either as it was before the run or as a run that was not killed leaves it, never
+// anything in between; a temporary file left by a kill belongs to the killed run and is gone
+// once later runs have written the same file.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <time.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "FaultBbs.h"
+#include "e2e/VexaProcess.h"
+
+namespace vexa::testing {
+namespace {
+
+struct Kind {
+  const char* what;
+  std::vector<std::string> args;
+  std::string input;
+};
+
+const Kind kKinds[] = {
+    {"settings and a tag line", {"noANSI", "nowork", "USdate", "stamp", "entered", "messages"}, ""},
+    {"DOOR.SYS", {"door", "door.sys"}, ""},
+    {"a message to the sysop", {"noANSI", "verify"}, "111111111\r\r"},
+};
+
+// Settings that every run of the first kind changes, with Define entries whose order each
+// write-back flips, so a file written half way would show.
+std::string BaseSettings(int round) {
+  std::string settings =
+      "Country = 'Round " + std::to_string(round) +
+      "'\r\nPause = 'Enter'\r\nVerifyOdds = 1\r\nVerifyTries = 1\r\nStamp weekly = 'Weekly'\r\n";
+  for (int i = 0; i < 60; ++i) {
+    settings += "Define d" + std::to_string(i) + " = 'time created time created'\r\n";
+  }
+  return settings;
+}
+
+// The files of a BBS without the lock files, which stay by design, and temporary files, which
+// are looked at on their own.
+std::map<std::string, std::string> DataFiles(const std::string& dir) {
+  std::map<std::string, std::string> files = FilesUnder(dir);
+  for (auto it = files.begin(); it != files.end();) {
+    const bool skip = it->first.ends_with(".lock") || it->first.find(".tmp.") != std::string::npos;
+    it = skip ? files.erase(it) : std::next(it);
+  }
+  return files;
+}
+
+TEST(KillTest, EveryFileIsAsBeforeOrAsAfterAndNoTemporaryFileStays) {
+  if (!HaveFakeTime()) GTEST_SKIP() << "faketime is not installed";
+  TempDir top;
+  const FaultBbs bbs(top.File("bbs"));
+  const FaultBbs oracle(top.File("oracle"));
+  // The board's call log is there already (a kill between creating a missing one and its first
+  // write leaves it empty, which reads as a log of no calls).
+  bbs.Write("GT.LOG", "12-22 10:00   Jane Caller from Demoland\r\n");
+  // The sanitizer build runs several times slower: fewer rounds keep its cost near the other's.
+#ifdef VEXA_SANITIZER_RUNTIME
+  const int rounds = 90;
+#else
+  const int rounds = 300;
+#endif
+  std::mt19937 random(12);
+  int killed = 0, changedAndKilled = 0, mixed = 0;
+  for (int round = 0; round < rounds; ++round) {
+    const Kind& kind = kKinds[round % 3];
+    SCOPED_TRACE(std::string(kind.what) + ", round " + std::to_string(round));
+    if (round % 3 == 0) bbs.Write("VEXA.CNF", BaseSettings(round));
+    if (round % 3 == 1) bbs.Write("DOOR.SYS", "older door file " + std::to_string(round) + "\r\n");
+    const std::map<std::string, std::string> before = DataFiles(bbs.dir);
+
+    // What the run leaves when it is not killed: the same run on a copy of the same files.
+    std::filesystem::remove_all(oracle.dir);
+    std::filesystem::copy(bbs.dir, oracle.dir, std::filesystem::copy_options::recursive);
+    for (const std::string& name : TemporaryFilesUnder(oracle.dir)) {
+      for (const auto& entry : std::filesystem::recursive_directory_iterator(oracle.dir)) {
+        if (entry.path().filename() == name) std::filesystem::remove(entry.path());
+      }
+    }
+    const auto started = std::chrono::steady_clock::now();
+    const VexaResult whole = oracle.Run(kind.args, kind.input);
+    const auto took = std::chrono::steady_clock::now() - started;
+    ASSERT_EQ(whole.exitCode, 0) << whole.err;
+    const std::map<std::string, std::string> after = DataFiles(oracle.dir);
+    ASSERT_NE(after, before) << "the run changed nothing";
+
+    // The same run here, killed after a random part of the time a whole run takes.
+    VexaProcess run(kind.args, bbs.Env(), bbs.dir, true);
+    run.Type(kind.input);
+    run.CloseInput();
+    const auto waitNs = std::uniform_int_distribution<int64_t>(
+        0, std::chrono::duration_cast<std::chrono::nanoseconds>(took).count())(random);
+    const timespec wait{0, static_cast<long>(waitNs % 1000000000)};
+    nanosleep(&wait, nullptr);
+    kill(run.pid(), SIGKILL);
+    run.Wait();
+    const bool wasKilled = run.endSignal() == SIGKILL;
+    killed += wasKilled;
+
+    const std::map<std::string, std::string> now = DataFiles(bbs.dir);
+    int asBefore = 0, asAfter = 0;
+    for (const auto& [name, bytes] : now) {
+      const auto old = before.find(name);
+      const auto made = after.find(name);
+      const bool isOld = old != before.end() && old->second == bytes;
+      const bool isNew = made != after.end() && made->second == bytes;
+      EXPECT_TRUE(isOld || isNew) << name << " is neither as before nor as after (" << bytes.size()
+                                  << " bytes)";
+      if (isOld && !isNew) ++asBefore;
+      if (isNew && !isOld) ++asAfter;
+    }
+    for (const auto& [name, bytes] : before) {
+      EXPECT_TRUE(now.contains(name) || !after.contains(name)) << name << " is gone";
+    }
+    if (wasKilled && asAfter > 0) ++changedAndKilled;
+    if (asAfter > 0 && asBefore > 0) ++mixed;
+    if (!wasKilled) {
+      ASSERT_TRUE(now == after) << "a whole run left other files";
+    }
+
+    // A temporary file left here is a killed run's; a run that ended removed every one of the
+    // files it wrote (VEXA.CNF by every run, DOOR.SYS by the second kind).
+    for (const std::string& name : TemporaryFilesUnder(bbs.dir)) {
+      const pid_t owner = std::stoi(name.substr(name.rfind('.') + 1));
+      EXPECT_TRUE(kill(owner, 0) != 0 && errno == ESRCH) << name << " of a live process";
+      if (!wasKilled) {
+        EXPECT_FALSE(name.starts_with("VEXA.CNF.")) << name << " stayed after a whole run";
+        EXPECT_FALSE(round % 3 == 1 && name.starts_with("DOOR.SYS."))
+            << name << " stayed after a whole run";
+      }
+    }
+    if (::testing::Test::HasFailure()) return;
+  }
+  // The kills did land inside runs, some of them after a file was written.
+  EXPECT_GT(killed, rounds / 4);
+  EXPECT_GT(changedAndKilled, 0);
+  std::cout << killed << " of " << rounds << " runs killed, " << changedAndKilled
+            << " of them after writing, " << mixed << " between two files\n";
+
+  // Whole runs of every kind afterwards work, and leave no temporary file.
+  bbs.Write("VEXA.CNF", BaseSettings(rounds));
+  for (const Kind& kind : kKinds) {
+    const VexaResult result = bbs.Run(kind.args, kind.input);
+    EXPECT_EQ(result.exitCode, 0) << kind.what << ": " << result.err;
+  }
+  const std::vector<std::string> left = TemporaryFilesUnder(bbs.dir);
+  EXPECT_TRUE(left.empty()) << left.size() << " left, first " << left.front();
+}
+
+}  // namespace
+}  // namespace vexa::testing
