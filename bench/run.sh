@@ -29,6 +29,9 @@ printf '%-34s %10.3f %10.3f %8.2f   (goal <= 4, %d runs, base /bin/true)\n' \
 if [ -x "$root/bench/messages.sh" ]; then
   "$root/bench/messages.sh" "$vexa"
 fi
+if [ -x "$root/bench/netmail.sh" ]; then
+  "$root/bench/netmail.sh" "$vexa"
+fi
 if [ -x "$root/bench/pause_cpu.sh" ]; then
   "$root/bench/pause_cpu.sh" "$vexa"
 fi

@@ -126,21 +126,77 @@ class LogLines {
   bool skipLf_ = false;
 };
 
-// Words 1 to 8 of a line (words are separated by spaces), empty where the line has fewer.
-struct LineWords {
-  std::array<std::string_view, 9> word{};  // word[0] is unused
+// The words of a line one after another (words are separated by spaces); an empty word once
+// the line has no more.
+struct WordCursor {
+  std::string_view line;
+  size_t at = 0;
 
-  explicit LineWords(std::string_view line) {
-    size_t at = 0;
-    for (size_t n = 1; n < word.size(); ++n) {
-      while (at < line.size() && line[at] == ' ') ++at;
-      if (at >= line.size()) break;
-      size_t end = at;
-      while (end < line.size() && line[end] != ' ') ++end;
-      word[n] = line.substr(at, end - at);
-      at = end;
+  std::string_view Next() {
+    while (at < line.size() && line[at] == ' ') ++at;
+    const size_t begin = at;
+    while (at < line.size() && line[at] != ' ') ++at;
+    return line.substr(begin, at - begin);
+  }
+  // The rest of the line from the next word to the end of its last word.
+  std::string_view Rest() {
+    while (at < line.size() && line[at] == ' ') ++at;
+    size_t end = line.size();
+    while (end > at && line[end - 1] == ' ') --end;
+    return line.substr(at, end - at);
+  }
+};
+
+// The nodelist's addresses in a table of their own for the report's many lookups: an address of
+// at most 7 characters packs into one 64-bit key, and the table gives, as the walk of the list
+// from its head would, the first entry of each address.
+class AddressIndex {
+ public:
+  explicit AddressIndex(std::vector<NodelistEntry>& entries) : entries_(entries) {
+    size_t size = 16;
+    while (size < entries.size() * 2) size *= 2;
+    slots_.assign(size, Slot{});
+    shift_ = 64;
+    for (size_t n = size; n > 1; n /= 2) --shift_;
+    for (size_t i = 0; i < entries.size(); ++i) {
+      const std::string& address = entries[i].Address;
+      if (address.size() > kAddressMax) continue;
+      const uint64_t key = Key(address);
+      size_t slot = Home(key);
+      while (slots_[slot].entry >= 0 && slots_[slot].key != key) slot = (slot + 1) & (size - 1);
+      if (slots_[slot].entry < 0) slots_[slot] = Slot{key, static_cast<int32_t>(i)};
     }
   }
+
+  NodelistEntry* Find(std::string_view address) const {
+    if (address.size() > kAddressMax) return nullptr;
+    const uint64_t key = Key(address);
+    for (size_t slot = Home(key);; slot = (slot + 1) & (slots_.size() - 1)) {
+      const Slot& s = slots_[slot];
+      if (s.entry < 0) return nullptr;
+      if (s.key == key) return &entries_[static_cast<size_t>(s.entry)];
+    }
+  }
+
+ private:
+  struct Slot {
+    uint64_t key = 0;
+    int32_t entry = -1;
+  };
+  static uint64_t Key(std::string_view address) {
+    uint64_t key = address.size();
+    for (size_t i = 0; i < address.size(); ++i) {
+      key |= static_cast<uint64_t>(static_cast<unsigned char>(address[i])) << (8 * (i + 1));
+    }
+    return key;
+  }
+  size_t Home(uint64_t key) const {
+    return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> shift_);
+  }
+
+  std::vector<NodelistEntry>& entries_;
+  std::vector<Slot> slots_;
+  int shift_ = 60;
 };
 
 // Two characters of the line from position (counted from 0) read as a number, leading spaces
@@ -183,9 +239,13 @@ struct NetmailSession {
 
 class NetmailReader {
  public:
-  explicit NetmailReader(Run& run) : run_(run), detail_(!run.options.nodetail) {}
+  NetmailReader(Run& run, const AddressIndex* index)
+      : run_(run), index_(index), detail_(!run.options.nodetail) {}
 
   void Line(std::string_view line) {
+    WordCursor words{line};
+    words.Next();
+    const std::string_view time = words.Next();
     const app::RunOptions& options = run_.options;
     if (options.today || options.last24hr) {
       const int month = TwoCharNumber(line, 0);
@@ -195,22 +255,24 @@ class NetmailReader {
       if (options.today && !isToday) return;
       if (options.last24hr && !isToday) {
         const bool isYesterday = month == today.YesterdayMonth && day == today.YesterdayDay;
-        if (!isYesterday) return;
-        if (!(dates::ClockKey(LineWords(line).word[2]) > today.ClockCompare)) return;
+        if (!isYesterday || !(dates::ClockKey(time) > today.ClockCompare)) return;
       }
     }
-    const LineWords words(line);
-    const std::string_view event = words.word[3];
+    const std::string_view event = words.Next();
     if (event == "BIRX:" || event == "ZMRX:" || event == "RECV:") {
-      Transfer(words, true);
+      Transfer(event, words, true);
     } else if (event == "BITX:" || event == "ZMTX:" || event == "XMIT:") {
-      Transfer(words, false);
-    } else if ((event == "HOST" || event == "ACCEPT") && words.word[4] == "ID:") {
-      Address(words);
+      Transfer(event, words, false);
+    } else if (event == "HOST" || event == "ACCEPT") {
+      if (words.Next() == "ID:") {
+        Address(words);
+      } else {
+        Remark(line);
+      }
     } else if (event == "ANSWER" || event == "CONNECT") {
-      Connect(line, words);
+      Connect(line, time, event == "ANSWER", words);
     } else if (event == "REMOTE") {
-      Remote(line, words);
+      Remote(words);
     } else if (event == "END") {
       if (session_.current != nullptr && session_.temporary &&
           session_.current == &*session_.temporary) {
@@ -218,29 +280,39 @@ class NetmailReader {
         session_.current = nullptr;
       }
     } else if (event == "DISCONNECT") {
-      Disconnect(words);
+      Disconnect(words.Next());
     } else if (event == "START") {
       ++session_.startCount;
     } else if (event == "RECV" || event == "FORWARD" || event == "XMIT" || event == "ECHO" ||
                event == "REPROCESSING") {
       // Nothing to show.
-    } else if (session_.remark.empty()) {
-      session_.remark = text::Cut(text::ExtractWords(line, 3, 97), kLineMax);
+    } else {
+      Remark(line);
     }
   }
 
   bool AnySession() const { return session_.anySession; }
 
  private:
-  void Connect(std::string_view line, const LineWords& words) {
+  void Remark(std::string_view line) {
+    if (session_.remark.empty())
+      session_.remark = text::Cut(text::ExtractWords(line, 3, 97), kLineMax);
+  }
+
+  void Connect(std::string_view line, std::string_view time, bool answer, WordCursor& words) {
     NetmailSession& s = session_;
     s.anySession = true;
-    const bool answer = words.word[3] == "ANSWER";
     s.identified = s.transferred = false;
     s.remark.clear();
     s.inbound = answer;
-    s.crash = words.word[answer ? 5 : 7] == "CRASH!";
-    s.speed = SpeedOf(words.word[4]);
+    s.speed = SpeedOf(words.Next());
+    const std::string_view fifth = words.Next();
+    if (answer) {
+      s.crash = fifth == "CRASH!";
+    } else {
+      words.Next();
+      s.crash = words.Next() == "CRASH!";
+    }
     if (!detail_) return;
     Say(run_, 15, RightAligned(s.startCount, 2));
     std::string date;
@@ -249,17 +321,19 @@ class NetmailReader {
       const std::string day = dates::TwoDigits(std::to_string(TwoCharNumber(line, 3)));
       date = run_.settings.USdate ? " " + month + "-" + day : " " + day + "/" + month;
     }
-    SayData(run_, answer ? 2 : 4,
-            date + " " + dates::FormatClock(words.word[2], run_.settings.USdate));
+    SayData(run_, answer ? 2 : 4, date + " " + dates::FormatClock(time, run_.settings.USdate));
     Say(run_, s.speed >= 9600 ? 11 : 9, RightAligned(s.speed / 100, 3));
   }
 
-  void Address(const LineWords& words) {
+  void Address(WordCursor& words) {
     NetmailSession& s = session_;
     s.identified = true;
-    const std::string address = text::Cut(words.word[5], kAddressMax);
-    NodelistEntry* entry =
-        run_.nodelist.NodelistLoaded ? FindNodeByAddress(run_, address) : nullptr;
+    const std::string_view address = words.Next().substr(0, kAddressMax);
+    NodelistEntry* entry = nullptr;
+    if (index_ != nullptr) {
+      entry = index_->Find(address);
+      run_.nodelist.Current = entry;
+    }
     if (entry != nullptr) {
       s.notInNodelist = false;
       s.current = entry;
@@ -276,17 +350,20 @@ class NetmailReader {
       s.temporary.emplace();
       s.current = &*s.temporary;
     }
-    s.current->Stats.ProgramCode = text::Cut(words.word[8], kProgramCodeMax);
+    words.Next();
+    words.Next();
+    s.current->Stats.ProgramCode = std::string(words.Next().substr(0, kProgramCodeMax));
     if (!detail_) return;
-    SayData(run_, s.notInNodelist ? 12 : 14, " " + address);
+    SayData(run_, s.notInNodelist ? 12 : 14, " " + std::string(address));
     SayData(run_, 13, " " + s.current->Stats.ProgramCode);
     Say(run_, 6, s.crash ? " C" : " " + run_.output.LineDot);
   }
 
-  void Transfer(const LineWords& words, bool received) {
+  void Transfer(std::string_view event, WordCursor& words, bool received) {
     NetmailSession& s = session_;
-    const std::string_view event = words.word[3];
-    const int64_t size = SizeInBytes(words.word[5]);
+    const std::string_view fileName = words.Next();
+    const std::string_view sizeWord = words.Next();
+    const int64_t size = SizeInBytes(sizeWord);
     if (s.current != nullptr) {
       int64_t& total = received ? s.current->Stats.BytesReceived : s.current->Stats.BytesSent;
       total = SaturatingAdd(total, size);
@@ -303,28 +380,28 @@ class NetmailReader {
     }
     // The first character of the file name, the size as the log writes it, and for a mail
     // bundle its net and node.
-    const std::string name = text::Cut(words.word[4], kFileNameMax);
+    const std::string name = text::Cut(fileName, kFileNameMax);
     const char c = name.empty() ? '\0' : name.front();
-    std::string shown = " " + name.substr(0, 1) + "-" + std::string(words.word[5]);
+    std::string shown = " " + name.substr(0, 1) + "-" + std::string(sizeWord);
     if (c == 'B' || c == 'E' || c == 'Q') {
       shown += "(" + text::RightPart(name, 3) + "/" + text::Copy(name, 6, 3) + ")";
     }
     SayData(run_, received ? 2 : 4, shown);
   }
 
-  void Remote(std::string_view line, const LineWords& words) {
+  void Remote(WordCursor& words) {
     NodelistEntry* current = session_.current;
     if (current == nullptr) return;
+    words.Next();
     int32_t serial = 0;
-    if (!text::ParseWholeNumber(words.word[5], serial) || serial < INT16_MIN ||
-        serial > INT16_MAX) {
+    if (!text::ParseWholeNumber(words.Next(), serial) || serial < INT16_MIN || serial > INT16_MAX) {
       serial = 0;
     }
     current->Stats.SerialNumber = static_cast<int16_t>(serial);
-    current->Stats.RemoteIdentity = text::Cut(text::ExtractWords(line, 6, 0), kIdentityMax);
+    current->Stats.RemoteIdentity = std::string(words.Rest().substr(0, kIdentityMax));
   }
 
-  void Disconnect(const LineWords& words) {
+  void Disconnect(std::string_view duration) {
     const NetmailSession& s = session_;
     if (!detail_) return;
     if (s.identified && !s.transferred) {
@@ -333,11 +410,12 @@ class NetmailReader {
     }
     if (!s.remark.empty()) SayData(run_, 12, " " + s.remark);
     if (s.notInNodelist) Say(run_, 14, " NOT IN NODELIST");
-    SayData(run_, 15, " " + text::RightPart(words.word[4], 5));
+    SayData(run_, 15, " " + text::RightPart(duration, 5));
     NewLine(run_);
   }
 
   Run& run_;
+  const AddressIndex* index_;
   const bool detail_;
   NetmailSession session_;
 };
@@ -395,7 +473,10 @@ void NetmailReport(Run& run) {
   ResetNodeStatistics(run);
   run.output.WrapIndent = run.options.today ? 27 : 33;
 
-  NetmailReader reader(run);
+  // Without a nodelist (reported once when loading) no system is known.
+  std::optional<AddressIndex> index;
+  if (run.nodelist.NodelistLoaded) index.emplace(run.nodelist.Entries);
+  NetmailReader reader(run, index ? &*index : nullptr);
   int64_t lineCount = 0;
   std::string_view line;
   while (lines.Next(line)) {

@@ -75,10 +75,9 @@ bool Matches(const std::string& pattern11, const std::string& name11) {
   return true;
 }
 
-// Builds the entry for a host file; false for things DOS has no name for (sockets, devices).
-bool Describe(const std::string& hostPath, std::string_view name, FoundFile& found) {
-  struct stat info;
-  if (stat(hostPath.c_str(), &info) != 0) return false;
+// Builds the entry from what the host says of a file; false for things DOS has no name for
+// (sockets, devices).
+bool DescribeInfo(const struct stat& info, std::string_view name, FoundFile& found) {
   found.name = UpperText(name);
   found.packedTime = PackDosTime(static_cast<int64_t>(info.st_mtime));
   if (S_ISDIR(info.st_mode)) {
@@ -92,6 +91,11 @@ bool Describe(const std::string& hostPath, std::string_view name, FoundFile& fou
   }
   if ((info.st_mode & S_IWUSR) == 0) found.attributes |= kAttrReadOnly;
   return true;
+}
+
+bool Describe(const std::string& hostPath, std::string_view name, FoundFile& found) {
+  struct stat info;
+  return stat(hostPath.c_str(), &info) == 0 && DescribeInfo(info, name, found);
 }
 
 // Plain files match every mask; a directory (or hidden or system entry) needs its bit asked for.
@@ -151,8 +155,12 @@ bool FileSearch::First(const PathMap& paths, std::string_view pattern, uint8_t a
     const std::string_view entryName = entry->d_name;
     if (!FitsEightThree(entryName)) continue;
     if (!Matches(pattern11, Expand(entryName, false))) continue;
+    // Asked relative to the open directory, so the host does not walk the whole path again for
+    // every name of a large directory.
+    struct stat info;
+    if (fstatat(dirfd(dir), entry->d_name, &info, 0) != 0) continue;
     FoundFile found;
-    if (!Describe(hostDirectory + entry->d_name, entryName, found)) continue;
+    if (!DescribeInfo(info, entryName, found)) continue;
     if (AttributesAllowed(found.attributes, attributeMask)) found_.push_back(found);
   }
   closedir(dir);

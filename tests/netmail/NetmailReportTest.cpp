@@ -436,6 +436,22 @@ TEST(NetmailReportTest, AFifoOrDirectoryInPlaceOfTheLogEndsTheRunAtOnce) {
   }
 }
 
+TEST(NetmailReportTest, AnAddressTwiceInTheNodelistCountsForTheFirst) {
+  ReportRun r;
+  r.Nodelist({NodeLine("124/045", "First", "A"), NodeLine("123/456", "Other", "B"),
+              NodeLine("124/045", "Second", "C"), NodeLine("124/04", "Short", "D")});
+  r.Log({"05/21 01:00 ANSWER 2400", "05/21 01:00 HOST ID: 124/045 a b 045",
+         "05/21 01:00 ANSWER 2400", "05/21 01:00 HOST ID: 124/04 a b 045"});
+  r.run->options.nettots = true;
+  NetmailReport(*r.run);
+  const std::vector<NodelistEntry>& entries = r.run->nodelist.Entries;
+  EXPECT_EQ(entries[0].Stats.InboundCalls, 1);
+  EXPECT_EQ(entries[2].Stats.InboundCalls, 0);
+  // Columns 1-7 of the short address hold a space: the word "124/04" is not that address.
+  EXPECT_EQ(entries[3].Stats.InboundCalls, 0);
+  EXPECT_NE(r.Marked().find("{12} 124/04{13}"), std::string::npos) << r.Marked();
+}
+
 TEST(NetmailReportTest, SizesAndSpeedsAsRead) {
   EXPECT_EQ(SizeInBytes("1234"), 1234);
   EXPECT_EQ(SizeInBytes("+5"), 0);
