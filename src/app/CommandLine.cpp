@@ -7,6 +7,7 @@
 #include "app/Help.h"
 #include "app/Run.h"
 #include "bbsdata/AreaScan.h"
+#include "calllog/CallLog.h"
 #include "config/Entries.h"
 #include "dates/Today.h"
 #include "netmail/NetmailReport.h"
@@ -93,7 +94,7 @@ void TakeStamp(Run& run) {
 
 constexpr std::array<CommandWord, 15> kCommandWords{{
     {"netlog", netmail::NetmailReport},
-    {"gtlog", nullptr},
+    {"gtlog", calllog::CallLogReport},
     {"pause", terminal::PausePrompt},
     {"help", ShowHelp},
     {"outbound", outbound::OutboundReport},

@@ -11,6 +11,7 @@
 #include "app/RunOptions.h"
 #include "bbsdata/MessageWriter.h"
 #include "bbsdata/UserFile.h"
+#include "calllog/CallLog.h"
 #include "config/Settings.h"
 #include "dates/Today.h"
 #include "netmail/Nodelist.h"
@@ -48,6 +49,7 @@ struct Run {
   bbsdata::UserData users;
   bbsdata::MessageState message;  // the message being written, until it is signed off
   netmail::NodelistData nodelist;
+  calllog::CallLogData calllog;
   ExitFlags exitFlags;
   std::vector<std::string> BadSettingsLines;  // VEXA.CNF lines reported as bad, in file order
   int16_t ExitLevel = 0;

@@ -25,6 +25,8 @@ struct DemoBbs {
                           std::filesystem::copy_options::recursive);
     // The nodelist names no one here: no caller is taken for another system's sysop.
     dir.Write("NODELIST.BBS", "2:250/1 5551234\r\n");
+    // The log starts empty, so the tests see only the lines the scan appends.
+    std::filesystem::remove(dir.File("GT.LOG"));
   }
   // A run at 18:50 on Wednesday 23 December 2026 (the caller logged on at 17:05), in UTC.
   VexaResult Run(std::vector<std::string> args, std::string input = "") const {

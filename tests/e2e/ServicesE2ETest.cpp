@@ -213,7 +213,7 @@ TEST(ServicesE2ETest, TheReadmeLogonScriptRunsTheServicesAndTheDoor) {
 }
 
 // Standard input that is no caller at all (/dev/null, or a file of keys that runs out): the
-// services get no answer and change nothing.
+// services get no answer and change nothing, and the words after them still run.
 TEST(ServicesE2ETest, UnattendedInputThatRunsOutChangesNothing) {
   const struct {
     const char* input;  // redirection of standard input
@@ -234,7 +234,8 @@ TEST(ServicesE2ETest, UnattendedInputThatRunsOutChangesNothing) {
     bbs.dir.Write("USER.CTL", users);
     bbs.dir.Write("keys.txt", c.keys);
     const bool verifyFirst = c.keys.rfind("secret", 0) != 0;
-    const std::string words = verifyFirst ? "verify change" : "change verify";
+    const std::string words =
+        std::string(verifyFirst ? "verify change" : "change verify") + " door.sys time";
     const std::string command = "cd '" + bbs.dir.path() + "' && GTPATH='" + bbs.dir.path() +
                                 "' VEXA_CONSOLE= " + VEXA_BINARY + " " + words + " " + c.input +
                                 " >out.txt 2>err.txt";
@@ -246,6 +247,8 @@ TEST(ServicesE2ETest, UnattendedInputThatRunsOutChangesNothing) {
     EXPECT_EQ(bbs.Control().size(), 128u);
     EXPECT_EQ(out.find("restricted"), std::string::npos) << out;
     EXPECT_EQ(out.find("Password change"), std::string::npos) << out;
+    EXPECT_EQ(bbs.dir.Read("DOOR.SYS"), "John Smith\r\n0\r\nLOCAL\r\n45\r\nM\r\nA\r\n");
+    EXPECT_NE(out.find(" it is now "), std::string::npos) << out;
   }
 }
 

@@ -52,29 +52,32 @@ TEST(ChangePasswordTest, TypedAnswersAndWhatEachGives) {
       {"line drops in the second new password", "secret\rnewpw1\rnewpw", "SECRET", ""},
       {"line drops after a refusal", "secret\rab\r", "SECRET", "", 1},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    ServiceRun s;
-    const std::string before = s.bbs.Read("USER.CTL");
-    s.host.Keys(c.typed);
-    ChangePassword(s.run);
+  // The keys come from a caller's line that drops, or from a file of answers that runs out.
+  for (const auto& c : cases)
+    for (bool fromFile : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (fromFile ? ", from a file" : ", from a caller"));
+      ServiceRun s;
+      s.host.remoteIsFile = fromFile;
+      const std::string before = s.bbs.Read("USER.CTL");
+      s.host.Keys(c.typed);
+      ChangePassword(s.run);
 
-    UserFields john = s.users[kJohn];
-    john.password = c.stored;
-    EXPECT_EQ(s.bbs.Read("USER.CTL"), s.UserFileWith(kJohn, john));
-    if (c.stored == "SECRET") {
-      EXPECT_EQ(s.bbs.Read("USER.CTL"), before);
+      UserFields john = s.users[kJohn];
+      john.password = c.stored;
+      EXPECT_EQ(s.bbs.Read("USER.CTL"), s.UserFileWith(kJohn, john));
+      if (c.stored == "SECRET") {
+        EXPECT_EQ(s.bbs.Read("USER.CTL"), before);
+      }
+      const std::string plain = s.Plain();
+      for (const std::string& message : {kComplete, kCancelled, kIncorrect}) {
+        EXPECT_EQ(Count(plain, message), message == c.said ? 1 : 0) << message << "\n" << plain;
+      }
+      EXPECT_EQ(Count(plain, kTooShort), c.tooShort) << plain;
+      EXPECT_EQ(Count(plain, kDifferent), c.different) << plain;
+      if (!c.said.empty()) {
+        EXPECT_EQ(plain.substr(plain.size() - c.said.size() - 4), c.said + "\r\n\r\n");
+      }
     }
-    const std::string plain = s.Plain();
-    for (const std::string& message : {kComplete, kCancelled, kIncorrect}) {
-      EXPECT_EQ(Count(plain, message), message == c.said ? 1 : 0) << message << "\n" << plain;
-    }
-    EXPECT_EQ(Count(plain, kTooShort), c.tooShort) << plain;
-    EXPECT_EQ(Count(plain, kDifferent), c.different) << plain;
-    if (!c.said.empty()) {
-      EXPECT_EQ(plain.substr(plain.size() - c.said.size() - 4), c.said + "\r\n\r\n");
-    }
-  }
 }
 
 TEST(ChangePasswordTest, TheWholeDialogByteForByteWithOnlyDotsForTheTyping) {

@@ -87,28 +87,31 @@ TEST(VerifyCallerTest, TypedNumbersAndWhatEachGives) {
       {"line drops before anything is typed", "", "D", 0, 0, 'B', ""},
       {"line drops in the last answer", "111111111\r222222222\r3333", "D", 0, 2, 'B', ""},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    VerifyRun v;
-    v.run.settings.DegradeLevel = c.degrade;
-    v.host.Keys(c.typed);
-    VerifyCaller(v.run);
+  // The keys come from a caller's line that drops, or from a file of answers that runs out.
+  for (const auto& c : cases)
+    for (bool fromFile : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (fromFile ? ", from a file" : ", from a caller"));
+      VerifyRun v;
+      v.host.remoteIsFile = fromFile;
+      v.run.settings.DegradeLevel = c.degrade;
+      v.host.Keys(c.typed);
+      VerifyCaller(v.run);
 
-    UserFields john = v.users[kJohn];
-    john.level = c.level;
-    EXPECT_EQ(v.bbs.Read("USER.CTL"), v.UserFileWith(kJohn, john));
-    const std::string plain = v.Plain();
-    EXPECT_EQ(Count(plain, kVerified + "\r\n\r\n"), c.verified) << plain;
-    EXPECT_EQ(Count(plain, kMismatch + "\r\n\r\n"), c.mismatches) << plain;
-    EXPECT_EQ(v.MessageSent(), !c.message.empty());
-    if (!c.message.empty()) {
-      EXPECT_EQ(v.MessageText(), c.message);
-      EXPECT_NE(plain.find(kRestricted), std::string::npos) << plain;
-    } else {
-      EXPECT_EQ(plain.find("restricted"), std::string::npos) << plain;
+      UserFields john = v.users[kJohn];
+      john.level = c.level;
+      EXPECT_EQ(v.bbs.Read("USER.CTL"), v.UserFileWith(kJohn, john));
+      const std::string plain = v.Plain();
+      EXPECT_EQ(Count(plain, kVerified + "\r\n\r\n"), c.verified) << plain;
+      EXPECT_EQ(Count(plain, kMismatch + "\r\n\r\n"), c.mismatches) << plain;
+      EXPECT_EQ(v.MessageSent(), !c.message.empty());
+      if (!c.message.empty()) {
+        EXPECT_EQ(v.MessageText(), c.message);
+        EXPECT_NE(plain.find(kRestricted), std::string::npos) << plain;
+      } else {
+        EXPECT_EQ(plain.find("restricted"), std::string::npos) << plain;
+      }
+      EXPECT_NE(plain.find(c.alsoShown), std::string::npos) << plain;
     }
-    EXPECT_NE(plain.find(c.alsoShown), std::string::npos) << plain;
-  }
 }
 
 TEST(VerifyCallerTest, TheMessageRecordGoesToTheSysopFromTheProgram) {
@@ -164,20 +167,23 @@ TEST(VerifyCallerTest, ARecordWithoutAUsableNumberIsGivenTheTypedDigits) {
       {"", "0123 4", "SAME"},                             // the line drops: nothing stored
       {"", "", "SAME"},
   };
-  for (const auto& c : cases) {
-    std::vector<UserFields> users = ServiceRun::DefaultUsers();
-    users[kJohn].phone = c.filed;
-    VerifyRun v(users);
-    v.host.randomValues = {5};  // a draw that would pass over the test: none is made
-    v.host.Keys(c.typed);
-    VerifyCaller(v.run);
-    UserFields john = users[kJohn];
-    if (c.stored != "SAME") john.phone = c.stored;
-    EXPECT_EQ(v.bbs.Read("USER.CTL"), v.UserFileWith(kJohn, john)) << c.typed;
-    EXPECT_NE(v.Plain().find("Please enter your phone number for my records: "), std::string::npos);
-    EXPECT_EQ(v.Plain().find(kVerified), std::string::npos);
-    EXPECT_FALSE(v.MessageSent());
-  }
+  for (const auto& c : cases)
+    for (bool fromFile : {false, true}) {
+      std::vector<UserFields> users = ServiceRun::DefaultUsers();
+      users[kJohn].phone = c.filed;
+      VerifyRun v(users);
+      v.host.remoteIsFile = fromFile;
+      v.host.randomValues = {5};  // a draw that would pass over the test: none is made
+      v.host.Keys(c.typed);
+      VerifyCaller(v.run);
+      UserFields john = users[kJohn];
+      if (c.stored != "SAME") john.phone = c.stored;
+      EXPECT_EQ(v.bbs.Read("USER.CTL"), v.UserFileWith(kJohn, john)) << c.typed;
+      EXPECT_NE(v.Plain().find("Please enter your phone number for my records: "),
+                std::string::npos);
+      EXPECT_EQ(v.Plain().find(kVerified), std::string::npos);
+      EXPECT_FALSE(v.MessageSent());
+    }
 }
 
 TEST(VerifyCallerTest, TheDrawAndTheTriesSettings) {

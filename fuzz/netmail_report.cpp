@@ -1,0 +1,46 @@
+// GTNET.LOG of any content, with a nodelist made of the same bytes, reported under each group of
+// the options that change the pass (today, 24hr, nodetail, nettots with its summary, personal):
+// the report never fails or overruns, and nothing from the files reaches the caller as a
+// control character.
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "FuzzBbs.h"
+#include "app/BbsPaths.h"
+#include "config/ConfigFile.h"
+#include "dates/Today.h"
+#include "netmail/NetmailReport.h"
+
+namespace {
+
+void ReportWith(const std::vector<bool vexa::app::RunOptions::*>& options) {
+  vexa::fuzz::FuzzRun r;
+  vexa::Run& run = *r.run;
+  vexa::config::SetDefaults(run);
+  if (!vexa::app::LocateBbsFiles(run)) abort();
+  vexa::dates::TakeToday(run);
+  run.output.AnsiOn = false;
+  run.options.nowork = true;
+  for (bool vexa::app::RunOptions::*option : options) run.options.*option = true;
+  run.caller.CallerName = "Jane Caller";
+  run.caller.SessionRead = true;
+  vexa::netmail::NetmailReport(run);
+  for (char c : r.host.output) {
+    if (static_cast<unsigned char>(c) < 32 && c != '\r' && c != '\n') abort();
+    if (c == 127) abort();
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using vexa::app::RunOptions;
+  vexa::fuzz::WriteFile("GT.CNF", reinterpret_cast<const uint8_t*>("LO .\r\n"), 6);
+  vexa::fuzz::WriteFile("GTNET.LOG", data, size);
+  vexa::fuzz::WriteFile("NODELIST.BBS", data, size);
+  ReportWith({&RunOptions::nettots});
+  ReportWith({&RunOptions::today, &RunOptions::nodetail, &RunOptions::nettots});
+  ReportWith({&RunOptions::last24hr, &RunOptions::personal, &RunOptions::whyQuery});
+  return 0;
+}

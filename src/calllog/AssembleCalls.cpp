@@ -1,0 +1,504 @@
+// The one pass over GT.LOG: each line read, the call in progress built up, finished calls
+// handed to RecordCall, the log totals counted on the way.
+//
+// A large log is read by several threads, each taking a range of whole lines. A range is read
+// from its first "ANSWER" or "CRASH" line on, where the call in progress depends on that line
+// alone; the lines before it, and the joins, are read in order by the calling thread, which adds
+// the ranges' calls and counts to its own. Where a "FILES" group runs over that first call line,
+// the range is read again in order. So the result is that of one plain pass.
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <exception>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "app/Run.h"
+#include "bbsdata/UserFile.h"
+#include "calllog/CallLog.h"
+#include "calllog/CallLogReader.h"
+#include "text/Text.h"
+
+namespace vexa::calllog {
+
+namespace {
+
+constexpr int kNamesMax = 80;
+constexpr int kSpeedWidth = 5;
+constexpr int kLastNameWord = 99;
+constexpr size_t kCallerNameMax = 30;
+constexpr int kNoDay = INT_MIN;
+constexpr int kMostThreads = 14;
+constexpr int64_t kSmallestRange = int64_t{8} << 20;
+constexpr size_t kScanBlock = size_t{64} << 10;
+
+// The words of one line, found once: the first few as views, and where each begins, so spans
+// of words keep the line's own spacing.
+class LineWords {
+ public:
+  static constexpr int kHeld = 6;
+
+  explicit LineWords(std::string_view line, int wanted = kHeld) : line_(line) {
+    size_t at = 0;
+    while (count_ < wanted) {
+      while (at < line.size() && line[at] == ' ') ++at;
+      if (at >= line.size()) break;
+      const size_t start = at;
+      while (at < line.size() && line[at] != ' ') ++at;
+      starts_[count_] = start;
+      words_[count_++] = line.substr(start, at - start);
+    }
+    next_ = at;
+  }
+  // Word n counting from 1, empty when the line has fewer.
+  std::string_view Word(int n) const { return n >= 1 && n <= count_ ? words_[n - 1] : ""; }
+  // Words first to last (first at most kHeld), from the start of the first to the end of the
+  // last one there is; empty when there is no word first.
+  std::string_view Span(int first, int last) const {
+    if (first < 1 || first > count_) return {};
+    const size_t start = starts_[first - 1];
+    if (last <= count_ && last <= kHeld) {
+      return line_.substr(start, starts_[last - 1] + words_[last - 1].size() - start);
+    }
+    size_t end = starts_[count_ - 1] + words_[count_ - 1].size();
+    size_t at = next_;
+    for (int n = count_ + 1; n <= last; ++n) {
+      while (at < line_.size() && line_[at] == ' ') ++at;
+      if (at >= line_.size()) break;
+      while (at < line_.size() && line_[at] != ' ') ++at;
+      end = at;
+    }
+    return line_.substr(start, end - start);
+  }
+
+ private:
+  std::string_view line_;
+  std::string_view words_[kHeld];
+  size_t starts_[kHeld] = {};
+  int count_ = 0;
+  size_t next_ = 0;
+};
+
+// A number as the log writes it: leading spaces allowed, anything else not a number.
+bool ReadNumber(std::string_view text, int32_t& value) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  return text::ParseWholeNumber(text, value);
+}
+
+int32_t NumberOrZero(std::string_view text) {
+  int32_t value = 0;
+  return ReadNumber(text, value) ? value : 0;
+}
+
+std::string_view Columns(std::string_view line, size_t first, size_t count) {
+  if (line.size() < first) return {};
+  return line.substr(first - 1, count);
+}
+
+void CountSpeed(LogTotals& totals, std::string_view speed) {
+  if (speed == "300") {
+    ++totals.baud300;
+  } else if (speed == "1200") {
+    ++totals.baud1200;
+  } else if (speed == "2400") {
+    ++totals.baud2400;
+  } else if (speed == "9600") {
+    ++totals.baud9600;
+  } else if (speed == "19200") {
+    ++totals.baud19200;
+  }
+}
+
+void SetSpeed(ShortText<14>& speed, std::string_view word) {
+  if (word == "Local") {
+    speed.Set("local");
+    return;
+  }
+  char padded[kSpeedWidth + 14];
+  size_t length = 0;
+  for (size_t pad = word.size(); pad < static_cast<size_t>(kSpeedWidth); ++pad) {
+    padded[length++] = ' ';
+  }
+  for (size_t i = 0; i < word.size() && length < sizeof padded; ++i) padded[length++] = word[i];
+  speed.Set(std::string_view(padded, length));
+}
+
+template <class Source>
+class Pass {
+ public:
+  Pass(Run& run, PassState& state, Source& source)
+      : run_(run), state_(state), pending_(state.pending), totals_(state.totals), source_(source) {}
+
+  // The whole log, as one plain pass: the line read with the end is processed too.
+  void All() {
+    bool atEnd = false;
+    do {
+      Line(source_.Next(atEnd), atEnd);
+    } while (!atEnd);
+  }
+
+  // The lines of a range: first those of a "FILES" group that the range before it left open.
+  void Range() {
+    bool atEnd = false;
+    while (state_.groupLeft > 0 && !source_.Done()) {
+      const std::string_view line = source_.Next(atEnd);
+      --state_.groupLeft;
+      if (run_.options.names) {
+        AddFileName(state_.groupDownload ? pending_.downloadNames : pending_.uploadNames,
+                    LineWords(line, 3).Word(3));
+      }
+      if (atEnd) return;
+    }
+    while (!atEnd && !source_.Done()) Line(source_.Next(atEnd), atEnd);
+  }
+
+ private:
+  void Line(std::string_view line, bool& atEnd) {
+    const LineWords words(line);
+    if (words.Word(1) == run_.settings.LogBodge) return;
+    int32_t month = 0;
+    int32_t day = 0;
+    ReadNumber(Columns(line, 1, 2), month);
+    if (ReadNumber(Columns(line, 4, 2), day)) {
+      if (totals_.previousDay == kNoDay) {
+        state_.sawDay = true;
+        state_.firstDay = day;
+      }
+      if (day != totals_.previousDay) {
+        ++totals_.days;
+        totals_.previousDay = day;
+      }
+    }
+    const std::string_view event = words.Word(3);
+    if (event == "ANSWER" || event == "CRASH") {
+      Answer(words, event == "CRASH", month, day);
+    } else if (event == "DISCONNECT") {
+      Disconnect(words);
+    } else if (event == "PASSWORD:") {
+      state_.passwordLineSeen = true;
+    } else if (event == "OPEN") {
+      ++pending_.doors;
+      ++totals_.doors;
+    } else if (event == ";") {
+      Remark(words);
+    } else if (!pending_.disconnected) {
+      Transfer(words, atEnd);
+    }
+  }
+
+  void Answer(const LineWords& words, bool crash, int month, int day) {
+    if (pending_.inCall) RecordCall(run_, state_, false, pending_.sinceMarker);
+    pending_.sinceMarker = false;
+    pending_.disconnected = false;
+    pending_.hasDuration = false;
+    pending_.carrierLoss = false;
+    pending_.messages = pending_.uploads = pending_.downloads = pending_.doors = 0;
+    pending_.uploadNames.clear();
+    pending_.downloadNames.clear();
+    pending_.markerText.clear();
+    state_.passwordLineSeen = false;
+    const std::string_view speed = words.Word(crash ? 5 : 4);
+    if (!crash && speed != "Local") CountSpeed(totals_, speed);
+    SetSpeed(pending_.speed, speed);
+    // A netmail call names no caller.
+    const std::string_view name = words.Span(5, kLastNameWord);
+    pending_.caller = crash ? nullptr : bbsdata::FindUserByName(run_, name);
+    // The entry found carries the name looked up, so the sysop test needs no look at the entry.
+    pending_.bySysop =
+        pending_.caller != nullptr && name.substr(0, kCallerNameMax) == run_.users.SysopName;
+    pending_.clock.Set(words.Word(2));
+    pending_.month = month;
+    pending_.day = day;
+    if (crash) {
+      RecordCall(run_, state_, true, false);
+    } else {
+      pending_.inCall = true;
+    }
+  }
+
+  void Disconnect(const LineWords& words) {
+    if (!pending_.inCall || pending_.disconnected) return;
+    pending_.disconnected = true;
+    if (!run_.options.duration) return;
+    pending_.hasDuration = true;
+    const std::string_view length = words.Word(4);
+    std::string_view minutes;
+    if (length.size() == 7) {
+      pending_.hours.Set(Columns(length, 1, 1));
+      minutes = Columns(length, 3, 2);
+    } else {
+      pending_.hours.Set(Columns(length, 1, 2));
+      minutes = Columns(length, 4, 2);
+    }
+    if (!minutes.empty() && minutes.front() == '0') minutes.remove_prefix(1);
+    pending_.minutes.Set(minutes);
+  }
+
+  void Remark(const LineWords& words) {
+    const std::string_view remark = words.Span(4, 5);
+    if (remark == "CARRIER LOSS") {
+      if (!pending_.disconnected) pending_.carrierLoss = true;
+    } else if (remark == "VEXA MSG" || remark == "VEXA Msg") {
+      ++pending_.messages;
+      ++totals_.messages;
+    } else if (remark == "VEXA MsgCount") {
+      const int32_t count = NumberOrZero(words.Word(6));
+      pending_.messages = count;
+      totals_.messages += count;
+    } else if (remark == "VEXA Since") {
+      if (pending_.inCall) RecordCall(run_, state_, false, pending_.sinceMarker);
+      pending_.inCall = true;
+      pending_.sinceMarker = true;
+      pending_.markerText = text::Cut(words.Span(6, text::kMaxText), kNamesMax);
+    }
+  }
+
+  void Transfer(const LineWords& words, bool& atEnd) {
+    std::string_view direction = words.Word(4);
+    int64_t count = 1;
+    bool group = false;
+    std::string_view fileName;
+    if (direction == "TX:" || direction == "RX:") {
+      group = words.Word(6) == "FILES";
+      if (group) {
+        count = NumberOrZero(words.Word(5));
+      } else {
+        fileName = words.Word(5);
+      }
+    } else {
+      direction = words.Word(3);
+      if (direction != "TX:" && direction != "RX:") return;
+      fileName = words.Word(4);
+    }
+    const bool download = direction == "TX:";
+    std::string& names = download ? pending_.downloadNames : pending_.uploadNames;
+    (download ? pending_.downloads : pending_.uploads) += count;
+    (download ? totals_.downloads : totals_.uploads) += count;
+    const bool gather = run_.options.names;
+    if (!group) {
+      if (gather) AddFileName(names, fileName);
+      return;
+    }
+    for (int64_t i = 0; i < count && !atEnd; ++i) {
+      if (source_.Done()) {
+        // The range ends inside the group: the next range begins with the rest of it.
+        state_.groupLeft = count - i;
+        state_.groupDownload = download;
+        return;
+      }
+      const std::string_view line = source_.Next(atEnd);
+      if (gather) AddFileName(names, LineWords(line, 3).Word(3));
+    }
+  }
+
+  Run& run_;
+  PassState& state_;
+  PendingCall& pending_;
+  LogTotals& totals_;
+  Source& source_;
+};
+
+// Where one range of the log begins its calls, and what it made of them. Each is built by its
+// own thread, on that thread's own stack, and kept on cache lines of its own.
+struct alignas(64) RangeResult {
+  int64_t callStart = 0;  // the first "ANSWER" or "CRASH" line; the range's end when none
+  int64_t lines = 0;      // lines read from callStart on
+  PassState state;
+  std::exception_ptr failure;
+};
+
+bool StartsCall(Run& run, std::string_view line) {
+  const LineWords words(line, 3);
+  if (words.Word(1) == run.settings.LogBodge) return false;
+  return words.Word(3) == "ANSWER" || words.Word(3) == "CRASH";
+}
+
+void ReadRange(Run& run, platform::SharedFile& file, int64_t start, int64_t end, bool logEnd,
+               RangeResult& result) {
+  try {
+    result.callStart = end;
+    LogLines scan(file, start, end, logEnd, kScanBlock);
+    while (!scan.Done()) {
+      bool atEnd = false;
+      if (StartsCall(run, scan.Next(atEnd))) {
+        result.callStart = scan.LineStart();
+        break;
+      }
+    }
+    if (result.callStart == end) return;
+    PassState state;
+    state.rangeOnly = true;
+    state.totals.previousDay = kNoDay;
+    state.visitors.window = run.calllog.pass.visitors.window;
+    LogLines lines(file, result.callStart, end, logEnd);
+    Pass<LogLines>(run, state, lines).Range();
+    result.lines = lines.LinesRead();
+    result.state = std::move(state);
+  } catch (...) {
+    result.failure = std::current_exception();
+  }
+}
+
+// The first line start at or after from: just past a line end (a CR LF pair taken whole).
+int64_t LineStartAfter(platform::SharedFile& file, int64_t from, int64_t end) {
+  std::vector<char> block(kScanBlock + 1);
+  for (int64_t at = from - 1; at < end;) {
+    size_t got = 0;
+    const auto wanted = static_cast<size_t>(std::min<int64_t>(kScanBlock + 1, end - at));
+    CheckIo(file.ReadAt(at, block.data(), wanted, got));
+    if (got == 0) return end;
+    // The last byte read is looked at only as the one after a carriage return.
+    const size_t looked = got > 1 && at + static_cast<int64_t>(got) < end ? got - 1 : got;
+    for (size_t i = 0; i < looked; ++i) {
+      if (block[i] == '\n') return at + static_cast<int64_t>(i) + 1;
+      if (block[i] == '\r') {
+        const bool pair = i + 1 < got && block[i + 1] == '\n';
+        return std::min(end, at + static_cast<int64_t>(i) + (pair ? 2 : 1));
+      }
+    }
+    at += static_cast<int64_t>(looked);
+  }
+  return end;
+}
+
+void AddTotals(LogTotals& into, const LogTotals& from) {
+  into.bbsCalls += from.bbsCalls;
+  into.sysopCalls += from.sysopCalls;
+  into.localCalls += from.localCalls;
+  into.netmailCalls += from.netmailCalls;
+  into.baud300 += from.baud300;
+  into.baud1200 += from.baud1200;
+  into.baud2400 += from.baud2400;
+  into.baud9600 += from.baud9600;
+  into.baud19200 += from.baud19200;
+  into.messages += from.messages;
+  into.uploads += from.uploads;
+  into.downloads += from.downloads;
+  into.doors += from.doors;
+}
+
+void ReleaseNames(NameStore& names, const CallRecord& record) {
+  names.Release(record.uploadNames);
+  names.Release(record.downloadNames);
+  names.Release(record.markerText);
+}
+
+// Adds what a range built, from its first call line on, to the pass that has read up to there.
+void MergeRange(Run& run, PassState& pass, PassState& range) {
+  AddTotals(pass.totals, range.totals);
+  if (range.sawDay) {
+    pass.totals.days += range.totals.days - (pass.totals.previousDay == range.firstDay ? 1 : 0);
+    pass.totals.previousDay = range.totals.previousDay;
+  }
+  VisitorList& list = pass.visitors;
+  VisitorList& added = range.visitors;
+  if (added.appended > 0) {
+    if (!run.options.reverse && list.appended == 0 && list.lastCallByCaller < 0) {
+      list.lastCallByCaller = 0;
+    }
+    if (added.lastCallByCaller >= 0) list.lastCallByCaller = list.appended + added.lastCallByCaller;
+    if (list.window > 0 && static_cast<size_t>(added.appended) >= list.window) {
+      for (const CallRecord& record : list.records) ReleaseNames(pass.names, record);
+      list.records.clear();
+    }
+    // Taken from the front as they are added, so the two lists are never both whole in memory.
+    for (; !added.records.empty(); added.records.pop_front()) {
+      CallRecord record = added.records.front();
+      record.uploadNames = pass.names.Add(range.names.Text(record.uploadNames));
+      record.downloadNames = pass.names.Add(range.names.Text(record.downloadNames));
+      record.markerText = pass.names.Add(range.names.Text(record.markerText));
+      if (list.window > 0 && list.records.size() >= list.window) {
+        ReleaseNames(pass.names, list.records.front());
+        list.records.pop_front();
+      }
+      list.records.push_back(record);
+    }
+    list.appended += added.appended;
+  }
+  pass.pending = std::move(range.pending);
+  pass.passwordLineSeen = range.passwordLineSeen;
+  pass.groupLeft = range.groupLeft;
+  pass.groupDownload = range.groupDownload;
+}
+
+}  // namespace
+
+void AddFileName(std::string& list, std::string_view fileName) {
+  if (list.empty()) {
+    list = text::Cut(fileName, kNamesMax);
+  } else if (list.size() < 50) {
+    list = text::Cut(list + " " + std::string(fileName), kNamesMax);
+  } else if (list.back() != '+') {
+    list = text::Cut(list + " +", kNamesMax);
+  }
+}
+
+void AssembleCallsInRanges(Run& run, int threads, int64_t smallestRange) {
+  PassState& pass = run.calllog.pass;
+  pass.pending = PendingCall{};
+  pass.passwordLineSeen = run.exitFlags.PasswordLineSeen;
+  CallLogReader reader(run);
+  reader.Open();
+
+  const int64_t begin = reader.Position();
+  const int64_t end = reader.End();
+  const int64_t span = end - begin;
+  const int64_t ranges =
+      threads > 1 && smallestRange > 0 ? std::min<int64_t>(threads, span / smallestRange) : 1;
+  if (ranges <= 1) {
+    Pass<CallLogReader>(run, pass, reader).All();
+  } else {
+    platform::SharedFile& file = reader.File();
+    std::vector<int64_t> bounds = {begin};
+    for (int64_t k = 1; k < ranges; ++k) {
+      bounds.push_back(
+          LineStartAfter(file, std::max(begin + span / ranges * k, bounds.back()), end));
+    }
+    bounds.push_back(end);
+    std::vector<RangeResult> results(static_cast<size_t>(ranges));
+    std::vector<std::thread> workers;
+    for (int64_t k = 1; k < ranges; ++k) {
+      workers.emplace_back(ReadRange, std::ref(run), std::ref(file), bounds[k], bounds[k + 1],
+                           k + 1 == ranges, std::ref(results[k]));
+    }
+    ReadRange(run, file, bounds[0], bounds[1], ranges == 1, results[0]);
+    for (std::thread& worker : workers) worker.join();
+    for (const RangeResult& result : results) {
+      if (result.failure) std::rethrow_exception(result.failure);
+    }
+    for (int64_t k = 0; k < ranges; ++k) {
+      RangeResult& result = results[k];
+      const int64_t rangeEnd = bounds[k + 1];
+      const bool lastRange = k + 1 == ranges;
+      // The lines before the range's first call line, in order.
+      LogLines before(file, bounds[k], result.callStart, lastRange && result.callStart == end);
+      Pass<LogLines>(run, pass, before).Range();
+      reader.CountLines(before.LinesRead());
+      if (result.callStart == rangeEnd) continue;
+      if (pass.groupLeft > 0) {
+        // A "FILES" group takes the range's first call line for a file name: read it in order.
+        LogLines rest(file, result.callStart, rangeEnd, lastRange);
+        Pass<LogLines>(run, pass, rest).Range();
+        reader.CountLines(rest.LinesRead());
+        continue;
+      }
+      if (pass.pending.inCall) RecordCall(run, pass, false, pass.pending.sinceMarker);
+      MergeRange(run, pass, result.state);
+      reader.CountLines(result.lines);
+    }
+  }
+  reader.Close();
+  if (pass.pending.inCall) RecordCall(run, pass, false, pass.pending.sinceMarker);
+  run.exitFlags.PasswordLineSeen = pass.passwordLineSeen;
+}
+
+void AssembleCalls(Run& run) {
+  const int threads =
+      std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, kMostThreads);
+  AssembleCallsInRanges(run, threads, kSmallestRange);
+}
+
+}  // namespace vexa::calllog

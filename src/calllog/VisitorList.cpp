@@ -1,0 +1,380 @@
+// The "gtlog" command: the calls wanted in the visitor list, and one coloured line (and with
+// "extra" an activity line) for each call shown.
+#include <algorithm>
+#include <string>
+
+#include "app/CallerSession.h"
+#include "app/Run.h"
+#include "bbsdata/UserFile.h"
+#include "calllog/CallLog.h"
+#include "config/ConfigFile.h"
+#include "netmail/Nodelist.h"
+#include "terminal/Output.h"
+#include "text/Text.h"
+
+namespace vexa::calllog {
+
+namespace {
+
+constexpr int kListIndent = 19;
+constexpr int kPhoneFormMax = 14;
+
+int32_t Clamped(int64_t count) {
+  return static_cast<int32_t>(std::clamp<int64_t>(count, INT32_MIN, INT32_MAX));
+}
+
+bool IsSysop(const Run& run, const bbsdata::UserEntry* caller) {
+  return caller != nullptr && caller->Name == run.users.SysopName;
+}
+
+void AddRecord(Run& run, PassState& pass, bool netmail, bool sinceMarker) {
+  const PendingCall& pending = pass.pending;
+  VisitorList& list = pass.visitors;
+  CallRecord record;
+  record.netmail = netmail;
+  record.sinceMarker = sinceMarker;
+  record.clock = pending.clock;
+  record.month = static_cast<uint8_t>(pending.month);
+  record.day = static_cast<uint8_t>(pending.day);
+  record.speed.Set(pending.speed.View());
+  record.messages = Clamped(pending.messages);
+  record.uploads = Clamped(pending.uploads);
+  record.downloads = Clamped(pending.downloads);
+  record.doors = Clamped(pending.doors);
+  record.hasDuration = pending.hasDuration;
+  record.carrierLoss = pending.carrierLoss;
+  const int64_t sequence = list.appended;
+  if (!netmail && !sinceMarker) {
+    record.caller = pending.caller;
+    record.hours = pending.hours;
+    record.minutes = pending.minutes;
+    if (run.options.sincelast && pending.caller != nullptr &&
+        pending.caller->Name == run.caller.CallerName) {
+      list.lastCallByCaller = sequence;
+    }
+  }
+  // The first record of a chronological list stands for the caller's last call until a call
+  // of theirs is found. (A range of the log leaves that to the pass it is merged into.)
+  if (!run.options.reverse && !pass.rangeOnly && list.appended == 0 && list.lastCallByCaller < 0) {
+    list.lastCallByCaller = sequence;
+  }
+  if (list.window > 0 && list.records.size() >= list.window) {
+    pass.names.Release(list.records.front().uploadNames);
+    pass.names.Release(list.records.front().downloadNames);
+    pass.names.Release(list.records.front().markerText);
+    list.records.pop_front();
+  }
+  record.uploadNames = pass.names.Add(pending.uploadNames);
+  record.downloadNames = pass.names.Add(pending.downloadNames);
+  if (sinceMarker) record.markerText = pass.names.Add(pending.markerText);
+  list.records.push_back(record);
+  ++list.appended;
+}
+
+void ShowLineStart(Run& run, const CallRecord& record) {
+  run.calllog.anyLineShown = true;
+  if (run.options.notime) return;
+  if (!run.options.today) {
+    const std::string day = dates::TwoDigits(std::to_string(record.day));
+    const std::string month = dates::TwoDigits(std::to_string(record.month));
+    terminal::Say(run, 4, run.settings.USdate ? month + "-" + day + " " : day + "/" + month + " ");
+  }
+  terminal::SayData(run, 12, dates::FormatClock(record.clock.View(), run.settings.USdate));
+  terminal::Say(run, 12, " ");
+}
+
+void ShowSpeed(Run& run, const CallRecord& record) {
+  const std::string_view speed = record.speed.View();
+  terminal::SayData(run, speed == "local" ? 5 : speed == " 9600" ? 12 : 9, speed);
+}
+
+void ShowNetmailLine(Run& run, const CallRecord& record) {
+  ShowLineStart(run, record);
+  ShowSpeed(run, record);
+  terminal::SayData(run, 10, " " + run.settings.Postman);
+  terminal::NewLine(run);
+}
+
+void ShowCaller(Run& run, const CallRecord& record) {
+  const bbsdata::UserEntry& caller = *record.caller;
+  if (IsSysop(run, &caller)) {
+    terminal::SayData(run, 6, " " + caller.Name);
+    terminal::Say(run, 11, " -");
+    terminal::Say(run, 13, " sysop");
+    return;
+  }
+  terminal::SayData(run, 14, " " + caller.Name);
+  const netmail::NodelistEntry* node = nullptr;
+  if (run.options.sysoploc && !config::NonSysopListed(run.settings, caller.Name)) {
+    node = netmail::FindNodeByName(run, caller.Name);
+  }
+  if (node != nullptr) {
+    terminal::Say(run, 2, " sysop of ");
+    terminal::SayData(run, 13, node->SystemName);
+    const bool number = run.options.sysopnum && (node->Phone.empty() || node->Phone[0] != '*');
+    terminal::SayData(run, 9, " " + (number ? NationalNumber(node->Phone) : node->Location));
+  } else {
+    terminal::Say(run, 2, " from ");
+    terminal::SayData(run, 3, caller.Location);
+  }
+}
+
+void ShowDuration(Run& run, const CallRecord& record) {
+  terminal::Say(run, 2, " for");
+  const std::string_view hours = record.hours.View();
+  std::string minutes(record.minutes.View());
+  if (hours != "0") {
+    terminal::SayData(run, 12, " " + std::string(hours));
+    terminal::Say(run, 2, " hr");
+  } else if (minutes == "0") {
+    minutes = "1";
+  }
+  if (minutes != "0") {
+    terminal::SayData(run, 12, " " + minutes);
+    terminal::Say(run, 2, " min");
+  }
+}
+
+// One entry of the activity line: "  " before the first, ", " before the others.
+void EntryStart(Run& run, bool& entryShown) {
+  terminal::Say(run, 2, entryShown ? ", " : "  ");
+  entryShown = true;
+}
+
+void ShowCount(Run& run, int32_t count, terminal::ColourCode wordColour,
+               terminal::ColourCode countColour, std::string_view lead, std::string_view noun) {
+  terminal::Say(run, wordColour, lead);
+  terminal::Say(run, countColour, std::to_string(count));
+  terminal::Say(run, wordColour, noun);
+  if (count > 1) terminal::Say(run, wordColour, "s");
+}
+
+void ShowTransfers(Run& run, int32_t count, std::string_view names, bool& entryShown,
+                   terminal::ColourCode wordColour, terminal::ColourCode valueColour,
+                   std::string_view lead) {
+  const bool withNames = run.options.names;
+  if (count <= 0) return;
+  if (!(count == 1 || !withNames || entryShown || (!names.empty() && names.back() == '+'))) {
+    return;
+  }
+  EntryStart(run, entryShown);
+  if (withNames && count == 1) {
+    terminal::Say(run, wordColour, lead);
+    terminal::SayData(run, valueColour, names);
+  } else {
+    ShowCount(run, count, wordColour, valueColour, lead, " file");
+  }
+}
+
+void ShowActivity(Run& run, const CallRecord& record) {
+  const NameStore& store = run.calllog.pass.names;
+  const std::string_view uploads = store.Text(record.uploadNames);
+  const std::string_view downloads = store.Text(record.downloadNames);
+  bool entryShown = false;
+  if (record.messages > 0) {
+    EntryStart(run, entryShown);
+    ShowCount(run, record.messages, 6, 14, "Entered ", " message");
+  }
+  if (record.doors > 0) {
+    EntryStart(run, entryShown);
+    ShowCount(run, record.doors, 5, 13, "Opened ", " door");
+  }
+  ShowTransfers(run, record.uploads, uploads, entryShown, 2, 10, "Uploaded ");
+  ShowTransfers(run, record.downloads, downloads, entryShown, 4, 12, "Downloaded ");
+  if (entryShown) terminal::NewLine(run);
+  if (run.options.names && record.uploads > 1) {
+    terminal::Say(run, 2, "  Uploaded: ");
+    terminal::SayData(run, 10, uploads);
+    terminal::NewLine(run);
+  }
+  if (run.options.names && record.downloads > 1) {
+    terminal::Say(run, 4, "  Downloaded: ");
+    terminal::SayData(run, 12, downloads);
+    terminal::NewLine(run);
+  }
+}
+
+void ShowCallLine(Run& run, const CallRecord& record) {
+  ShowLineStart(run, record);
+  if (record.sinceMarker) {
+    terminal::SayData(run, 13, run.calllog.pass.names.Text(record.markerText));
+    terminal::NewLine(run);
+  } else {
+    ShowSpeed(run, record);
+    ShowCaller(run, record);
+    if (record.hasDuration) ShowDuration(run, record);
+    if (record.carrierLoss) terminal::Say(run, 12, " Carrier Loss");
+    terminal::NewLine(run);
+  }
+  if (run.options.extra) ShowActivity(run, record);
+}
+
+void ShowRecord(Run& run, const CallRecord& record) {
+  if (record.netmail) {
+    ShowNetmailLine(run, record);
+  } else {
+    ShowCallLine(run, record);
+  }
+}
+
+std::string ListTitle(Run& run) {
+  const app::RunOptions& options = run.options;
+  const std::string reverse = options.reverse ? " (in reverse order)" : "";
+  if (options.lastn) {
+    const int count = EffectiveLastN(run);
+    if (count == 1) return "Last visitor";
+    return "Last " + std::to_string(count) + " visitors" + reverse;
+  }
+  if (options.sincelast) return "Since your last call" + reverse;
+  return "Recent visitors" + reverse;
+}
+
+}  // namespace
+
+uint32_t NameStore::Add(std::string_view text) {
+  if (text.empty()) return 0;
+  if (!free_.empty()) {
+    const uint32_t id = free_.back();
+    free_.pop_back();
+    texts_[id] = text;
+    return id;
+  }
+  texts_.emplace_back(text);
+  return static_cast<uint32_t>(texts_.size() - 1);
+}
+
+std::string_view NameStore::Text(uint32_t id) const {
+  return id < texts_.size() ? std::string_view(texts_[id]) : std::string_view();
+}
+
+void NameStore::Release(uint32_t id) {
+  if (id == 0 || id >= texts_.size()) return;
+  texts_[id].clear();
+  free_.push_back(id);
+}
+
+const CallRecord& VisitorList::At(int64_t sequence) const {
+  return records[static_cast<size_t>(sequence - First())];
+}
+
+int64_t VisitorList::First() const {
+  return appended - static_cast<int64_t>(records.size());
+}
+
+int EffectiveLastN(const Run& run) {
+  return std::max<int>(run.settings.LastN, 1);
+}
+
+std::string NationalNumber(std::string_view phone) {
+  if (phone.substr(0, 3) != "44-") return text::Cut(phone, kPhoneFormMax);
+  std::string number = "0";
+  for (const char c : phone.substr(3)) {
+    if (c >= '0' && c <= '9') number += c;
+  }
+  std::string grouped;
+  if (text::Copy(number, 2, 1) == "1") {
+    grouped =
+        text::Copy(number, 1, 2) + "-" + text::Copy(number, 3, 3) + "-" + text::Copy(number, 6, 4);
+  } else if (text::Copy(number, 3, 1) == "1") {
+    grouped =
+        text::Copy(number, 1, 3) + "-" + text::Copy(number, 4, 3) + "-" + text::Copy(number, 7, 4);
+  } else {
+    grouped = text::Copy(number, 1, 4) + "-" + text::Copy(number, 5, 6);
+  }
+  return text::Cut(grouped, kPhoneFormMax);
+}
+
+bool WantedInList(Run& run, const PendingCall& pending, bool netmail, bool sinceMarker) {
+  const app::RunOptions& options = run.options;
+  if (netmail) {
+    if (options.nocrash) return false;
+  } else if (!sinceMarker) {
+    const bool sysop = pending.bySysop;
+    const bool local = pending.speed.View() == "local";
+    if (options.nosysop && sysop) return false;
+    if (options.nolocal && local) return false;
+    if (options.nolocsy && sysop && local) return false;
+  }
+  const dates::TodayInfo& today = run.today;
+  const bool isToday = pending.month == today.TodayMonth && pending.day == today.TodayDay;
+  if (options.today && !isToday) return false;
+  if (options.last24hr && !isToday) {
+    const bool isYesterday =
+        pending.month == today.YesterdayMonth && pending.day == today.YesterdayDay;
+    if (!isYesterday || !(dates::ClockKey(pending.clock.View()) > today.ClockCompare)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void RecordCall(Run& run, PassState& pass, bool netmail, bool sinceMarker) {
+  PendingCall& pending = pass.pending;
+  LogTotals& totals = pass.totals;
+  if (netmail) {
+    ++totals.netmailCalls;
+  } else if (!sinceMarker) {
+    ++totals.bbsCalls;
+    if (pending.caller != nullptr) {
+      if (pending.bySysop) ++totals.sysopCalls;
+      if (pending.speed.View() == "local") ++totals.localCalls;
+    }
+  }
+  if ((netmail || sinceMarker || pending.caller != nullptr) &&
+      WantedInList(run, pending, netmail, sinceMarker)) {
+    AddRecord(run, pass, netmail, sinceMarker);
+  }
+  pending.inCall = false;
+}
+
+void ShowVisitorList(Run& run) {
+  const app::RunOptions& options = run.options;
+  const VisitorList& list = run.calllog.pass.visitors;
+  if (!options.reverse) {
+    int64_t first = list.First();
+    if (!options.lastn && options.sincelast) {
+      first = list.lastCallByCaller < 0 ? list.appended : list.lastCallByCaller + 1;
+    }
+    for (int64_t sequence = std::max(first, list.First()); sequence < list.appended; ++sequence) {
+      ShowRecord(run, list.At(sequence));
+    }
+    return;
+  }
+  const int64_t limit = EffectiveLastN(run);
+  int64_t shown = 0;
+  for (int64_t sequence = list.appended - 1; sequence >= list.First(); --sequence) {
+    if (sequence == list.lastCallByCaller) break;
+    ShowRecord(run, list.At(sequence));
+    if (options.lastn && ++shown >= limit) break;
+  }
+}
+
+void CallLogReport(Run& run) {
+  CallLogData& data = run.calllog;
+  if (!text::FileExists(run.paths, run.bbs.CallLogPath)) {
+    terminal::SayProblem(run, run.bbs.CallLogPath + " doesn't exist.");
+    return;
+  }
+  if (!data.LogRead) {
+    data.LogRead = true;
+    data.pass = PassState{};
+    data.pass.visitors.window = run.options.lastn ? static_cast<size_t>(EffectiveLastN(run)) : 0;
+    terminal::Heading(run, ListTitle(run), true);
+    if (run.options.sincelast) app::ReadCallerSession(run);
+    bbsdata::ReadUserFile(run);
+    bbsdata::ReadSysopName(run);
+    if (run.options.sysoploc) netmail::LoadNodelist(run);
+    run.output.WrapIndent = kListIndent;
+    AssembleCalls(run);
+  }
+  data.anyLineShown = false;
+  ShowVisitorList(run);
+  if (!data.anyLineShown) {
+    terminal::Say(run, 2, "No visitors yet!");
+    terminal::NewLine(run);
+  }
+  terminal::NewLine(run);
+  if (run.options.logtots) ShowLogTotals(run);
+}
+
+}  // namespace vexa::calllog
