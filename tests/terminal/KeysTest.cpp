@@ -122,7 +122,7 @@ TEST(KeysTest, EveryByteOfTheCallersLineIsOneKeyInTheReaderAndTheChat) {
       EXPECT_FALSE(r.run.input.NoAnswer());
     }
   }
-  // The plain chat, with the issue's own bytes from every source: "b" and "d" are shown.
+  // The plain chat, with a telnet caller's NULs among the letters: "b" and "d" are shown.
   for (const Source source :
        {Source::kCallerPipe, Source::kCallerTerminal, Source::kLocalKeyboard}) {
     for (const bool together : {true, false}) {
