@@ -496,9 +496,12 @@ void AssembleCallsInRanges(Run& run, int threads, int64_t smallestRange) {
 }
 
 void AssembleCalls(Run& run) {
+  const CallLogData& data = run.calllog;
   const int threads =
-      std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, kMostThreads);
-  AssembleCallsInRanges(run, threads, kSmallestRange);
+      data.passThreads > 0
+          ? data.passThreads
+          : std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, kMostThreads);
+  AssembleCallsInRanges(run, threads, data.smallestRange > 0 ? data.smallestRange : kSmallestRange);
 }
 
 }  // namespace vexa::calllog

@@ -105,7 +105,10 @@ void ShowCaller(Run& run, const CallRecord& record) {
   }
   terminal::SayData(run, 14, " " + caller.Name);
   const netmail::NodelistEntry* node = nullptr;
-  if (run.options.sysoploc && !config::NonSysopListed(run.settings, caller.Name)) {
+  // A nodelist that could not be loaded was reported once, before the list; it is not tried
+  // again for every line, where its message would break the line in two.
+  if (run.options.sysoploc && run.nodelist.NodelistLoaded &&
+      !config::NonSysopListed(run.settings, caller.Name)) {
     node = netmail::FindNodeByName(run, caller.Name);
   }
   if (node != nullptr) {
