@@ -33,28 +33,33 @@ constexpr int kIdentityMax = 9;
 constexpr int kWorkingEvery = 150;
 constexpr size_t kBlockSize = size_t{8} << 20;
 constexpr size_t kMaxThreads = 8;
+constexpr size_t kPrefetchAhead = 16;
 
 // GTNET.LOG in batches of whole lines, read in large blocks. A line ends at CR LF, LF or a lone
 // CR, and a Ctrl-Z ends the file, as the 16 KB text reader has it. A line longer than a whole
 // block is kept as its first 255 characters, the rest passed over.
 class LogBatches {
  public:
-  explicit LogBatches(size_t blockSize) : buffer_(blockSize) {}
+  explicit LogBatches(size_t blockSize)
+      : buffers_{std::vector<char>(blockSize), std::vector<char>(blockSize)} {}
   platform::IoError Open(const platform::PathMap& paths, std::string_view path) {
     return file_.Open(paths, path);
   }
   void Close() { file_.Close(); }
 
   // The next run of whole lines, with their line ends; false once the file is used up. What it
-  // returns stays valid until the next call.
+  // returns stays valid until the call after next: batches fill two buffers in turn, so one can
+  // be read while the next is filled.
   bool Next(std::string_view& lines) {
-    // What followed the last batch's last line starts the buffer.
+    // What followed the last batch's last line starts the other buffer.
+    const std::vector<char>& last = buffers_[current_];
+    current_ ^= 1;
     const size_t kept = size_ - cut_;
-    std::memmove(buffer_.data(), buffer_.data() + cut_, kept);
+    std::memcpy(buffer().data(), last.data() + cut_, kept);
     size_ = kept;
     cut_ = 0;
     for (;;) {
-      if (!eof_ && size_ < buffer_.size()) Read();
+      if (!eof_ && size_ < buffer().size()) Read();
       if (skipping_) {
         if (SkipRestOfLongLine(lines)) return true;
         continue;
@@ -65,21 +70,21 @@ class LogBatches {
       } else {
         cut_ = LastLineEnd();
         if (cut_ == 0) {
-          if (size_ < buffer_.size()) continue;
+          if (size_ < buffer().size()) continue;
           // One line fills the whole block: its first characters are all that is needed.
-          longLine_.assign(buffer_.data(), kLineMax);
-          const bool endsHere = buffer_[size_ - 1] == '\r';
+          longLines_[current_].assign(buffer().data(), kLineMax);
+          const bool endsHere = buffer()[size_ - 1] == '\r';
           size_ = 0;
           if (!endsHere) {
             skipping_ = true;
             continue;
           }
           skipLf_ = true;
-          lines = longLine_;
+          lines = longLines_[current_];
           return true;
         }
       }
-      lines = std::string_view(buffer_.data(), cut_);
+      lines = std::string_view(buffer().data(), cut_);
       return true;
     }
   }
@@ -87,12 +92,12 @@ class LogBatches {
  private:
   void Read() {
     size_t got = 0;
-    CheckIo(file_.Read(buffer_.data() + size_, buffer_.size() - size_, got));
+    CheckIo(file_.Read(buffer().data() + size_, buffer().size() - size_, got));
     if (got == 0) {
       eof_ = true;
       return;
     }
-    char* fresh = buffer_.data() + size_;
+    char* fresh = buffer().data() + size_;
     if (skipLf_ && fresh[0] == '\n') {
       std::memmove(fresh, fresh + 1, --got);
     }
@@ -107,7 +112,7 @@ class LogBatches {
   // Just past the last line end that is surely whole: a CR at the very end may yet be followed
   // by its LF. 0 when there is none.
   size_t LastLineEnd() const {
-    const char* data = buffer_.data();
+    const char* data = buffer().data();
     for (size_t i = size_; i > 0; --i) {
       const char c = data[i - 1];
       if (c == '\n' || (c == '\r' && i < size_)) return i;
@@ -117,7 +122,7 @@ class LogBatches {
 
   // Passes over the buffer up to the long line's end; at its end, the kept part is the batch.
   bool SkipRestOfLongLine(std::string_view& lines) {
-    const char* data = buffer_.data();
+    const char* data = buffer().data();
     size_t end = 0;
     while (end < size_ && data[end] != '\n' && data[end] != '\r') ++end;
     if (end == size_) {
@@ -132,23 +137,27 @@ class LogBatches {
           skipLf_ = true;
         }
       }
-      std::memmove(buffer_.data(), data + next, size_ - next);
+      std::memmove(buffer().data(), data + next, size_ - next);
       size_ -= next;
     }
     skipping_ = false;
     cut_ = 0;
-    lines = longLine_;
+    lines = longLines_[current_];
     return true;
   }
 
+  std::vector<char>& buffer() { return buffers_[current_]; }
+  const std::vector<char>& buffer() const { return buffers_[current_]; }
+
   platform::SharedFile file_;
-  std::vector<char> buffer_;
+  std::vector<char> buffers_[2];
+  int current_ = 0;
   size_t size_ = 0;  // bytes in the buffer
   size_t cut_ = 0;   // end of the batch handed out last
   bool eof_ = false;
   bool skipLf_ = false;    // an LF opening the next read belongs to a CR before it
   bool skipping_ = false;  // inside a line longer than the block
-  std::string longLine_;
+  std::string longLines_[2];
 };
 
 // The lines of a batch one after another, each cut to 255 characters. Line ends are found with
@@ -434,7 +443,7 @@ class NetmailSession {
       case LogEvent::kRemote:
         if (current_ != nullptr) {
           current_->Stats.SerialNumber = event.serial;
-          current_->Stats.RemoteIdentity = std::string(event.a);
+          current_->Stats.RemoteIdentity.assign(event.a.data(), event.a.size());
         }
         break;
       case LogEvent::kEnd:
@@ -495,7 +504,7 @@ class NetmailSession {
       temporary_.emplace();
       current_ = &*temporary_;
     }
-    current_->Stats.ProgramCode = std::string(event.b);
+    current_->Stats.ProgramCode.assign(event.b.data(), event.b.size());
     if (!detail_) return;
     SayData(run_, notInNodelist_ ? 12 : 14, " " + std::string(event.a));
     SayData(run_, 13, " " + current_->Stats.ProgramCode);
@@ -700,44 +709,65 @@ void NetmailReport(Run& run, size_t blockSize) {
         terminal::ShowWorking(run, "Reading GTNET.LOG", run.options.whyQuery);
       }
       lineCount += part.lines;
-      for (const FigureEvent& event : part.events) session.Apply(event.Event());
+      // The systems' figures lie all over memory: each is fetched a few events ahead.
+      const std::vector<FigureEvent>& events = part.events;
+      for (size_t i = 0; i < events.size(); ++i) {
+        if (i + kPrefetchAhead < events.size() && events[i + kPrefetchAhead].entry != nullptr) {
+          __builtin_prefetch(&events[i + kPrefetchAhead].entry->Stats, 1);
+        }
+        session.Apply(events[i].Event());
+      }
       part.lines = 0;
       part.events.clear();
     }
   };
   std::string_view text;
-  while (batches.Next(text)) {
-    if (detail) {
+  if (detail) {
+    while (batches.Next(text)) {
       LineSplitter lines(text);
       std::string_view line;
       while (lines.Next(line)) {
         ++lineCount;
         session.Apply(ParseLine(line, selection, addresses));
       }
-      continue;
     }
-    std::vector<std::string_view> pieces;
-    size_t from = 0;
-    for (size_t i = 1; i <= threads; ++i) {
-      const size_t to = i == threads ? text.size() : LineStartFrom(text, text.size() * i / threads);
-      pieces.push_back(text.substr(from, std::max(to, from) - from));
-      from = std::max(to, from);
-    }
-    std::vector<std::thread> workers;
-    for (size_t i = 0; i < threads; ++i) {
-      try {
-        workers.emplace_back(ReadPart, pieces[i], std::cref(selection), addresses,
-                             std::ref(parts[i]));
-      } catch (const std::system_error&) {
-        ReadPart(pieces[i], selection, addresses, parts[i]);  // no thread to be had: read here
+  } else {
+    bool more = batches.Next(text);
+    while (more) {
+      std::vector<std::string_view> pieces;
+      size_t from = 0;
+      for (size_t i = 1; i <= threads; ++i) {
+        const size_t to =
+            i == threads ? text.size() : LineStartFrom(text, text.size() * i / threads);
+        pieces.push_back(text.substr(from, std::max(to, from) - from));
+        from = std::max(to, from);
       }
+      std::vector<std::thread> workers;
+      for (size_t i = 0; i < threads; ++i) {
+        try {
+          workers.emplace_back(ReadPart, pieces[i], std::cref(selection), addresses,
+                               std::ref(parts[i]));
+        } catch (const std::system_error&) {
+          ReadPart(pieces[i], selection, addresses, parts[i]);  // no thread to be had: read here
+        }
+      }
+      // While this batch is read, the events of the one before it are taken in order and the
+      // next one is filled.
+      bool failed = false;
+      platform::IoError failure;
+      try {
+        applyParts(done);
+        more = batches.Next(text);
+      } catch (const RunTimeFailure& error) {
+        failed = true;
+        failure = error.error;
+      }
+      for (std::thread& worker : workers) worker.join();
+      if (failed) CheckIo(failure);
+      std::swap(parts, done);
     }
-    // While this batch is read, the events of the one before it are taken in order.
     applyParts(done);
-    for (std::thread& worker : workers) worker.join();
-    std::swap(parts, done);
   }
-  applyParts(done);
   batches.Close();
   terminal::ClearWorking(run);
   if (detail) {
