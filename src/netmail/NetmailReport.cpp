@@ -584,7 +584,7 @@ struct FigureEvent {
                                   : event.kind == LogEvent::kRemote ? event.a
                                                                     : std::string_view();
     length = static_cast<uint8_t>(std::min<size_t>(kept.size(), kIdentityMax));
-    std::memcpy(text, kept.data(), length);
+    if (length > 0) std::memcpy(text, kept.data(), length);
   }
   LogEvent Event() const {
     LogEvent event;
