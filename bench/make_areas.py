@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Makes a large message base in a BBS directory for the benchmarks: GTMDIR.BBS with fifty areas,
 one of them with 1,000,000 messages (a 128 MB MESSAGE.CTL) and 100,000 members, the others with
-2,000 messages and 200 members each. Five messages of the large area are unread personal mail for
-the demo caller Jane Caller. Usage: bench/make_areas.py <bbs directory>"""
+2,000 messages and 200 members each, and a USER.CTL of 100,000 callers, the members' user numbers.
+Five messages of the large area are unread personal mail for the demo caller Jane Caller.
+Usage: bench/make_areas.py <bbs directory>"""
 import os
 import struct
 import sys
@@ -67,8 +68,27 @@ def write_area(directory, messages, members, personal):
         out.write(member_block(0)[: (members % BLOCK) * 16])
 
 
+def user_record(name, number, level=b"B"):
+    record = bytearray(176)
+    record[1:1 + len(name)] = name.encode("cp437")
+    record[134:135] = level
+    record[150:154] = struct.pack("<i", number)
+    return bytes(record)
+
+
+def write_users(bbs):
+    with open(os.path.join(bbs, "USER.CTL"), "wb") as out:
+        out.write(b"\0SYS CTL" + b"\0" * 168)
+        out.write(user_record("Sam Sysop", 0, b"Z"))
+        for first in range(0, BIG_MEMBERS, BLOCK):
+            out.write(b"".join(user_record(f"Member {n + 1}", n + 1)
+                               for n in range(first, min(first + BLOCK, BIG_MEMBERS))))
+        out.write(user_record(CALLER, BIG_MEMBERS + 1))
+
+
 def main():
     bbs = os.path.abspath(sys.argv[1])
+    write_users(bbs)
     lines = []
     for n in range(1, AREAS + 1):
         directory = os.path.join(bbs, "AREAS", f"A{n:02d}")

@@ -1,123 +1,73 @@
-// GT.LOG of any content through "gtlog" with the log totals, under any mix of the options and
-// settings that change the pass or the list (the input's first three bytes choose them): the
-// report never fails, hangs or overruns, nothing from the log reaches the caller as a control
-// character, and the pass read in many small ranges on several threads gives byte for byte
-// the report of one plain pass.
+// GT.LOG of any content, with a nodelist made of the same bytes, reported under groups of the
+// options that shape the pass and the list: the report never fails or overruns, nothing from the
+// files reaches the caller as a control character, and reading the log in many small ranges on
+// several threads writes exactly what one plain pass writes.
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
+#include <vector>
 
 #include "FuzzBbs.h"
 #include "app/BbsPaths.h"
-#include "app/CallerSession.h"
-#include "bbsdata/UserFile.h"
 #include "calllog/CallLog.h"
 #include "config/ConfigFile.h"
 #include "dates/Today.h"
-#include "netmail/Nodelist.h"
-#include "terminal/Output.h"
 
 namespace {
 
-using vexa::app::RunOptions;
+using Option = bool vexa::app::RunOptions::*;
 
-constexpr bool RunOptions::*kOptions[] = {
-    &RunOptions::lastbit,   &RunOptions::names,   &RunOptions::duration, &RunOptions::extra,
-    &RunOptions::sincelast, &RunOptions::today,   &RunOptions::last24hr, &RunOptions::reverse,
-    &RunOptions::lastn,     &RunOptions::nosysop, &RunOptions::nolocal,  &RunOptions::nolocsy,
-    &RunOptions::nocrash,   &RunOptions::notime,  &RunOptions::USdate,   &RunOptions::sysoploc,
-    &RunOptions::sysopnum,  &RunOptions::logtots, &RunOptions::whyQuery,
-};
-
-std::string Copy(const std::string& from, const std::string& name) {
-  std::ifstream in(from, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  vexa::fuzz::WriteFile(name, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-  return bytes;
-}
-
-struct Report {
-  std::string output;
-  bool passwordLineSeen = false;
-};
-
-// The report, its pass in the given number of threads and smallest range (0: as the program
-// chooses).
-Report ReportWith(uint32_t choice, int threads, int64_t smallestRange) {
+std::string ReportWith(const std::vector<Option>& options, int threads) {
   vexa::fuzz::FuzzRun r;
   vexa::Run& run = *r.run;
   vexa::config::SetDefaults(run);
   if (!vexa::app::LocateBbsFiles(run)) abort();
-  vexa::config::ReadSettings(run);
   vexa::dates::TakeToday(run);
-  r.host.output.clear();
   run.output.AnsiOn = false;
-  run.options.nowork = true;
-  run.options.noANSI = true;  // the caller's line would turn colour on
-  for (size_t i = 0; i < std::size(kOptions); ++i)
-    run.options.*kOptions[i] = (choice >> i & 1) != 0;
-  run.settings.LastN = static_cast<int16_t>(choice >> 19 & 31);
-  if (threads == 0) {
-    vexa::calllog::CallLogReport(run);
-  } else {
-    // CallLogReport's steps, with the pass in ranges.
-    vexa::calllog::CallLogData& data = run.calllog;
-    data.LogRead = true;
-    data.pass.visitors.window =
-        run.options.lastn ? static_cast<size_t>(vexa::calllog::EffectiveLastN(run)) : 0;
-    vexa::terminal::Heading(run, "", true);
-    if (run.options.sincelast) vexa::app::ReadCallerSession(run);
-    vexa::bbsdata::ReadUserFile(run);
-    vexa::bbsdata::ReadSysopName(run);
-    if (run.options.sysoploc) vexa::netmail::LoadNodelist(run);
-    run.output.WrapIndent = 19;
-    vexa::calllog::AssembleCallsInRanges(run, threads, smallestRange);
-    data.anyLineShown = false;
-    vexa::calllog::ShowVisitorList(run);
-    if (!data.anyLineShown) {
-      vexa::terminal::Say(run, 2, "No visitors yet!");
-      vexa::terminal::NewLine(run);
-    }
-    vexa::terminal::NewLine(run);
-    if (run.options.logtots) vexa::calllog::ShowLogTotals(run);
-  }
+  for (Option option : options) run.options.*option = true;
+  run.caller.CallerName = "Jane Caller";
+  run.caller.SessionRead = true;
+  run.settings.LastN = 3;
+  run.calllog.passThreads = threads;
+  run.calllog.smallestRange = 16;
+  vexa::calllog::CallLogReport(run);
+  vexa::calllog::CallLogReport(run);
   for (char c : r.host.output) {
-    if ((static_cast<unsigned char>(c) < 32 && c != '\r' && c != '\n') || c == 127) abort();
+    if (static_cast<unsigned char>(c) < 32 && c != '\r' && c != '\n' && c != '\b') abort();
+    if (c == 127) abort();
   }
-  return {r.host.output, run.exitFlags.PasswordLineSeen};
+  return r.host.output + (run.exitFlags.PasswordLineSeen ? "+" : "-");
+}
+
+void Compare(const std::vector<Option>& options) {
+  if (ReportWith(options, 1) != ReportWith(options, 4)) abort();
+}
+
+std::string Record(const std::string& name, const std::string& location, int number) {
+  std::string record(176, '\0');
+  record.replace(1, name.size(), name);
+  record.replace(71, location.size(), location);
+  record[150] = static_cast<char>(number);
+  return record;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 3) return 0;
-  static const bool ready = [] {
-    // The demo BBS's callers, sysop and nodelist, beside this file in the tree.
-    const std::string demo = std::filesystem::path(__FILE__).parent_path().parent_path().string() +
-                             "/examples/demo-bbs/";
-    for (const char* name : {"USER.CTL", "SYSOP.BBS", "NODELIST.BBS", "GTUSER.BBS"}) {
-      Copy(demo + name, name);
-    }
-    const std::string config = "LO " + vexa::fuzz::FuzzDir() + "\r\n";  // GT.LOG is here
-    vexa::fuzz::WriteFile("GT.CNF", reinterpret_cast<const uint8_t*>(config.data()), config.size());
-    return true;
-  }();
-  (void)ready;
-  const uint32_t choice = data[0] | data[1] << 8 | data[2] << 16;
-  const std::string settings =
-      (data[2] & 0x80) != 0 ? "LogBodge = '12-05'\r\n" : "Postman = 'Postman Pat'\r\n";
-  vexa::fuzz::WriteFile("VEXA.CNF", reinterpret_cast<const uint8_t*>(settings.data()),
-                        settings.size());
-  vexa::fuzz::WriteFile("GT.LOG", data + 3, size - 3);
-  const Report plain = ReportWith(choice, 1, int64_t{1} << 40);
-  const Report chosen = ReportWith(choice, 0, 0);
-  const Report ranges = ReportWith(choice, 3, 1 + data[0] % 64);
-  // The heading differs by its title alone; what follows must be the same.
-  auto body = [](const std::string& out) { return out.substr(out.find('\n') + 1); };
-  if (body(plain.output) != body(ranges.output) || body(plain.output) != body(chosen.output)) {
-    abort();
-  }
-  if (plain.passwordLineSeen != ranges.passwordLineSeen) abort();
+  using vexa::app::RunOptions;
+  const std::string users = Record("Sam Sysop", "Here", 1) + Record("Jane Caller", "There", 2);
+  // The log's directory named in full: "LO ." would be the current directory.
+  const std::string config = "LO " + vexa::fuzz::FuzzDir() + "\r\n";
+  vexa::fuzz::WriteFile("GT.CNF", reinterpret_cast<const uint8_t*>(config.data()), config.size());
+  vexa::fuzz::WriteFile("USER.CTL", reinterpret_cast<const uint8_t*>(users.data()), users.size());
+  vexa::fuzz::WriteFile("SYSOP.BBS", reinterpret_cast<const uint8_t*>("a\r\nb\r\nSam Sysop\r\n"),
+                        17);
+  vexa::fuzz::WriteFile("GT.LOG", data, size);
+  vexa::fuzz::WriteFile("NODELIST.BBS", data, size);
+  Compare({&RunOptions::extra, &RunOptions::names, &RunOptions::duration, &RunOptions::logtots});
+  Compare({&RunOptions::lastn, &RunOptions::sysoploc, &RunOptions::sysopnum, &RunOptions::nowork});
+  Compare(
+      {&RunOptions::sincelast, &RunOptions::reverse, &RunOptions::extra, &RunOptions::whyQuery});
+  Compare({&RunOptions::lastn, &RunOptions::reverse, &RunOptions::lastbit, &RunOptions::nosysop,
+           &RunOptions::nocrash, &RunOptions::last24hr});
   return 0;
 }

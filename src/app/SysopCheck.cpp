@@ -215,7 +215,8 @@ void CheckSettingsLines(Checker& check) {
   if (bad.empty()) return;
   std::vector<std::string> lines;
   platform::TextReader reader;
-  if (!reader.Open(check.run.paths, check.run.bbs.SettingsPath)) {
+  if (!reader.Open(check.run.paths, check.run.bbs.SettingsPath,
+                   platform::CtrlZ::kEndsTextOnlyAtTheEnd)) {
     std::string line;
     do {
       if (reader.ReadLine(line, text::kMaxText)) break;

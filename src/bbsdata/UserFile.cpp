@@ -144,8 +144,16 @@ bool UpdateUser(Run& run, const UserEntry& entry) {
     return false;
   }
   record[kAccessOffset] = entry.AccessLevel;
-  PutField(record, kPhoneOffset, kPhoneWidth, text::Cut(entry.Phone, kPhoneMax));
-  PutField(record, kPasswordOffset, kPasswordWidth, text::Cut(entry.Password, kPasswordMax));
+  // A field is rewritten only when its text changed: one that filled its width with no NUL reads
+  // as empty, and must not be blanked by a change to another field.
+  const std::string phone = text::Cut(entry.Phone, kPhoneMax);
+  if (phone != FieldText(record, kPhoneOffset, kPhoneWidth, kPhoneMax)) {
+    PutField(record, kPhoneOffset, kPhoneWidth, phone);
+  }
+  const std::string password = text::Cut(entry.Password, kPasswordMax);
+  if (password != FieldText(record, kPasswordOffset, kPasswordWidth, kPasswordMax)) {
+    PutField(record, kPasswordOffset, kPasswordWidth, password);
+  }
   CheckIo(file.WriteAt(offset, std::string_view(record, sizeof record)));
   file.Close();
   return true;

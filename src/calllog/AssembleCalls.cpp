@@ -32,7 +32,7 @@ constexpr int kLastNameWord = 99;
 constexpr size_t kCallerNameMax = 30;
 constexpr int kNoDay = INT_MIN;
 constexpr int kMostThreads = 14;
-constexpr int64_t kSmallestRange = int64_t{8} << 20;
+constexpr int64_t kSmallestRange = int64_t{4} << 20;
 constexpr size_t kScanBlock = size_t{64} << 10;
 
 // The words of one line, found once: the first few as views, and where each begins, so spans
@@ -496,9 +496,12 @@ void AssembleCallsInRanges(Run& run, int threads, int64_t smallestRange) {
 }
 
 void AssembleCalls(Run& run) {
+  const CallLogData& data = run.calllog;
   const int threads =
-      std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, kMostThreads);
-  AssembleCallsInRanges(run, threads, kSmallestRange);
+      data.passThreads > 0
+          ? data.passThreads
+          : std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, kMostThreads);
+  AssembleCallsInRanges(run, threads, data.smallestRange > 0 ? data.smallestRange : kSmallestRange);
 }
 
 }  // namespace vexa::calllog

@@ -144,6 +144,10 @@ struct CallLogData {
   bool LogRead = false;  // set by the first "gtlog" of the run
   PassState pass;
   bool anyLineShown = false;
+  // How the pass reads a large log: threads (0: as many as the host has, up to a limit) and
+  // the smallest range one thread takes (0: the default).
+  int passThreads = 0;
+  int64_t smallestRange = 0;
 };
 
 // The "gtlog" command: heading, one pass over GT.LOG (first time in the run only), the visitor

@@ -105,7 +105,10 @@ void ShowCaller(Run& run, const CallRecord& record) {
   }
   terminal::SayData(run, 14, " " + caller.Name);
   const netmail::NodelistEntry* node = nullptr;
-  if (run.options.sysoploc && !config::NonSysopListed(run.settings, caller.Name)) {
+  // A nodelist that could not be loaded was reported once, before the list; it is not tried
+  // again for every line, where its message would break the line in two.
+  if (run.options.sysoploc && run.nodelist.NodelistLoaded &&
+      !config::NonSysopListed(run.settings, caller.Name)) {
     node = netmail::FindNodeByName(run, caller.Name);
   }
   if (node != nullptr) {
@@ -122,15 +125,15 @@ void ShowCaller(Run& run, const CallRecord& record) {
 void ShowDuration(Run& run, const CallRecord& record) {
   terminal::Say(run, 2, " for");
   const std::string_view hours = record.hours.View();
-  std::string minutes(record.minutes.View());
+  std::string_view minutes = record.minutes.View();
   if (hours != "0") {
-    terminal::SayData(run, 12, " " + std::string(hours));
+    terminal::SayData(run, 12, std::string(" ").append(hours));
     terminal::Say(run, 2, " hr");
   } else if (minutes == "0") {
     minutes = "1";
   }
   if (minutes != "0") {
-    terminal::SayData(run, 12, " " + minutes);
+    terminal::SayData(run, 12, std::string(" ").append(minutes));
     terminal::Say(run, 2, " min");
   }
 }

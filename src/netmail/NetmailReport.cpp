@@ -6,6 +6,8 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "app/Run.h"
@@ -29,102 +31,176 @@ constexpr int kProgramCodeMax = 3;
 constexpr int kFileNameMax = 12;
 constexpr int kIdentityMax = 9;
 constexpr int kWorkingEvery = 150;
-constexpr size_t kBlockSize = size_t{1} << 20;
+constexpr size_t kBlockSize = size_t{8} << 20;
+constexpr size_t kMaxThreads = 8;
+constexpr size_t kPrefetchAhead = 16;
 
-// GTNET.LOG's lines, read in large blocks: a line ends at CR LF, LF or a lone CR, a Ctrl-Z ends
-// the file, and only the first 255 characters of a line are kept, as the 16 KB text reader
-// gives them. Line ends are found with memchr, and each kind is looked for once per block.
-class LogLines {
+// GTNET.LOG in batches of whole lines, read in large blocks. A line ends at CR LF, LF or a lone
+// CR, and a Ctrl-Z ends the file, as the 16 KB text reader has it. A line longer than a whole
+// block is kept as its first 255 characters, the rest passed over.
+class LogBatches {
  public:
+  explicit LogBatches(size_t blockSize)
+      : buffers_{std::vector<char>(blockSize), std::vector<char>(blockSize)} {}
   platform::IoError Open(const platform::PathMap& paths, std::string_view path) {
     return file_.Open(paths, path);
   }
   void Close() { file_.Close(); }
 
-  // The next line in line; false at the end of the file.
-  bool Next(std::string_view& line) {
-    bool partial = false;  // part of the line has gone to carry_ already
-    carry_.clear();
+  // The next run of whole lines, with their line ends; false once the file is used up. What it
+  // returns stays valid until the call after next: batches fill two buffers in turn, so one can
+  // be read while the next is filled.
+  bool Next(std::string_view& lines) {
+    // What followed the last batch's last line starts the other buffer.
+    const std::vector<char>& last = buffers_[current_];
+    current_ ^= 1;
+    const size_t kept = size_ - cut_;
+    std::memcpy(buffer().data(), last.data() + cut_, kept);
+    size_ = kept;
+    cut_ = 0;
     for (;;) {
-      if (start_ == end_) {
-        if (eof_) {
-          if (!partial) return false;
-          line = carry_;
+      if (!eof_ && size_ < buffer().size()) Read();
+      if (skipping_) {
+        if (SkipRestOfLongLine(lines)) return true;
+        continue;
+      }
+      if (eof_) {
+        if (size_ == 0) return false;
+        cut_ = size_;
+      } else {
+        cut_ = LastLineEnd();
+        if (cut_ == 0) {
+          if (size_ < buffer().size()) continue;
+          // One line fills the whole block: its first characters are all that is needed.
+          longLines_[current_].assign(buffer().data(), kLineMax);
+          const bool endsHere = buffer()[size_ - 1] == '\r';
+          size_ = 0;
+          if (!endsHere) {
+            skipping_ = true;
+            continue;
+          }
+          skipLf_ = true;
+          lines = longLines_[current_];
           return true;
         }
-        Fill();
-        continue;
       }
-      const char* data = buffer_.data();
-      if (nextLf_ < start_) nextLf_ = Find('\n');
-      if (nextCr_ < start_) nextCr_ = Find('\r');
-      const size_t stop = std::min(nextLf_, nextCr_);
-      if (stop == end_) {
-        Keep(data + start_, end_ - start_);
-        partial = true;
-        start_ = end_;
-        continue;
-      }
-      const char* begin = data + start_;
-      const size_t length = stop - start_;
-      start_ = stop + 1;
-      if (data[stop] == '\r') {
-        if (start_ < end_) {
-          if (data[start_] == '\n') ++start_;
-        } else {
-          skipLf_ = true;  // its LF may open the next block
-        }
-      }
-      if (partial) {
-        Keep(begin, length);
-        line = carry_;
-      } else {
-        line = std::string_view(begin, std::min<size_t>(length, kLineMax));
-      }
+      lines = std::string_view(buffer().data(), cut_);
       return true;
     }
   }
 
  private:
-  size_t Find(char c) const {
-    const void* at = std::memchr(buffer_.data() + start_, c, end_ - start_);
-    return at == nullptr ? end_
-                         : static_cast<size_t>(static_cast<const char*>(at) - buffer_.data());
-  }
-  void Keep(const char* bytes, size_t length) {
-    if (carry_.size() < kLineMax) carry_.append(bytes, std::min(length, kLineMax - carry_.size()));
-  }
-  void Fill() {
-    start_ = end_ = 0;
+  void Read() {
     size_t got = 0;
-    CheckIo(file_.Read(buffer_.data(), buffer_.size(), got));
+    CheckIo(file_.Read(buffer().data() + size_, buffer().size() - size_, got));
     if (got == 0) {
       eof_ = true;
       return;
     }
-    if (const void* ctrlZ = std::memchr(buffer_.data(), 26, got)) {
-      got = static_cast<size_t>(static_cast<const char*>(ctrlZ) - buffer_.data());
+    char* fresh = buffer().data() + size_;
+    if (skipLf_ && fresh[0] == '\n') {
+      std::memmove(fresh, fresh + 1, --got);
+    }
+    skipLf_ = false;
+    if (const void* ctrlZ = std::memchr(fresh, 26, got)) {
+      got = static_cast<size_t>(static_cast<const char*>(ctrlZ) - fresh);
       eof_ = true;
     }
-    end_ = got;
-    if (skipLf_ && end_ > 0 && buffer_[0] == '\n') start_ = 1;
-    skipLf_ = false;
-    // The first line end of each kind in this block; each is looked for again only once the
-    // reading has passed it.
-    nextLf_ = Find('\n');
-    nextCr_ = Find('\r');
+    size_ += got;
   }
 
+  // Just past the last line end that is surely whole: a CR at the very end may yet be followed
+  // by its LF. 0 when there is none.
+  size_t LastLineEnd() const {
+    const char* data = buffer().data();
+    for (size_t i = size_; i > 0; --i) {
+      const char c = data[i - 1];
+      if (c == '\n' || (c == '\r' && i < size_)) return i;
+    }
+    return 0;
+  }
+
+  // Passes over the buffer up to the long line's end; at its end, the kept part is the batch.
+  bool SkipRestOfLongLine(std::string_view& lines) {
+    const char* data = buffer().data();
+    size_t end = 0;
+    while (end < size_ && data[end] != '\n' && data[end] != '\r') ++end;
+    if (end == size_) {
+      size_ = 0;
+      if (!eof_) return false;
+    } else {
+      size_t next = end + 1;
+      if (data[end] == '\r') {
+        if (next < size_) {
+          if (data[next] == '\n') ++next;
+        } else if (!eof_) {
+          skipLf_ = true;
+        }
+      }
+      std::memmove(buffer().data(), data + next, size_ - next);
+      size_ -= next;
+    }
+    skipping_ = false;
+    cut_ = 0;
+    lines = longLines_[current_];
+    return true;
+  }
+
+  std::vector<char>& buffer() { return buffers_[current_]; }
+  const std::vector<char>& buffer() const { return buffers_[current_]; }
+
   platform::SharedFile file_;
-  std::vector<char> buffer_ = std::vector<char>(kBlockSize);
-  std::string carry_;
-  size_t start_ = 0;
-  size_t end_ = 0;
-  size_t nextLf_ = 0;
-  size_t nextCr_ = 0;
+  std::vector<char> buffers_[2];
+  int current_ = 0;
+  size_t size_ = 0;  // bytes in the buffer
+  size_t cut_ = 0;   // end of the batch handed out last
   bool eof_ = false;
-  bool skipLf_ = false;
+  bool skipLf_ = false;    // an LF opening the next read belongs to a CR before it
+  bool skipping_ = false;  // inside a line longer than the block
+  std::string longLines_[2];
 };
+
+// The lines of a batch one after another, each cut to 255 characters. Line ends are found with
+// memchr, each kind looked for again only once the reading has passed the last one found.
+class LineSplitter {
+ public:
+  explicit LineSplitter(std::string_view text) : text_(text) {}
+
+  bool Next(std::string_view& line) {
+    const size_t size = text_.size();
+    if (at_ >= size) return false;
+    if (nextLf_ < at_ || nextLf_ == kUnknown) nextLf_ = Find('\n');
+    if (nextCr_ < at_ || nextCr_ == kUnknown) nextCr_ = Find('\r');
+    const size_t stop = std::min(nextLf_, nextCr_);
+    line = text_.substr(at_, std::min<size_t>(stop - at_, kLineMax));
+    at_ = stop + 1;
+    if (stop < size && text_[stop] == '\r' && at_ < size && text_[at_] == '\n') ++at_;
+    return true;
+  }
+
+ private:
+  static constexpr size_t kUnknown = static_cast<size_t>(-1);
+  size_t Find(char c) const {
+    const void* found = std::memchr(text_.data() + at_, c, text_.size() - at_);
+    return found == nullptr ? text_.size()
+                            : static_cast<size_t>(static_cast<const char*>(found) - text_.data());
+  }
+
+  std::string_view text_;
+  size_t at_ = 0;
+  size_t nextLf_ = kUnknown;
+  size_t nextCr_ = kUnknown;
+};
+
+// Where a batch may be cut near position: the start of the first line that begins at or after it.
+size_t LineStartFrom(std::string_view text, size_t position) {
+  while (position < text.size() && text[position] != '\n' && text[position] != '\r') ++position;
+  if (position >= text.size()) return text.size();
+  if (text[position] == '\r' && position + 1 < text.size() && text[position + 1] == '\n') {
+    return position + 2;
+  }
+  return position + 1;
+}
 
 // The words of a line one after another (words are separated by spaces); an empty word once
 // the line has no more.
@@ -222,203 +298,329 @@ int64_t SaturatingAdd(int64_t a, int64_t b) {
   return a + b;
 }
 
-// The state of the session being read.
-struct NetmailSession {
-  int64_t startCount = 0;
-  bool inbound = false;
-  bool crash = false;
-  int64_t speed = 0;
-  bool identified = false;
-  bool transferred = false;
-  std::string remark;
-  bool notInNodelist = false;
-  NodelistEntry* current = nullptr;
-  std::optional<NodelistEntry> temporary;  // the current system when the nodelist lacks it
-  bool anySession = false;
+// What one line of the log means, read apart from the session it belongs to, so that lines can
+// be read on several threads. The texts point into the line.
+struct LogEvent {
+  enum Kind : uint8_t {
+    kNothing,  // passed over, or a word with no effect
+    kStart,
+    kConnect,
+    kAddress,
+    kReceived,
+    kSent,
+    kRemote,
+    kEnd,
+    kDisconnect,
+    kRemark,
+  };
+  Kind kind = kNothing;
+  bool answer = false;  // kConnect: an inbound session
+  bool crash = false;   // kConnect
+  int16_t serial = 0;   // kRemote
+  int month = 0;        // kConnect: the line's date
+  int day = 0;
+  int64_t number = 0;              // kConnect: speed; kReceived, kSent: size in bytes
+  NodelistEntry* entry = nullptr;  // kAddress: the system, when the nodelist holds it
+  // kConnect: time; kAddress: address, program code; kReceived, kSent: event word, file name,
+  // size as written; kRemote: identity; kDisconnect: duration; kRemark: the remark.
+  std::string_view a, b, c;
+
+  // The kinds that change the per-system figures.
+  bool CountsForFigures() const {
+    return kind == kConnect || kind == kAddress || kind == kReceived || kind == kSent ||
+           kind == kRemote || kind == kEnd;
+  }
 };
 
-class NetmailReader {
- public:
-  NetmailReader(Run& run, const AddressIndex* index)
-      : run_(run), index_(index), detail_(!run.options.nodetail) {}
+// Which lines count: all, today's, or those of the last 24 hours.
+struct LineSelection {
+  bool today = false;
+  bool last24hr = false;
+  int todayMonth = 0, todayDay = 0, yesterdayMonth = 0, yesterdayDay = 0;
+  std::string clockCompare;
+};
 
-  void Line(std::string_view line) {
-    WordCursor words{line};
+// Reads a line; touches nothing but the event, so that it may run on any thread.
+LogEvent ParseLine(std::string_view line, const LineSelection& selection,
+                   const AddressIndex* index) {
+  LogEvent event;
+  WordCursor words{line};
+  words.Next();
+  const std::string_view time = words.Next();
+  if (selection.today || selection.last24hr) {
+    const int month = TwoCharNumber(line, 0);
+    const int day = TwoCharNumber(line, 3);
+    const bool isToday = month == selection.todayMonth && day == selection.todayDay;
+    if (selection.today && !isToday) return event;
+    if (selection.last24hr && !isToday) {
+      const bool isYesterday = month == selection.yesterdayMonth && day == selection.yesterdayDay;
+      if (!isYesterday || !(dates::ClockKey(time) > selection.clockCompare)) return event;
+    }
+  }
+  const std::string_view word = words.Next();
+  auto remark = [&]() {
+    event.kind = LogEvent::kRemark;
+    event.a = line;  // the words are taken from it when the remark is used
+    return event;
+  };
+  if (word == "BIRX:" || word == "ZMRX:" || word == "RECV:" || word == "BITX:" || word == "ZMTX:" ||
+      word == "XMIT:") {
+    event.kind = word[2] == 'R' || word == "RECV:" ? LogEvent::kReceived : LogEvent::kSent;
+    event.a = word;
+    event.b = words.Next();
+    event.c = words.Next();
+    event.number = SizeInBytes(event.c);
+  } else if (word == "HOST" || word == "ACCEPT") {
+    if (words.Next() != "ID:") return remark();
+    event.kind = LogEvent::kAddress;
+    event.a = words.Next().substr(0, kAddressMax);
+    if (index != nullptr) event.entry = index->Find(event.a);
     words.Next();
-    const std::string_view time = words.Next();
-    const app::RunOptions& options = run_.options;
-    if (options.today || options.last24hr) {
-      const int month = TwoCharNumber(line, 0);
-      const int day = TwoCharNumber(line, 3);
-      const dates::TodayInfo& today = run_.today;
-      const bool isToday = month == today.TodayMonth && day == today.TodayDay;
-      if (options.today && !isToday) return;
-      if (options.last24hr && !isToday) {
-        const bool isYesterday = month == today.YesterdayMonth && day == today.YesterdayDay;
-        if (!isYesterday || !(dates::ClockKey(time) > today.ClockCompare)) return;
-      }
-    }
-    const std::string_view event = words.Next();
-    if (event == "BIRX:" || event == "ZMRX:" || event == "RECV:") {
-      Transfer(event, words, true);
-    } else if (event == "BITX:" || event == "ZMTX:" || event == "XMIT:") {
-      Transfer(event, words, false);
-    } else if (event == "HOST" || event == "ACCEPT") {
-      if (words.Next() == "ID:") {
-        Address(words);
-      } else {
-        Remark(line);
-      }
-    } else if (event == "ANSWER" || event == "CONNECT") {
-      Connect(line, time, event == "ANSWER", words);
-    } else if (event == "REMOTE") {
-      Remote(words);
-    } else if (event == "END") {
-      if (session_.current != nullptr && session_.temporary &&
-          session_.current == &*session_.temporary) {
-        session_.temporary.reset();
-        session_.current = nullptr;
-      }
-    } else if (event == "DISCONNECT") {
-      Disconnect(words.Next());
-    } else if (event == "START") {
-      ++session_.startCount;
-    } else if (event == "RECV" || event == "FORWARD" || event == "XMIT" || event == "ECHO" ||
-               event == "REPROCESSING") {
-      // Nothing to show.
-    } else {
-      Remark(line);
-    }
-  }
-
-  bool AnySession() const { return session_.anySession; }
-
- private:
-  void Remark(std::string_view line) {
-    if (session_.remark.empty())
-      session_.remark = text::Cut(text::ExtractWords(line, 3, 97), kLineMax);
-  }
-
-  void Connect(std::string_view line, std::string_view time, bool answer, WordCursor& words) {
-    NetmailSession& s = session_;
-    s.anySession = true;
-    s.identified = s.transferred = false;
-    s.remark.clear();
-    s.inbound = answer;
-    s.speed = SpeedOf(words.Next());
+    words.Next();
+    event.b = words.Next().substr(0, kProgramCodeMax);
+  } else if (word == "ANSWER" || word == "CONNECT") {
+    event.kind = LogEvent::kConnect;
+    event.answer = word == "ANSWER";
+    event.a = time;
+    event.month = TwoCharNumber(line, 0);
+    event.day = TwoCharNumber(line, 3);
+    event.number = SpeedOf(words.Next());
     const std::string_view fifth = words.Next();
-    if (answer) {
-      s.crash = fifth == "CRASH!";
+    if (event.answer) {
+      event.crash = fifth == "CRASH!";
     } else {
       words.Next();
-      s.crash = words.Next() == "CRASH!";
+      event.crash = words.Next() == "CRASH!";
     }
+  } else if (word == "REMOTE") {
+    event.kind = LogEvent::kRemote;
+    words.Next();
+    int32_t serial = 0;
+    if (!text::ParseWholeNumber(words.Next(), serial) || serial < INT16_MIN || serial > INT16_MAX) {
+      serial = 0;
+    }
+    event.serial = static_cast<int16_t>(serial);
+    event.a = words.Rest().substr(0, kIdentityMax);
+  } else if (word == "END") {
+    event.kind = LogEvent::kEnd;
+  } else if (word == "DISCONNECT") {
+    event.kind = LogEvent::kDisconnect;
+    event.a = words.Next();
+  } else if (word == "START") {
+    event.kind = LogEvent::kStart;
+  } else if (word == "RECV" || word == "FORWARD" || word == "XMIT" || word == "ECHO" ||
+             word == "REPROCESSING") {
+    // Nothing to show.
+  } else {
+    return remark();
+  }
+  return event;
+}
+
+// The session being read: the events of the log in order change the figures and, unless
+// "nodetail" is on, write the session lines.
+class NetmailSession {
+ public:
+  explicit NetmailSession(Run& run) : run_(run), detail_(!run.options.nodetail) {}
+
+  void Apply(const LogEvent& event) {
+    switch (event.kind) {
+      case LogEvent::kNothing:
+        break;
+      case LogEvent::kStart:
+        ++startCount_;
+        break;
+      case LogEvent::kConnect:
+        Connect(event);
+        break;
+      case LogEvent::kAddress:
+        Address(event);
+        break;
+      case LogEvent::kReceived:
+      case LogEvent::kSent:
+        Transfer(event);
+        break;
+      case LogEvent::kRemote:
+        if (current_ != nullptr) {
+          current_->Stats.SerialNumber = event.serial;
+          current_->Stats.RemoteIdentity.assign(event.a.data(), event.a.size());
+        }
+        break;
+      case LogEvent::kEnd:
+        if (current_ != nullptr && temporary_ && current_ == &*temporary_) {
+          temporary_.reset();
+          current_ = nullptr;
+        }
+        break;
+      case LogEvent::kDisconnect:
+        Disconnect(event);
+        break;
+      case LogEvent::kRemark:
+        if (remark_.empty()) remark_ = text::Cut(text::ExtractWords(event.a, 3, 97), kLineMax);
+        break;
+    }
+  }
+
+  bool AnySession() const { return anySession_; }
+
+ private:
+  void Connect(const LogEvent& event) {
+    anySession_ = true;
+    identified_ = transferred_ = false;
+    remark_.clear();
+    inbound_ = event.answer;
+    crash_ = event.crash;
+    speed_ = event.number;
     if (!detail_) return;
-    Say(run_, 15, RightAligned(s.startCount, 2));
+    Say(run_, 15, RightAligned(startCount_, 2));
     std::string date;
     if (!run_.options.today) {
-      const std::string month = dates::TwoDigits(std::to_string(TwoCharNumber(line, 0)));
-      const std::string day = dates::TwoDigits(std::to_string(TwoCharNumber(line, 3)));
+      const std::string month = dates::TwoDigits(std::to_string(event.month));
+      const std::string day = dates::TwoDigits(std::to_string(event.day));
       date = run_.settings.USdate ? " " + month + "-" + day : " " + day + "/" + month;
     }
-    SayData(run_, answer ? 2 : 4, date + " " + dates::FormatClock(time, run_.settings.USdate));
-    Say(run_, s.speed >= 9600 ? 11 : 9, RightAligned(s.speed / 100, 3));
+    SayData(run_, event.answer ? 2 : 4,
+            date + " " + dates::FormatClock(event.a, run_.settings.USdate));
+    Say(run_, speed_ >= 9600 ? 11 : 9, RightAligned(speed_ / 100, 3));
   }
 
-  void Address(WordCursor& words) {
-    NetmailSession& s = session_;
-    s.identified = true;
-    const std::string_view address = words.Next().substr(0, kAddressMax);
-    NodelistEntry* entry = nullptr;
-    if (index_ != nullptr) {
-      entry = index_->Find(address);
-      run_.nodelist.Current = entry;
-    }
+  void Address(const LogEvent& event) {
+    identified_ = true;
+    NodelistEntry* entry = event.entry;
+    run_.nodelist.Current = entry;
     if (entry != nullptr) {
-      s.notInNodelist = false;
-      s.current = entry;
+      notInNodelist_ = false;
+      current_ = entry;
       NodeStatistics& stats = entry->Stats;
-      if (s.inbound) {
+      if (inbound_) {
         ++stats.InboundCalls;
-        stats.InboundSpeedSum += s.speed;
+        stats.InboundSpeedSum += speed_;
       } else {
         ++stats.OutboundCalls;
-        stats.OutboundSpeedSum += s.speed;
+        stats.OutboundSpeedSum += speed_;
       }
     } else {
-      s.notInNodelist = true;
-      s.temporary.emplace();
-      s.current = &*s.temporary;
+      notInNodelist_ = true;
+      temporary_.emplace();
+      current_ = &*temporary_;
     }
-    words.Next();
-    words.Next();
-    s.current->Stats.ProgramCode = std::string(words.Next().substr(0, kProgramCodeMax));
+    current_->Stats.ProgramCode.assign(event.b.data(), event.b.size());
     if (!detail_) return;
-    SayData(run_, s.notInNodelist ? 12 : 14, " " + std::string(address));
-    SayData(run_, 13, " " + s.current->Stats.ProgramCode);
-    Say(run_, 6, s.crash ? " C" : " " + run_.output.LineDot);
+    SayData(run_, notInNodelist_ ? 12 : 14, " " + std::string(event.a));
+    SayData(run_, 13, " " + current_->Stats.ProgramCode);
+    Say(run_, 6, crash_ ? " C" : " " + run_.output.LineDot);
   }
 
-  void Transfer(std::string_view event, WordCursor& words, bool received) {
-    NetmailSession& s = session_;
-    const std::string_view fileName = words.Next();
-    const std::string_view sizeWord = words.Next();
-    const int64_t size = SizeInBytes(sizeWord);
-    if (s.current != nullptr) {
-      int64_t& total = received ? s.current->Stats.BytesReceived : s.current->Stats.BytesSent;
-      total = SaturatingAdd(total, size);
+  void Transfer(const LogEvent& event) {
+    const bool received = event.kind == LogEvent::kReceived;
+    if (current_ != nullptr) {
+      int64_t& total = received ? current_->Stats.BytesReceived : current_->Stats.BytesSent;
+      total = SaturatingAdd(total, event.number);
     }
-    if (!detail_) {
-      s.transferred = true;
-      return;
-    }
-    if (!s.transferred) {
-      const char first = event.front();
+    if (!detail_) return;
+    if (!transferred_) {
+      const char first = event.a.front();
       const char mailer = received ? 'R' : 'X';
       Say(run_, 9, first == mailer ? "M" : first == 'Z' ? "Z" : "I");
-      s.transferred = true;
+      transferred_ = true;
     }
     // The first character of the file name, the size as the log writes it, and for a mail
     // bundle its net and node.
-    const std::string name = text::Cut(fileName, kFileNameMax);
+    const std::string name = text::Cut(event.b, kFileNameMax);
     const char c = name.empty() ? '\0' : name.front();
-    std::string shown = " " + name.substr(0, 1) + "-" + std::string(sizeWord);
+    std::string shown = " " + name.substr(0, 1) + "-" + std::string(event.c);
     if (c == 'B' || c == 'E' || c == 'Q') {
       shown += "(" + text::RightPart(name, 3) + "/" + text::Copy(name, 6, 3) + ")";
     }
     SayData(run_, received ? 2 : 4, shown);
   }
 
-  void Remote(WordCursor& words) {
-    NodelistEntry* current = session_.current;
-    if (current == nullptr) return;
-    words.Next();
-    int32_t serial = 0;
-    if (!text::ParseWholeNumber(words.Next(), serial) || serial < INT16_MIN || serial > INT16_MAX) {
-      serial = 0;
-    }
-    current->Stats.SerialNumber = static_cast<int16_t>(serial);
-    current->Stats.RemoteIdentity = std::string(words.Rest().substr(0, kIdentityMax));
-  }
-
-  void Disconnect(std::string_view duration) {
-    const NetmailSession& s = session_;
+  void Disconnect(const LogEvent& event) {
     if (!detail_) return;
-    if (s.identified && !s.transferred) {
+    if (identified_ && !transferred_) {
       Say(run_, 9, run_.output.LineDot);
       Say(run_, 12, " no work.");
     }
-    if (!s.remark.empty()) SayData(run_, 12, " " + s.remark);
-    if (s.notInNodelist) Say(run_, 14, " NOT IN NODELIST");
-    SayData(run_, 15, " " + text::RightPart(duration, 5));
+    if (!remark_.empty()) SayData(run_, 12, " " + remark_);
+    if (notInNodelist_) Say(run_, 14, " NOT IN NODELIST");
+    SayData(run_, 15, " " + text::RightPart(event.a, 5));
     NewLine(run_);
   }
 
   Run& run_;
-  const AddressIndex* index_;
   const bool detail_;
-  NetmailSession session_;
+  int64_t startCount_ = 0;
+  bool inbound_ = false;
+  bool crash_ = false;
+  int64_t speed_ = 0;
+  bool identified_ = false;
+  bool transferred_ = false;
+  std::string remark_;  // empty at the start of each session
+  // Set only by address lines, so both carry over into the sessions that follow.
+  bool notInNodelist_ = false;
+  NodelistEntry* current_ = nullptr;
+  std::optional<NodelistEntry> temporary_;  // the current system when the nodelist lacks it
+  bool anySession_ = false;
 };
+
+// A figure event kept while the other parts of a batch are read: the few bytes the figures
+// need, with the program code or the remote identity held in place.
+struct FigureEvent {
+  LogEvent::Kind kind = LogEvent::kNothing;
+  bool answer = false;
+  uint8_t length = 0;
+  char text[kIdentityMax] = {};
+  int16_t serial = 0;
+  int64_t number = 0;
+  NodelistEntry* entry = nullptr;
+
+  explicit FigureEvent(const LogEvent& event)
+      : kind(event.kind),
+        answer(event.answer),
+        serial(event.serial),
+        number(event.number),
+        entry(event.entry) {
+    const std::string_view kept = event.kind == LogEvent::kAddress  ? event.b
+                                  : event.kind == LogEvent::kRemote ? event.a
+                                                                    : std::string_view();
+    length = static_cast<uint8_t>(std::min<size_t>(kept.size(), kIdentityMax));
+    if (length > 0) std::memcpy(text, kept.data(), length);
+  }
+  LogEvent Event() const {
+    LogEvent event;
+    event.kind = kind;
+    event.answer = answer;
+    event.serial = serial;
+    event.number = number;
+    event.entry = entry;
+    const std::string_view kept(text, length);
+    (kind == LogEvent::kAddress ? event.b : event.a) = kept;
+    return event;
+  }
+};
+
+// The figure events of part of a batch, read on a thread of its own, and its count of lines.
+struct alignas(64) PartEvents {
+  std::vector<FigureEvent> events;
+  int64_t lines = 0;
+};
+
+void ReadPart(std::string_view text, const LineSelection& selection, const AddressIndex* index,
+              PartEvents& part) {
+  // Gathered in locals: the parts of the threads lie side by side in memory.
+  std::vector<FigureEvent> events = std::move(part.events);
+  events.clear();
+  int64_t count = 0;
+  LineSplitter lines(text);
+  std::string_view line;
+  while (lines.Next(line)) {
+    ++count;
+    const LogEvent event = ParseLine(line, selection, index);
+    if (event.CountsForFigures()) events.emplace_back(event);
+  }
+  part.events = std::move(events);
+  part.lines = count;
+}
 
 // A number field of the summary: right-aligned in 5, or five spaces when it rests on nothing.
 std::string NumberField(int64_t value, bool shown) {
@@ -453,6 +655,10 @@ int64_t SpeedOf(std::string_view word) {
 }
 
 void NetmailReport(Run& run) {
+  NetmailReport(run, kBlockSize);
+}
+
+void NetmailReport(Run& run, size_t blockSize) {
   const std::string& path = run.bbs.GtNetLogPath;
   if (!text::FileExists(run.paths, path)) {
     terminal::SayProblem(run, path + " doesn't exist.");
@@ -464,8 +670,8 @@ void NetmailReport(Run& run) {
   if (!search.First(run.paths, path, 0)) {
     CheckIo({platform::kAccessDenied, path, "not a regular file"});
   }
-  LogLines lines;
-  CheckIo(lines.Open(run.paths, path));
+  LogBatches batches(std::max<size_t>(blockSize, 2 * kLineMax));
+  CheckIo(batches.Open(run.paths, path));
   const bool detail = !run.options.nodetail;
   if (detail) terminal::Heading(run, "GTNET.LOG report", true);
 
@@ -476,20 +682,96 @@ void NetmailReport(Run& run) {
   // Without a nodelist (reported once when loading) no system is known.
   std::optional<AddressIndex> index;
   if (run.nodelist.NodelistLoaded) index.emplace(run.nodelist.Entries);
-  NetmailReader reader(run, index ? &*index : nullptr);
+  const AddressIndex* addresses = index ? &*index : nullptr;
+  LineSelection selection;
+  selection.today = run.options.today;
+  selection.last24hr = run.options.last24hr;
+  selection.todayMonth = run.today.TodayMonth;
+  selection.todayDay = run.today.TodayDay;
+  selection.yesterdayMonth = run.today.YesterdayMonth;
+  selection.yesterdayDay = run.today.YesterdayDay;
+  selection.clockCompare = run.today.ClockCompare;
+
+  NetmailSession session(run);
   int64_t lineCount = 0;
-  std::string_view line;
-  while (lines.Next(line)) {
-    if (!detail && lineCount % kWorkingEvery == 0) {
-      terminal::ShowWorking(run, "Reading GTNET.LOG", run.options.whyQuery);
+  // With "nodetail" only the figures are wanted: each batch is read on several threads into
+  // its figure events, which are then taken in the order of the lines, as one pass would.
+  const size_t threads =
+      detail ? 1 : std::clamp<size_t>(std::thread::hardware_concurrency(), 1, kMaxThreads);
+  std::vector<PartEvents> parts(threads);
+  std::vector<PartEvents> done(threads);  // the parts of the batch read last
+  auto applyParts = [&](std::vector<PartEvents>& read) {
+    for (PartEvents& part : read) {
+      // The indicator turns before every 150th line, as it would have while reading them.
+      const int64_t turns = (lineCount + part.lines + kWorkingEvery - 1) / kWorkingEvery -
+                            (lineCount + kWorkingEvery - 1) / kWorkingEvery;
+      for (int64_t t = 0; t < turns; ++t) {
+        terminal::ShowWorking(run, "Reading GTNET.LOG", run.options.whyQuery);
+      }
+      lineCount += part.lines;
+      // The systems' figures lie all over memory: each is fetched a few events ahead.
+      const std::vector<FigureEvent>& events = part.events;
+      for (size_t i = 0; i < events.size(); ++i) {
+        if (i + kPrefetchAhead < events.size() && events[i + kPrefetchAhead].entry != nullptr) {
+          __builtin_prefetch(&events[i + kPrefetchAhead].entry->Stats, 1);
+        }
+        session.Apply(events[i].Event());
+      }
+      part.lines = 0;
+      part.events.clear();
     }
-    ++lineCount;
-    reader.Line(line);
+  };
+  std::string_view text;
+  if (detail) {
+    while (batches.Next(text)) {
+      LineSplitter lines(text);
+      std::string_view line;
+      while (lines.Next(line)) {
+        ++lineCount;
+        session.Apply(ParseLine(line, selection, addresses));
+      }
+    }
+  } else {
+    bool more = batches.Next(text);
+    while (more) {
+      std::vector<std::string_view> pieces;
+      size_t from = 0;
+      for (size_t i = 1; i <= threads; ++i) {
+        const size_t to =
+            i == threads ? text.size() : LineStartFrom(text, text.size() * i / threads);
+        pieces.push_back(text.substr(from, std::max(to, from) - from));
+        from = std::max(to, from);
+      }
+      std::vector<std::thread> workers;
+      for (size_t i = 0; i < threads; ++i) {
+        try {
+          workers.emplace_back(ReadPart, pieces[i], std::cref(selection), addresses,
+                               std::ref(parts[i]));
+        } catch (const std::system_error&) {
+          ReadPart(pieces[i], selection, addresses, parts[i]);  // no thread to be had: read here
+        }
+      }
+      // While this batch is read, the events of the one before it are taken in order and the
+      // next one is filled.
+      bool failed = false;
+      platform::IoError failure;
+      try {
+        applyParts(done);
+        more = batches.Next(text);
+      } catch (const RunTimeFailure& error) {
+        failed = true;
+        failure = error.error;
+      }
+      for (std::thread& worker : workers) worker.join();
+      if (failed) CheckIo(failure);
+      std::swap(parts, done);
+    }
+    applyParts(done);
   }
-  lines.Close();
+  batches.Close();
   terminal::ClearWorking(run);
   if (detail) {
-    if (!reader.AnySession()) {
+    if (!session.AnySession()) {
       Say(run, 2, "No netmail connects");
       NewLine(run);
     }

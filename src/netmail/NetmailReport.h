@@ -2,6 +2,7 @@
 // session, and with "nettots" a summary of calls, speeds and kilobytes per nodelist system.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -12,6 +13,8 @@ struct Run;
 namespace vexa::netmail {
 
 void NetmailReport(Run& run);
+// The same, reading the log in blocks of the given size (tests make lines cross blocks).
+void NetmailReport(Run& run, size_t blockSize);
 // The per-system table from the figures the last report gathered in the nodelist entries.
 void ShowNetmailSummary(Run& run);
 

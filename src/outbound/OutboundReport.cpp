@@ -1,6 +1,10 @@
 // "outbound": one line per waiting bundle, request or .DX file of MAILOUT, with its destination
 // and, where the nodelist knows it, that system's name and sysop.
+#include <algorithm>
 #include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "app/CallerSession.h"
 #include "app/Run.h"
@@ -20,6 +24,8 @@ using terminal::SayData;
 constexpr int kPathMax = 64;
 constexpr int kAddressMax = 7;
 constexpr int kRequestShown = 12;
+constexpr size_t kRequestsPerThread = 256;
+constexpr size_t kMaxThreads = 8;
 
 std::string RightAligned(int64_t value, size_t width) {
   std::string digits = std::to_string(value);
@@ -30,6 +36,60 @@ std::string RightAligned(int64_t value, size_t width) {
 // Net and node from the name: the extension's three characters, "/", characters 6 to 8.
 std::string DestinationOf(const std::string& name) {
   return text::Cut(text::RightPart(name, 3) + "/" + text::Copy(name, 6, 3), kAddressMax);
+}
+
+// The first line of a request file, read as the caller's first-line reader reads it: missing
+// (the caller says so), read, or a failure that ends the run when the line comes to be shown.
+struct RequestLine {
+  bool exists = true;
+  std::string line;
+  platform::IoError error;
+};
+
+struct Waiting {
+  platform::FoundFile file;
+  std::string address;
+  const netmail::NodelistEntry* entry;
+  RequestLine request;
+};
+
+RequestLine ReadRequest(const platform::PathMap& paths, const std::string& path) {
+  RequestLine request;
+  if (!text::FileExists(paths, path)) {
+    request.exists = false;
+    return request;
+  }
+  platform::TextReader reader;
+  request.error = reader.Open(paths, path);
+  if (!request.error && !reader.AtEnd()) request.error = reader.ReadLine(request.line);
+  reader.Close();
+  return request;
+}
+
+// Reads the requests' first lines ahead of the listing; many of them on several threads, since
+// each costs the host a few calls of its own.
+void ReadRequests(const Run& run, const std::string& directory, std::vector<Waiting>& waiting) {
+  std::vector<Waiting*> requests;
+  for (Waiting& item : waiting) {
+    if (item.file.name[0] == 'R') requests.push_back(&item);
+  }
+  auto read = [&](size_t from, size_t to) {
+    for (size_t i = from; i < to; ++i) {
+      requests[i]->request = ReadRequest(run.paths, directory + requests[i]->file.name);
+    }
+  };
+  const size_t threads = std::clamp<size_t>(requests.size() / kRequestsPerThread, 1, kMaxThreads);
+  std::vector<std::thread> workers;
+  for (size_t t = 1; t < threads; ++t) {
+    const size_t from = requests.size() * t / threads, to = requests.size() * (t + 1) / threads;
+    try {
+      workers.emplace_back(read, from, to);
+    } catch (const std::system_error&) {
+      read(from, to);  // no thread to be had: read here
+    }
+  }
+  read(0, requests.size() / threads);
+  for (std::thread& worker : workers) worker.join();
 }
 
 }  // namespace
@@ -49,7 +109,8 @@ void OutboundReport(Run& run) {
   netmail::LoadNodelist(run);
   if (personal) app::ReadCallerSession(run);
 
-  bool listed = false;
+  // The files to list, with their systems, in directory order.
+  std::vector<Waiting> waiting;
   for (; more; more = search.Next()) {
     const platform::FoundFile& file = search.Current();
     const std::string& name = file.name;
@@ -57,43 +118,52 @@ void OutboundReport(Run& run) {
     const char second = name.size() > 1 ? name[1] : '\0';
     const bool bag = (kind == 'B' || kind == 'G' || kind == 'R') && second == '0';
     if (!bag && !(kind == 'D' && second == 'X')) continue;
-
-    const std::string address = DestinationOf(name);
+    Waiting item{file, DestinationOf(name), nullptr, {}};
     // Without a nodelist (reported once when loading) no system is known.
-    const netmail::NodelistEntry* entry =
-        run.nodelist.NodelistLoaded ? netmail::FindNodeByAddress(run, address) : nullptr;
-    if (personal) {
-      if (entry == nullptr || entry->SysopName != run.caller.CallerName) continue;
-      if (!listed) terminal::Heading(run, "Personal outbound mailbag report", true);
+    if (run.nodelist.NodelistLoaded) item.entry = netmail::FindNodeByAddress(run, item.address);
+    if (personal && (item.entry == nullptr || item.entry->SysopName != run.caller.CallerName)) {
+      continue;
     }
-    listed = true;
+    waiting.push_back(std::move(item));
+  }
+  ReadRequests(run, directory, waiting);
 
+  for (const Waiting& item : waiting) {
+    if (personal && &item == &waiting.front()) {
+      terminal::Heading(run, "Personal outbound mailbag report", true);
+    }
+    const char kind = item.file.name[0];
     if (kind == 'R') {
       Say(run, 3, "  .FR ");
-      std::string request = text::Cut(app::ReadFirstLine(run, directory + name), kRequestShown);
-      request.resize(kRequestShown, ' ');
-      SayData(run, 14, request);
+      const RequestLine& request = item.request;
+      if (!request.exists) {
+        terminal::SayProblem(run, directory + item.file.name + " doesn't exist.");
+      }
+      CheckIo(request.error);
+      std::string shown = text::Cut(request.line, kRequestShown);
+      shown.resize(kRequestShown, ' ');
+      SayData(run, 14, shown);
     } else if (kind == 'D') {
       Say(run, 14, "               .DX");
     } else {
-      Say(run, 12, RightAligned(file.size, 7));
+      Say(run, 12, RightAligned(item.file.size, 7));
       Say(run, 9, " byte ");
       Say(run, kind == 'B' ? 11 : 10, std::string(1, kind) + "-bag");
     }
     Say(run, 9, " for ");
-    SayData(run, 6, address);
-    if (entry != nullptr) {
-      SayData(run, 13, " " + entry->SystemName);
+    SayData(run, 6, item.address);
+    if (item.entry != nullptr) {
+      SayData(run, 13, " " + item.entry->SystemName);
       Say(run, 9, " sysop ");
-      SayData(run, 12, entry->SysopName);
+      SayData(run, 12, item.entry->SysopName);
     }
     terminal::NewLine(run);
   }
-  if (!personal && !listed) {
+  if (!personal && waiting.empty()) {
     Say(run, 2, "No outbound bags");
     terminal::NewLine(run);
   }
-  if (listed) terminal::NewLine(run);
+  if (!waiting.empty()) terminal::NewLine(run);
 }
 
 }  // namespace vexa::outbound

@@ -5,11 +5,17 @@
 #include <time.h>
 
 #include <algorithm>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "platform/Files.h"
 
 namespace vexa::platform {
 namespace {
+
+constexpr size_t kNamesPerThread = 2048;
+constexpr size_t kMaxThreads = 8;
 
 char Upper(char c) {
   return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
@@ -151,17 +157,41 @@ bool FileSearch::First(const PathMap& paths, std::string_view pattern, uint8_t a
   DIR* dir = opendir(hostDirectory.c_str());
   if (dir == nullptr) return false;
   const std::string pattern11 = Expand(name, true);
+  std::vector<std::string> names;
   while (dirent* entry = readdir(dir)) {
     const std::string_view entryName = entry->d_name;
     if (!FitsEightThree(entryName)) continue;
     if (!Matches(pattern11, Expand(entryName, false))) continue;
-    // Asked relative to the open directory, so the host does not walk the whole path again for
-    // every name of a large directory.
-    struct stat info;
-    if (fstatat(dirfd(dir), entry->d_name, &info, 0) != 0) continue;
+    names.emplace_back(entryName);
+  }
+  // Each name is asked of the host relative to the open directory, so the host does not walk
+  // the whole path again; a large directory is asked on several threads at once.
+  std::vector<struct stat> infos(names.size());
+  std::vector<char> described(names.size(), 0);
+  const int fd = dirfd(dir);
+  auto describe = [&](size_t from, size_t to) {
+    for (size_t i = from; i < to; ++i) {
+      described[i] = fstatat(fd, names[i].c_str(), &infos[i], 0) == 0;
+    }
+  };
+  const size_t threads = names.size() < kNamesPerThread
+                             ? 1
+                             : std::min<size_t>(kMaxThreads, names.size() / kNamesPerThread);
+  std::vector<std::thread> workers;
+  for (size_t t = 1; t < threads; ++t) {
+    const size_t from = names.size() * t / threads, to = names.size() * (t + 1) / threads;
+    try {
+      workers.emplace_back(describe, from, to);
+    } catch (const std::system_error&) {
+      describe(from, to);  // no thread to be had: asked here
+    }
+  }
+  describe(0, names.size() / threads);
+  for (std::thread& worker : workers) worker.join();
+  for (size_t i = 0; i < names.size(); ++i) {
     FoundFile found;
-    if (!DescribeInfo(info, entryName, found)) continue;
-    if (AttributesAllowed(found.attributes, attributeMask)) found_.push_back(found);
+    if (!described[i] || !DescribeInfo(infos[i], names[i], found)) continue;
+    if (AttributesAllowed(found.attributes, attributeMask)) found_.push_back(std::move(found));
   }
   closedir(dir);
   // Host directories have no stable order; names in order give the same listing every run.

@@ -191,8 +191,8 @@ IoError AppendToFile(const PathMap& paths, std::string_view bbsPath, std::string
 IoError ReplaceFile(const PathMap& paths, std::string_view bbsPath, std::string_view bytes);
 
 // Removes the temporary files of ReplaceFile ("<name>.tmp.<process id>", beside the file a link
-// names) whose process no longer exists: left by a run that was killed outright. Call it while
-// holding the file's FileLock, so no live writer's file can be taken.
+// names) whose process no longer exists: left by a run that was killed outright. A live
+// process's file is never taken; a shared file's runs call it while holding its FileLock.
 void RemoveStaleTemporaries(const PathMap& paths, std::string_view bbsPath);
 
 // An exclusive lock over one file's write-back, for files that several runs share: flock on

@@ -131,9 +131,10 @@ class KeySource {
       n = calls_->read(fd_, block, sizeof block);
     } while (n < 0 && errno == EINTR);
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      // Nothing to read after all. Said along with an error or a hang-up, it would wake every
-      // poll at once: an error, retried after a pause.
-      if (revents & (POLLERR | POLLHUP)) NoteError();
+      // Nothing to read after all, though poll said there was: asked again at once, the source
+      // could say so again and again. It is tried again after a pause, and given up if that
+      // lasts.
+      NoteError();
       return;
     }
     if (n <= 0) {

@@ -131,11 +131,11 @@ int WaitForInput(Run& run) {
 void PausePrompt(Run& run) {
   if (run.options.nopause) return;
   InputState& in = run.input;
-  if (in.NoAnswer()) return;
   // Without a caller the prompt is not shown at all: a report written from a cron job gets no
-  // prompt and no erasure in it.
-  if (InputUsedUp(run)) {
-    in.NoCaller = true;
+  // prompt and no erasure in it. The page count starts again as after an answered prompt.
+  if (!in.NoAnswer() && InputUsedUp(run)) in.NoCaller = true;
+  if (in.NoAnswer()) {
+    run.output.LineCount = 0;
     return;
   }
   // A page pause reached while this prompt or its countdown is being written (the text wrapped

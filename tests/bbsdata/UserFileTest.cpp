@@ -243,6 +243,23 @@ TEST(UpdateUser, RewritesOnlyLevelPhoneAndPasswordOfItsRecord) {
   EXPECT_EQ(u.host.output, "");
 }
 
+TEST(UpdateUser, LeavesAFieldThatDidNotChangeAsItsBytesStand) {
+  UserRun u;
+  // A phone that fills its 11 bytes with no NUL reads as empty; a new password must not blank it.
+  const std::string record =
+      Record({.name = "Fay", .phone = "01234567890", .password = "OLDPASS", .number = 6});
+  u.bbs.Write("USER.CTL", record);
+  ReadUserFile(u.run);
+  UserEntry* fay = FindUserByName(u.run, "Fay");
+  ASSERT_NE(fay, nullptr);
+  EXPECT_EQ(fay->Phone, "");
+  fay->Password = "NEWPASS";
+  EXPECT_TRUE(UpdateUser(u.run, *fay));
+  std::string expected = record;
+  expected.replace(113, 21, std::string("NEWPASS") + std::string(14, '\0'));
+  EXPECT_EQ(u.bbs.Read("USER.CTL"), expected);
+}
+
 TEST(UpdateUser, RefusesARecordWhoseNumberChanged) {
   UserRun u;
   u.bbs.Write("USER.CTL", Record({.name = "Dan", .number = 4}));

@@ -44,7 +44,7 @@ struct DosDrive {
     fs::copy(demo, gt, fs::copy_options::recursive);
     // The mail moves to the root of the drive; MailDrive names drive C.
     if (fs::exists(gt + "/MAILOUT")) fs::rename(gt + "/MAILOUT", drive + "/mailout");
-    if (fs::exists(gt + "/GT.LOG")) fs::rename(gt + "/GT.LOG", gt + "/logs/Gt.Log");
+    fs::rename(gt + "/GT.LOG", gt + "/logs/Gt.Log");
     Write(gt + "/GT.CNF", "LO C:\\GT\\LOGS\\\r\nSM C:\\GT\\MSGS\r\nCM 1\r\n");
     std::string settings = root.Read("c/Gt/VEXA.CNF");
     settings = ReplaceAll(settings, "MailDrive = 'M'", "MailDrive = 'C'");
@@ -76,7 +76,8 @@ TEST(DosDrive, EveryReportRunsOnTheDrive) {
     std::vector<std::string> words;
     std::string heading;
   };
-  std::vector<Case> cases = {
+  const std::vector<Case> cases = {
+      {{"nowork", "extra", "names", "duration", "logtots", "gtlog"}, "Recent visitors"},
       {{"nowork", "netlog", "nettots"}, "Summary of current GTNET.LOG"},
       {{"nowork", "outbound"}, "Outbound mailbag report"},
       {{"nowork", "mailout"}, "Mailout summary"},
@@ -86,10 +87,6 @@ TEST(DosDrive, EveryReportRunsOnTheDrive) {
       {{"time"}, "Demoland"},
   };
   DosDrive dos;
-  if (fs::exists(dos.gt + "/logs/Gt.Log")) {
-    cases.push_back(
-        {{"nowork", "extra", "names", "duration", "logtots", "gtlog"}, "Recent visitors"});
-  }
   for (const Case& c : cases) {
     const VexaResult result = dos.Run(c.words);
     EXPECT_EQ(result.exitCode, 0) << c.words.back() << "\n" << result.err;
@@ -106,18 +103,15 @@ TEST(DosDrive, EveryReportRunsOnTheDrive) {
 
 TEST(DosDrive, TheCheckFindsEveryFileAndSaysWhichDriveIsMissing) {
   DosDrive dos;
-  std::vector<std::string> words = {"--check",  "netlog", "outbound", "mailout",
-                                    "messages", "change", "door.sys"};
-  if (fs::exists(dos.gt + "/logs/Gt.Log")) words.push_back("gtlog");
+  const std::vector<std::string> words = {"--check", "gtlog",    "netlog", "outbound",
+                                          "mailout", "messages", "change", "door.sys"};
   const VexaResult result = dos.Run(words);
   EXPECT_EQ(result.exitCode, 0) << result.out;
   EXPECT_NE(result.out.find("C:\\GT\\GTNET.LOG -> " + dos.gt + "/gtnet.log: ok"), std::string::npos)
       << result.out;
-  if (fs::exists(dos.gt + "/logs/Gt.Log")) {
-    EXPECT_NE(result.out.find("C:\\GT\\LOGS\\GT.LOG -> " + dos.gt + "/logs/Gt.Log: ok"),
-              std::string::npos)
-        << result.out;
-  }
+  EXPECT_NE(result.out.find("C:\\GT\\LOGS\\GT.LOG -> " + dos.gt + "/logs/Gt.Log: ok"),
+            std::string::npos)
+      << result.out;
 
   VexaRun unmapped;
   unmapped.args = {"--check", "netlog"};

@@ -137,6 +137,10 @@ TEST(HostileFilesTest, EachEndsAtOnceLeavesItsTargetAndShowsNothingOfIt) {
       {"SYSOP.BBS", Kind::kLinkToZeroDevice, chat, 5},
       {"USER.CTL", Kind::kFifo, chat, 5},
       {"USER.CTL", Kind::kLinkToZeroDevice, chat, 5},
+      // Written only: DOOR.SYS in the current directory.
+      {"DOOR.SYS", Kind::kFifo, {"door", "door.sys"}, 5},
+      {"DOOR.SYS", Kind::kLinkToNullDevice, {"door", "door.sys"}, 5},
+      {"DOOR.SYS", Kind::kForeignLink, {"door", "door.sys"}, 5},
   };
   int row = 0;
   for (const Case& c : cases) {
@@ -165,7 +169,10 @@ TEST(HostileFilesTest, EachEndsAtOnceLeavesItsTargetAndShowsNothingOfIt) {
     EXPECT_EQ(Describe(bbs.File("TARGET")), targetBefore) << what;
     if (c.code != 0) {
       EXPECT_EQ(Describe(bbs.File(c.file)), fileBefore) << what;
-      EXPECT_EQ(result.err.rfind("Runtime error 5: " + bbs.File(c.file) + ": ", 0), 0u)
+      // The path as the system built it: DOOR.SYS is named as it stands, in the current
+      // directory.
+      const std::string shown = std::string(c.file) == "DOOR.SYS" ? c.file : bbs.File(c.file);
+      EXPECT_EQ(result.err.rfind("Runtime error 5: " + shown + ": ", 0), 0u)
           << what << ": " << result.err;
     }
     // No temporary file is left, whatever happened.

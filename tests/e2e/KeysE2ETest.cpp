@@ -55,6 +55,24 @@ TEST(KeysE2ETest, ANulFromThePipedCallerTakesNoKeyWithIt) {
   EXPECT_EQ(result.out.substr(start + kStart.size(), 9), "abc\r\nde\r\n") << result.out;
 }
 
+TEST(KeysE2ETest, TelnetTypeAheadChangesThePasswordAsTyped) {
+  // The caller types all three answers ahead, each Enter followed by telnet's NUL: the new
+  // password is stored whole, its first letter not taken for the scan code of a NUL.
+  KeysBbs bbs;
+  bbs.dir.Write("GTUSER.BBS", "B John Smith x LOCAL NOANSI y 45 60 9:30\r\n");
+  const auto record = [](const std::string& password) {
+    std::string user(176, '\0');
+    user.replace(1, 10, "John Smith");
+    user.replace(113, password.size(), password);
+    return user;
+  };
+  bbs.dir.Write("USER.CTL", std::string(176, '\0') + record("SECRET"));
+  const VexaResult result = bbs.Run({"change"}, "secret\r\0newpass\r\0newpass\r\0"s);
+  ASSERT_FALSE(result.timedOut);
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(bbs.dir.Read("USER.CTL"), std::string(176, '\0') + record("NEWPASS")) << result.out;
+}
+
 TEST(KeysE2ETest, UtfEightKeysFollowTheCallersCharacterSet) {
   // An e with acute accent and a euro sign typed in UTF-8: with UTF-8 in force one PC
   // character each (130, shown again as UTF-8) and "?" for the euro, which the PC set lacks;

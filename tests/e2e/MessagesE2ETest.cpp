@@ -20,18 +20,20 @@ const std::string kHeading = "Quendry's GT utility #135 - ";
 
 struct DemoBbs {
   TempDir dir;
-  DemoBbs() {
+  explicit DemoBbs(bool withCallLog = false) {
     std::filesystem::copy(std::string(VEXA_SOURCE_DIR) + "/examples/demo-bbs", dir.path(),
                           std::filesystem::copy_options::recursive);
     // The nodelist names no one here: no caller is taken for another system's sysop.
     dir.Write("NODELIST.BBS", "2:250/1 5551234\r\n");
     // The log starts empty, so the tests see only the lines the scan appends.
-    std::filesystem::remove(dir.File("GT.LOG"));
+    if (!withCallLog) std::filesystem::remove(dir.File("GT.LOG"));
   }
   // A run at 18:50 on Wednesday 23 December 2026 (the caller logged on at 17:05), in UTC.
   VexaResult Run(std::vector<std::string> args, std::string input = "") const {
     VexaRun request;
     request.args = std::move(args);
+    // A caller who types nothing but stays on line: an ended input would be a hang-up.
+    request.keepInputOpen = input.empty();
     request.input = std::move(input);
     request.env = {"GTPATH=" + dir.path(), std::string("LD_PRELOAD=") + kFakeTimeLib,
                    "FAKETIME=@2026-12-23 18:50:00", "TZ=UTC", "NO_FAKE_STAT=1"};
@@ -137,6 +139,29 @@ TEST(MessagesE2ETest, SinceWithMsgcountLogsTheMarkerAndTheCountAndClearsTheStamp
   const std::string settings = bbs.dir.Read("VEXA.CNF");
   EXPECT_EQ(settings.find("TimeStamp"), std::string::npos) << settings;
   EXPECT_NE(settings.find("LastScan = 68065610\r\n"), std::string::npos) << settings;
+}
+
+TEST(MessagesE2ETest, TheCallLogReadsTheTagLinesBack) {
+  if (!HaveFakeTime()) GTEST_SKIP() << "faketime is not installed";
+  DemoBbs bbs(true);
+  // The demo's GT.LOG ends with Jane Caller's call of 10:30, still in progress.
+  const VexaResult entered = bbs.Run({"noANSI", "nowork", "entered", "messages"});
+  EXPECT_EQ(entered.exitCode, 0) << entered.err;
+  const VexaResult first = bbs.Run({"noANSI", "nowork", "gtlog", "extra"});
+  EXPECT_EQ(first.exitCode, 0) << first.err;
+  const std::string call = "23/12 10:30  9600 Jane Caller from Demotown\r\n";
+  EXPECT_NE(first.out.find(call + "  Entered 1 message\r\n"), std::string::npos) << first.out;
+
+  // A since scan: its marker becomes a line of the list, with the count that follows it.
+  bbs.dir.Write("VEXA.CNF", bbs.dir.Read("VEXA.CNF") + "TimeStamp = 68060160\r\n");
+  const VexaResult since = bbs.Run({"noANSI", "nowork", "weekly", "since", "msgcount", "messages"});
+  EXPECT_EQ(since.exitCode, 0) << since.err;
+  const VexaResult second = bbs.Run({"noANSI", "nowork", "gtlog", "extra"});
+  EXPECT_EQ(second.exitCode, 0) << second.err;
+  EXPECT_NE(second.out.find(call + "  Entered 1 message\r\n23/12 10:30 weekly\r\n"
+                                   "  Entered 4 messages\r\n"),
+            std::string::npos)
+      << second.out;
 }
 
 TEST(MessagesE2ETest, AVerificationFailureIsFoundByTheSysopsUnreadScan) {

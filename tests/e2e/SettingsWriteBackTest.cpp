@@ -13,6 +13,7 @@
 
 #include "RunVexa.h"
 #include "VexaProcess.h"
+#include "platform/Files.h"
 
 namespace vexa::testing {
 namespace {
@@ -83,6 +84,43 @@ TEST(SettingsWriteBackTest, OverlappingRunsAndAHandEditKeepEachOthersChanges) {
   const VexaResult next = RunVexa(second);
   EXPECT_NE(next.out.find("Typo line"), std::string::npos) << next.out;
   EXPECT_EQ(bbs.Read("VEXA.CNF").find("Typo line"), std::string::npos);
+}
+
+// A run at its write-back waits while another holds the lock, and then writes over the file as
+// that other left it.
+TEST(SettingsWriteBackTest, TheWriteBackWaitsForTheLockAndReadsTheFileAfterIt) {
+  TempDir bbs;
+  bbs.Write("GT.CNF", "LO .\r\n");
+  bbs.Write("VEXA.CNF", "Country = 'Before'\r\n");
+  platform::FileLock held;
+  ASSERT_FALSE(held.Acquire(platform::PathMap(), bbs.File("VEXA.CNF"), 0));
+  const int watch = inotify_init1(IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(inotify_add_watch(watch, bbs.path().c_str(), IN_OPEN), 0);
+
+  VexaProcess run({"USdate"}, {"GTPATH=" + bbs.path()}, bbs.path(), false);
+  // The run opens the lock file when its write-back begins.
+  bool opened = false;
+  while (!opened) {
+    pollfd p{watch, POLLIN, 0};
+    ASSERT_GT(poll(&p, 1, 10000), 0) << "the run never came to its write-back";
+    alignas(inotify_event) char buffer[4096];
+    const ssize_t n = read(watch, buffer, sizeof buffer);
+    for (ssize_t at = 0; at < n;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+      opened = opened || (event->len > 0 && std::string(event->name) == "VEXA.CNF.lock");
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+  }
+  close(watch);
+  // While it waits, the holder of the lock rewrites the file.
+  bbs.Write("VEXA.CNF", "Country = 'Meanwhile'\r\n");
+  EXPECT_FALSE(run.HasEnded());
+  held.Release();
+  EXPECT_EQ(run.Wait(), 0);
+  const std::string settings = bbs.Read("VEXA.CNF");
+  EXPECT_NE(settings.find("Country = 'Meanwhile'\r\n"), std::string::npos) << settings;
+  EXPECT_NE(settings.find("USdate = True\r\n"), std::string::npos) << settings;
 }
 
 // Runs are signalled the moment their temporary file appears (the write-back is under way):

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -402,20 +403,90 @@ TEST(NetmailReportTest, BadInputNeitherCrashesNorReachesTheTerminal) {
 }
 
 TEST(NetmailReportTest, LineEndsSplitAcrossReadBlocks) {
-  // A CR ending one block of the reader with its LF opening the next; a Ctrl-Z ends the file.
-  std::string log(1 << 20, ' ');
-  const std::string first = "05/21 01:00 ANSWER 2400";
-  log.replace(0, first.size(), first);
-  log[(1 << 20) - 1] = '\r';
-  log += "\n05/21 01:01 Remark after the split\r\n05/21 01:02 DISCONNECT 1\r\n\x1a";
-  log += "05/21 01:03 ANSWER 2400\r\n";
-  ReportRun r;
-  r.Nodelist(kNodelist);
-  r.bbs.Write("GTNET.LOG", log);
-  NetmailReport(*r.run);
-  EXPECT_EQ(r.Plain(),
-            "Quendry's GT utility #135 - GTNET.LOG report\r\n"
-            " 0 21/05 01:00 24 Remark after the split 1\r\n\r\n");
+  // With blocks of 1,024 bytes: a CR ending one block with its LF opening the next, a lone CR
+  // ending a block, a line longer than a block (kept to its first 255 characters) and ended by a
+  // CR LF that the next block splits, and a Ctrl-Z that ends the file.
+  auto padTo = [](std::string& text, size_t size) { text.resize(size, ' '); };
+  std::string log = "05/21 01:00 ANSWER 2400";
+  padTo(log, 1023);
+  log += "\r\n05/21 01:01 Split";
+  padTo(log, 2047);
+  log += "\r05/21 01:02 DISCONNECT 1\r\n05/21 01:03 ANSWER 2400\r\n05/21 01:03 Long";
+  padTo(log, log.size() + 5000);
+  log += "TAIL";
+  padTo(log, (log.size() / 4096 + 1) * 4096 - 1);
+  log +=
+      "\r\n05/21 01:04 DISCONNECT 2\r\n\x1a"
+      "05/21 01:05 ANSWER 2400\r\n";
+  for (size_t block : {size_t{1024}, size_t{4096}, size_t{1} << 20}) {
+    ReportRun r;
+    r.Nodelist(kNodelist);
+    r.bbs.Write("GTNET.LOG", log);
+    NetmailReport(*r.run, block);
+    EXPECT_EQ(r.Plain(),
+              "Quendry's GT utility #135 - GTNET.LOG report\r\n"
+              " 0 21/05 01:00 24 Split 1\r\n"
+              " 0 21/05 01:03 24 Long 2\r\n\r\n")
+        << block;
+  }
+}
+
+// The figures of a long, varied log come out the same however it is read: line by line for the
+// session lines, or in parts on several threads with "nodetail", in blocks of any size.
+TEST(NetmailReportTest, FiguresTheSameWhicheverWayTheLogIsRead) {
+  std::vector<std::string> nodelist;
+  for (int i = 0; i < 60; ++i) {
+    nodelist.push_back(NodeLine(std::to_string(100 + i / 10) + "/" + std::to_string(100 + i % 10),
+                                "S" + std::to_string(i), "P" + std::to_string(i)));
+  }
+  std::mt19937 random(1995);
+  auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  const char* ends[] = {"\r\n", "\n", "\r"};
+  std::string log;
+  for (int session = 0; session < 4000; ++session) {
+    const std::string address =
+        std::to_string(100 + pick(7)) + "/" + std::to_string(100 + pick(10));
+    std::vector<std::string> lines = {
+        pick(2) ? "05/21 01:00 ANSWER " + std::to_string(pick(40000))
+                : "05/21 01:00 CONNECT 9600 to x CRASH!",
+        "05/21 01:00 " + std::string(pick(2) ? "HOST" : "ACCEPT") + " ID: " + address + " a b 0" +
+            std::to_string(pick(100)),
+        "05/21 01:00 REMOTE SN " + std::to_string(pick(70000)) + " ID " + std::to_string(pick(9)),
+    };
+    for (int f = pick(4); f > 0; --f) {
+      const char* words[] = {"BIRX:", "BITX:", "ZMRX:", "ZMTX:", "RECV:", "XMIT:"};
+      lines.push_back(std::string("05/21 01:00 ") + words[pick(6)] + " B0000045.123 " +
+                      std::to_string(pick(3000000)));
+    }
+    if (pick(3) == 0) lines.push_back("05/21 01:00 END");
+    if (pick(50) == 0) lines.push_back(std::string(300 + pick(3000), 'z'));
+    lines.push_back("05/21 01:01 DISCONNECT 0:01");
+    for (const std::string& line : lines) log += line + ends[pick(3)];
+  }
+  std::string reference;
+  for (bool nodetail : {false, true}) {
+    for (size_t block : {size_t{700}, size_t{5000}, size_t{1} << 23}) {
+      ReportRun r;
+      r.Nodelist(nodelist);
+      r.bbs.Write("GTNET.LOG", log);
+      r.run->options.nodetail = nodetail;
+      NetmailReport(*r.run, block);
+      std::string figures;
+      for (const NodelistEntry& entry : r.run->nodelist.Entries) {
+        const NodeStatistics& s = entry.Stats;
+        figures += entry.Address + " " + std::to_string(s.InboundCalls) + " " +
+                   std::to_string(s.OutboundCalls) + " " + std::to_string(s.InboundSpeedSum) + " " +
+                   std::to_string(s.OutboundSpeedSum) + " " + std::to_string(s.BytesReceived) +
+                   " " + std::to_string(s.BytesSent) + " " + s.ProgramCode + " " +
+                   std::to_string(s.SerialNumber) + " " + s.RemoteIdentity + "\n";
+      }
+      if (reference.empty()) {
+        reference = figures;
+        EXPECT_NE(reference.find("100/100 "), std::string::npos);
+      }
+      EXPECT_EQ(figures, reference) << nodetail << " " << block;
+    }
+  }
 }
 
 TEST(NetmailReportTest, AFifoOrDirectoryInPlaceOfTheLogEndsTheRunAtOnce) {

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -71,6 +73,26 @@ TEST(OutboundTest, OneLinePerWaitingFileInDirectoryOrder) {
             "{3}  .FR {14}NODELIST.ZIP{9} for {6}124/045{13} Millstream{9} sysop {12}Ada Miller\r\n"
             "{3}  .FR {14}A?[2J       {9} for {6}124/999\r\n"
             "\r\n");
+}
+
+// Enough waiting files that the directory and the requests are read on several threads: the
+// listing is still in name order, each request with its own first line.
+TEST(OutboundTest, ALargeMailoutListsEveryFileInOrder) {
+  MailoutRun m;
+  std::map<std::string, std::string> expected;  // name order
+  for (int i = 0; i < 5000; ++i) {
+    char name[16];
+    snprintf(name, sizeof name, "R0%03d%03d.123", i % 1000, 100 + i / 1000);
+    m.File(name, "REQ" + std::to_string(i) + "\r\n");
+    std::string line = "  .FR REQ" + std::to_string(i);
+    line.resize(18, ' ');
+    expected[name] = line + " for 123/" + std::string(name + 5, 3) + "\r\n";
+  }
+  m.run.nodelist.NodelistLoaded = true;  // an empty nodelist: no systems named
+  OutboundReport(m.run);
+  std::string lines = "Quendry's GT utility #135 - Outbound mailbag report\r\n";
+  for (const auto& entry : expected) lines += entry.second;
+  EXPECT_EQ(m.report.Plain(), lines + "\r\n");
 }
 
 TEST(OutboundTest, NothingWaiting) {

@@ -15,7 +15,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <sched.h>
+
 #include <algorithm>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -51,6 +54,21 @@ int RunChild(int input, int output, const std::function<int()>& body,
   int status = 0;
   waitpid(pid, &status, 0);
   return status;
+}
+
+// Returns once the process sleeps (in the wait it was about to enter): its state in /proc is S.
+// A handshake on the process's own state, where a fixed pause could come too soon.
+void AwaitSleeping(pid_t pid) {
+  const std::string path = "/proc/" + std::to_string(pid) + "/stat";
+  for (;;) {
+    std::ifstream stat(path);
+    std::string content;
+    std::getline(stat, content);
+    const size_t name = content.rfind(')');
+    if (name == std::string::npos || name + 2 >= content.size()) return;  // gone
+    if (content[name + 2] == 'S') return;
+    sched_yield();
+  }
 }
 
 // Reads what the child wrote to the terminal until the child is done.
@@ -276,7 +294,7 @@ TEST_F(PtyTest, HangUpEndsTheInputAndWakesTheWait) {
     if (!IsRaw(0) || host->RemoteInputEnded()) return 1;
     const pid_t self = getpid();
     if (fork() == 0) {
-      usleep(100 * 1000);
+      AwaitSleeping(self);
       kill(self, SIGHUP);
       _exit(0);
     }
@@ -312,9 +330,7 @@ TEST_F(PtyTest, KeysDecodedFromTheTerminal) {
         char ready;
         ASSERT_EQ(read(toChild[0], &ready, 1), 1);
         // The escape alone comes last: it is the Escape key once nothing follows it.
-        ASSERT_EQ(write(master, "a\x1b[A\x7f", 5), 5);
-        usleep(20 * 1000);
-        ASSERT_EQ(write(master, "\x1b", 1), 1);
+        ASSERT_EQ(write(master, "a\x1b[A\x7f\x1b", 6), 6);
       });
   close(toChild[0]);
   close(toChild[1]);
@@ -637,7 +653,7 @@ TEST(PipeTest, HangUpEndsAWriteThatWaitsForRoom) {
     std::unique_ptr<Platform> host = MakePosixPlatform();
     const pid_t self = getpid();
     if (fork() == 0) {
-      usleep(100 * 1000);
+      AwaitSleeping(self);  // in the write, or in the wait for room
       kill(self, SIGHUP);
       _exit(0);
     }

@@ -122,7 +122,7 @@ TEST(KeysTest, EveryByteOfTheCallersLineIsOneKeyInTheReaderAndTheChat) {
       EXPECT_FALSE(r.run.input.NoAnswer());
     }
   }
-  // The plain chat, with the issue's own bytes from every source: "b" and "d" are shown.
+  // The plain chat, with a telnet caller's NULs among the letters: "b" and "d" are shown.
   for (const Source source :
        {Source::kCallerPipe, Source::kCallerTerminal, Source::kLocalKeyboard}) {
     for (const bool together : {true, false}) {
@@ -166,8 +166,10 @@ TEST(KeysTest, InputThatIsNoCallerRunsOutWithoutEndingTheRun) {
     r.run.settings.PauseTimer = false;
     r.host.Keys(c.keys);
     PausePrompt(r.run);  // answered by the Enter when there is one
+    r.run.output.LineCount = 23;
     PausePrompt(r.run);
     EXPECT_EQ(r.host.output, c.shown);
+    EXPECT_EQ(r.run.output.LineCount, 0);  // the page count starts again as after an answer
     EXPECT_EQ(r.run.input.CallerGone, c.callerGone);
     EXPECT_EQ(r.run.input.NoCaller, c.noCaller);
     EXPECT_TRUE(r.run.input.NoAnswer());

@@ -1,0 +1,132 @@
+// The built vexa on a copy of the demo BBS: "gtlog" with its option words on a fixed day, the
+// "logonOK?" exit level, and a log that is not a file.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "e2e/RunVexa.h"
+
+namespace vexa::testing {
+namespace {
+
+constexpr const char* kFakeTimeLib = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
+
+struct DemoBbs {
+  TempDir dir;
+  DemoBbs() {
+    std::filesystem::copy(std::string(VEXA_SOURCE_DIR) + "/examples/demo-bbs", dir.path(),
+                          std::filesystem::copy_options::recursive);
+  }
+  // A run at 11:00 on Wednesday 23 December 2026, in UTC.
+  VexaResult Run(std::vector<std::string> args) const {
+    VexaRun request;
+    request.args = std::move(args);
+    request.env = {"GTPATH=" + dir.path(), std::string("LD_PRELOAD=") + kFakeTimeLib,
+                   "FAKETIME=@2026-12-23 11:00:00", "TZ=UTC", "NO_FAKE_STAT=1"};
+    request.workDir = dir.path();
+    request.timeoutMs = 10000;
+    return RunVexa(request);
+  }
+};
+
+bool HaveFakeTime() {
+  return std::filesystem::exists(kFakeTimeLib);
+}
+
+const std::string kHeading = "Quendry's GT utility #135 - ";
+
+TEST(CallLogE2ETest, TheDemoLogWithEveryDetail) {
+  if (!HaveFakeTime()) GTEST_SKIP() << "faketime is not installed";
+  DemoBbs bbs;
+  const VexaResult result =
+      bbs.Run({"noANSI", "nowork", "lastn", "extra", "names", "duration", "logtots", "gtlog"});
+  ASSERT_FALSE(result.timedOut);
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.out,
+            kHeading +
+                "Last 10 visitors\r\n"
+                "20/12 11:40  9600 Postman Pat\r\n"
+                "20/12 19:15 local Sam Sysop - sysop for 25 min\r\n"
+                "  Opened 1 door, Uploaded 3 files\r\n"
+                "  Uploaded: NEWS.TXT RULES.TXT MENU.ANS\r\n"
+                "21/12 09:30 14400 Jane Caller from Demotown for 15 min Carrier Loss\r\n"
+                "  Entered 2 messages, Downloaded 3 files\r\n"
+                "  Downloaded: GAMES.ZIP TOOLS.ZIP FONTS.ZIP\r\n"
+                "21/12 16:05  1200 Jane Caller from Demotown for 1 hr 5 min\r\n"
+                "  Uploaded PHOTO.GIF\r\n"
+                "21/12 23:50  2400 Postman Pat\r\n"
+                "22/12 07:10 19200 Jane Caller from Demotown\r\n"
+                "22/12 07:10 Messages since the weekly stamp\r\n"
+                "  Entered 1 message\r\n"
+                "22/12 20:45 local Sam Sysop - sysop for 5 min\r\n"
+                "  Entered 1 message, Opened 1 door\r\n"
+                "23/12 06:55  2400 Jane Caller from Demotown for 1 min\r\n"
+                "  Downloaded DEMO.ZIP\r\n"
+                "23/12 10:30  9600 Jane Caller from Demotown\r\n"
+                "\r\n" +
+                kHeading + "Summary of current log\r\n" +
+                "Number of days in log:            4     Total 300 baud calls:             1\r\n"
+                "Total BBS calls:                 10     Total 1200 baud calls:            1\r\n"
+                "Total calls by sysop:             2     Total 2400 baud calls:            2\r\n"
+                "Total local calls:                2     Total 9600 baud calls:            2\r\n"
+                "Total inbound netmail calls:      2     Total 19200 baud calls:           1\r\n"
+                "Total messages entered:           5     Total files uploaded:             4\r\n"
+                "Total doors opened:               3     Total files downloaded:           5\r\n"
+                "\r\n");
+}
+
+TEST(CallLogE2ETest, TodayAndTheLast24HoursOnAFixedDay) {
+  if (!HaveFakeTime()) GTEST_SKIP() << "faketime is not installed";
+  DemoBbs bbs;
+  VexaResult result = bbs.Run({"noANSI", "nowork", "today", "nolocal", "gtlog"});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.out, kHeading +
+                            "Recent visitors\r\n"
+                            "06:55  2400 Jane Caller from Demotown\r\n"
+                            "10:30  9600 Jane Caller from Demotown\r\n\r\n");
+  result = bbs.Run({"noANSI", "nowork", "24hr", "reverse", "USdate", "gtlog"});
+  EXPECT_EQ(result.out, kHeading +
+                            "Recent visitors (in reverse order)\r\n"
+                            "12-23 10:30  9600 Jane Caller from Demotown\r\n"
+                            "12-23 06:55  2400 Jane Caller from Demotown\r\n"
+                            "12-22 20:45 local Sam Sysop - sysop\r\n\r\n");
+}
+
+TEST(CallLogE2ETest, LogonOkExitLevelFollowsTheLastCall) {
+  DemoBbs bbs;
+  // The demo log's last call has not reached its password prompt.
+  EXPECT_EQ(bbs.Run({"nowork", "logonOK?", "gtlog"}).exitCode, 4);
+  EXPECT_EQ(bbs.Run({"nowork", "logonOK?", "time"}).exitCode, 4);  // no pass, no password line
+  std::string log = bbs.dir.Read("GT.LOG") + "12-23 10:30 PASSWORD:\r\n";
+  bbs.dir.Write("GT.LOG", log);
+  EXPECT_EQ(bbs.Run({"nowork", "logonOK?", "gtlog"}).exitCode, 0);
+}
+
+TEST(CallLogE2ETest, AFifoOrDirectoryForTheLogIsRefusedWithoutHanging) {
+  for (const bool fifo : {true, false}) {
+    DemoBbs bbs;
+    std::filesystem::remove(bbs.dir.File("GT.LOG"));
+    ASSERT_EQ(fifo ? mkfifo(bbs.dir.File("GT.LOG").c_str(), 0644)
+                   : mkdir(bbs.dir.File("GT.LOG").c_str(), 0755),
+              0);
+    const VexaResult result = bbs.Run({"noANSI", "nowork", "gtlog"});
+    ASSERT_FALSE(result.timedOut) << fifo;
+    EXPECT_EQ(result.exitCode, 5) << fifo << result.err;
+    EXPECT_NE(result.err.find("GT.LOG"), std::string::npos) << result.err;
+  }
+}
+
+TEST(CallLogE2ETest, AMissingLogIsSaidAndTheRunGoesOn) {
+  DemoBbs bbs;
+  std::filesystem::remove(bbs.dir.File("GT.LOG"));
+  const VexaResult result = bbs.Run({"noANSI", "nowork", "gtlog", "LF", "gtlog"});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  // The path as GT.CNF's "LO ." builds it.
+  EXPECT_EQ(result.out, ".\\GT.LOG doesn't exist.\r\n\r\n.\\GT.LOG doesn't exist.\r\n");
+}
+
+}  // namespace
+}  // namespace vexa::testing
