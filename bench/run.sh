@@ -32,6 +32,9 @@ fi
 if [ -x "$root/bench/netmail.sh" ]; then
   "$root/bench/netmail.sh" "$vexa"
 fi
+if [ -x "$root/bench/calllog.sh" ]; then
+  "$root/bench/calllog.sh" "$vexa"
+fi
 if [ -x "$root/bench/pause_cpu.sh" ]; then
   "$root/bench/pause_cpu.sh" "$vexa"
 fi

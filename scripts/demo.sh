@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds vexa and runs it on a copy of examples/demo-bbs, so the tree stays as it was.
-# Usage: scripts/demo.sh [words...]   (default: time created help)
+# Usage: scripts/demo.sh [words...]   (default: time created help gtlog extra names duration logtots)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 # VEXA=/path/to/vexa runs that binary (an installed one, say) instead of building one.
@@ -20,7 +20,7 @@ bbs="$(mktemp -d /tmp/vexa-demo.XXXXXX)"
 cp -r "$root/examples/demo-bbs/." "$bbs/"
 # The demo's VEXA.CNF puts the outbound mail on drive M: (MailDrive), so M:\MAILOUT\ is its MAILOUT.
 export VEXA_DRIVE_M="$bbs"
-[ $# -gt 0 ] || set -- time created help
+[ $# -gt 0 ] || set -- time created help gtlog extra names duration logtots
 echo "== vexa $* (GTPATH=$bbs)"
 status=0
 # At a terminal the keys are the caller's (for "pause"); otherwise the caller has nothing to say.

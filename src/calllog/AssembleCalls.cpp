@@ -32,7 +32,7 @@ constexpr int kLastNameWord = 99;
 constexpr size_t kCallerNameMax = 30;
 constexpr int kNoDay = INT_MIN;
 constexpr int kMostThreads = 14;
-constexpr int64_t kSmallestRange = int64_t{8} << 20;
+constexpr int64_t kSmallestRange = int64_t{4} << 20;
 constexpr size_t kScanBlock = size_t{64} << 10;
 
 // The words of one line, found once: the first few as views, and where each begins, so spans

@@ -125,15 +125,15 @@ void ShowCaller(Run& run, const CallRecord& record) {
 void ShowDuration(Run& run, const CallRecord& record) {
   terminal::Say(run, 2, " for");
   const std::string_view hours = record.hours.View();
-  std::string minutes(record.minutes.View());
+  std::string_view minutes = record.minutes.View();
   if (hours != "0") {
-    terminal::SayData(run, 12, " " + std::string(hours));
+    terminal::SayData(run, 12, std::string(" ").append(hours));
     terminal::Say(run, 2, " hr");
   } else if (minutes == "0") {
     minutes = "1";
   }
   if (minutes != "0") {
-    terminal::SayData(run, 12, " " + minutes);
+    terminal::SayData(run, 12, std::string(" ").append(minutes));
     terminal::Say(run, 2, " min");
   }
 }

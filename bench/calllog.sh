@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# "gtlog" on a large call log (bench/gen_calllog.cpp: a GT.LOG of 256 MB, about 2.5 million calls
+# by 10,000 callers, with their USER.CTL and a NODELIST.BBS of 30,000 systems) against `wc -l` and
+# awk on the same GT.LOG, in one run; the peak memory of "lastn" on a 64 MB and the 256 MB log; and
+# "lastbit" on the 256 MB log against a run on a 64 KB log. Each report is checked for its heading
+# and lines before it is timed.
+# Usage: bench/calllog.sh [path to vexa]   (default: build/vexa)
+set -euo pipefail
+source "$(dirname "$0")/find_vexa.sh"
+compiler="${CXX:-c++}"
+if ! command -v "$compiler" >/dev/null; then
+  echo "bench: no C++ compiler to build the log generator; the call-log rows are left out" >&2
+  exit 0
+fi
+
+work="$(mktemp -d /tmp/vexa-logbench.XXXXXX)"
+trap 'rm -rf "$work"' EXIT
+"$compiler" -O2 -std=c++17 -o "$work/gen_calllog" "$root/bench/gen_calllog.cpp"
+make_log_bbs() {  # make_log_bbs <directory> <GT.LOG bytes>
+  "$root/bench/make_bbs.sh" "$1"
+  "$work/gen_calllog" "$1" "$2"
+}
+big="$work/big"
+mid="$work/mid"
+small="$work/small"
+make_log_bbs "$big" 268435456
+make_log_bbs "$mid" 67108864
+make_log_bbs "$small" 65536
+log="$big/GT.LOG"
+
+wall() {
+  local runs=$1
+  shift
+  local start end
+  start=$(date +%s.%N)
+  for ((i = 0; i < runs; i++)); do "$@" >/dev/null 2>&1 </dev/null || true; done
+  end=$(date +%s.%N)
+  awk -v a="$start" -v b="$end" 'BEGIN { printf "%.6f", b - a }'
+}
+in_bbs() {  # in_bbs <directory> <words>...
+  local dir=$1
+  shift
+  (cd "$dir" && GTPATH="$dir" "$vexa" noANSI nowork "$@")
+}
+check() {  # check <what> <output file> <text that must be there>...
+  local what=$1 out=$2
+  shift 2
+  for text in "$@"; do
+    if ! grep -aqF -- "$text" "$out"; then
+      echo "bench: \"vexa $what\" did not write: $text" >&2
+      exit 1
+    fi
+  done
+}
+# Peak resident memory in KB of one run in a BBS directory, from the kernel's own count.
+peak_kb() {  # peak_kb <directory> <output file> <words>...
+  local dir=$1 out=$2
+  shift 2
+  GTPATH="$dir" python3 - "$dir" "$out" "$vexa" noANSI nowork "$@" <<'PY'
+import resource, subprocess, sys
+with open(sys.argv[2], "wb") as out:
+    subprocess.run(sys.argv[3:], cwd=sys.argv[1], stdout=out, stdin=subprocess.DEVNULL, check=False)
+print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)
+PY
+}
+answers() { awk '$3=="ANSWER"{n++} END{print n}' "$log"; }
+count_lines() { wc -l "$log"; }
+
+words=(lastn logtots sysoploc gtlog)
+in_bbs "$big" "${words[@]}" >"$work/big.out"
+calls=$(answers)
+check "${words[*]}" "$work/big.out" "Last 10 visitors" "Totals" "sysop of System" \
+  "$(printf 'Total BBS calls:              %5d' "$calls")"
+[ "$(grep -ac ' from Town \| sysop of System ' "$work/big.out")" = 10 ] ||
+  { echo "bench: \"vexa ${words[*]}\" did not list 10 visitors" >&2; exit 1; }
+in_bbs "$big" lastbit gtlog >"$work/lastbit.out"
+check "lastbit gtlog" "$work/lastbit.out" "Recent visitors" " from Town "
+in_bbs "$small" gtlog >"$work/small.out"
+check "gtlog (64 KB log)" "$work/small.out" "Recent visitors" " from Town "
+
+runs=5
+cat "$log" >/dev/null  # the log in the page cache for everyone
+t_wc=$(wall $runs count_lines)
+t_awk=$(wall 2 answers)
+t_awk=$(awk -v a="$t_awk" -v r="$runs" 'BEGIN { print a / 2 * r }')
+t_vexa=$(wall $runs in_bbs "$big" "${words[@]}")
+t_lastbit=$(wall 20 in_bbs "$big" lastbit gtlog)
+t_small=$(wall 20 in_bbs "$small" gtlog)
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { print a / b }'; }
+printf '%-34s %10.3f %10.3f %8.2f   (goal <= 4, %d runs, base wc -l of the 256 MB GT.LOG)\n' \
+  "vexa ${words[*]}" "$t_vexa" "$t_wc" "$(ratio "$t_vexa" "$t_wc")" $runs
+printf '%-34s %10.3f %10.3f %8.2f   (goal >= 5 times faster: awk time / vexa time, %d runs)\n' \
+  "  against awk \$3==\"ANSWER\"" "$t_vexa" "$t_awk" "$(ratio "$t_awk" "$t_vexa")" $runs
+printf '%-34s %10.3f %10.3f %8.2f   (goal <= 1, 20 runs, base gtlog on a 64 KB GT.LOG)\n' \
+  "vexa lastbit gtlog, 256 MB log" "$t_lastbit" "$t_small" "$(ratio "$t_lastbit" "$t_small")"
+
+if command -v python3 >/dev/null; then
+  kb_mid=$(peak_kb "$mid" "$work/mid.out" lastn gtlog)
+  kb_big=$(peak_kb "$big" "$work/big2.out" lastn gtlog)
+  check "lastn gtlog" "$work/big2.out" "Last 10 visitors"
+  printf '%-34s %9dK %9dK %8.2f   (goal <= 1.3, peak memory, 256 MB log against 64 MB log)\n' \
+    "vexa lastn gtlog, memory" "$kb_big" "$kb_mid" "$(ratio "$kb_big" "$kb_mid")"
+  kb_full=$(peak_kb "$big" "$work/full.out" gtlog)
+  listed=$(grep -ac ' from Town \| sysop of System \|Postman Pat' "$work/full.out" || true)
+  awk -v full="$kb_full" -v base="$kb_big" -v n="$listed" 'BEGIN {
+    printf "%-34s %9dK %9dK %8.1f   (goal about 64 bytes a listed call, %d calls listed)\n",
+           "vexa gtlog, whole list, memory", full, base, (full - base) * 1024 / n, n }'
+fi

@@ -1,0 +1,73 @@
+// GT.LOG of any content, with a nodelist made of the same bytes, reported under groups of the
+// options that shape the pass and the list: the report never fails or overruns, nothing from the
+// files reaches the caller as a control character, and reading the log in many small ranges on
+// several threads writes exactly what one plain pass writes.
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "FuzzBbs.h"
+#include "app/BbsPaths.h"
+#include "calllog/CallLog.h"
+#include "config/ConfigFile.h"
+#include "dates/Today.h"
+
+namespace {
+
+using Option = bool vexa::app::RunOptions::*;
+
+std::string ReportWith(const std::vector<Option>& options, int threads) {
+  vexa::fuzz::FuzzRun r;
+  vexa::Run& run = *r.run;
+  vexa::config::SetDefaults(run);
+  if (!vexa::app::LocateBbsFiles(run)) abort();
+  vexa::dates::TakeToday(run);
+  run.output.AnsiOn = false;
+  for (Option option : options) run.options.*option = true;
+  run.caller.CallerName = "Jane Caller";
+  run.caller.SessionRead = true;
+  run.settings.LastN = 3;
+  run.calllog.passThreads = threads;
+  run.calllog.smallestRange = 16;
+  vexa::calllog::CallLogReport(run);
+  vexa::calllog::CallLogReport(run);
+  for (char c : r.host.output) {
+    if (static_cast<unsigned char>(c) < 32 && c != '\r' && c != '\n' && c != '\b') abort();
+    if (c == 127) abort();
+  }
+  return r.host.output + (run.exitFlags.PasswordLineSeen ? "+" : "-");
+}
+
+void Compare(const std::vector<Option>& options) {
+  if (ReportWith(options, 1) != ReportWith(options, 4)) abort();
+}
+
+std::string Record(const std::string& name, const std::string& location, int number) {
+  std::string record(176, '\0');
+  record.replace(1, name.size(), name);
+  record.replace(71, location.size(), location);
+  record[150] = static_cast<char>(number);
+  return record;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using vexa::app::RunOptions;
+  const std::string users = Record("Sam Sysop", "Here", 1) + Record("Jane Caller", "There", 2);
+  // The log's directory named in full: "LO ." would be the current directory.
+  const std::string config = "LO " + vexa::fuzz::FuzzDir() + "\r\n";
+  vexa::fuzz::WriteFile("GT.CNF", reinterpret_cast<const uint8_t*>(config.data()), config.size());
+  vexa::fuzz::WriteFile("USER.CTL", reinterpret_cast<const uint8_t*>(users.data()), users.size());
+  vexa::fuzz::WriteFile("SYSOP.BBS", reinterpret_cast<const uint8_t*>("a\r\nb\r\nSam Sysop\r\n"),
+                        17);
+  vexa::fuzz::WriteFile("GT.LOG", data, size);
+  vexa::fuzz::WriteFile("NODELIST.BBS", data, size);
+  Compare({&RunOptions::extra, &RunOptions::names, &RunOptions::duration, &RunOptions::logtots});
+  Compare({&RunOptions::lastn, &RunOptions::sysoploc, &RunOptions::sysopnum, &RunOptions::nowork});
+  Compare(
+      {&RunOptions::sincelast, &RunOptions::reverse, &RunOptions::extra, &RunOptions::whyQuery});
+  Compare({&RunOptions::lastn, &RunOptions::reverse, &RunOptions::lastbit, &RunOptions::nosysop,
+           &RunOptions::nocrash, &RunOptions::last24hr});
+  return 0;
+}
