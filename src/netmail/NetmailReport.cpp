@@ -616,7 +616,14 @@ void ReadPart(std::string_view text, const LineSelection& selection, const Addre
   while (lines.Next(line)) {
     ++count;
     const LogEvent event = ParseLine(line, selection, index);
-    if (event.CountsForFigures()) events.emplace_back(event);
+    if (!event.CountsForFigures()) continue;
+    // Files moved one after another go to the same system: their sizes are added here.
+    const bool transfer = event.kind == LogEvent::kReceived || event.kind == LogEvent::kSent;
+    if (transfer && !events.empty() && events.back().kind == event.kind) {
+      events.back().number = SaturatingAdd(events.back().number, event.number);
+      continue;
+    }
+    events.emplace_back(event);
   }
   part.events = std::move(events);
   part.lines = count;
