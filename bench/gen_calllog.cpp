@@ -19,27 +19,28 @@ uint64_t Next() {
   z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
   return z ^ (z >> 31);
 }
-int Pick(int range) { return static_cast<int>(Next() % static_cast<uint64_t>(range)); }
+int Pick(int range) {
+  return static_cast<int>(Next() % static_cast<uint64_t>(range));
+}
 
-const char* kFirst[] = {"Alan", "Beth", "Carl", "Dina", "Eric", "Fran", "Gary", "Hope", "Ivan",
-                        "Jill", "Kurt", "Lena", "Mark", "Nina", "Owen", "Pam", "Quin", "Rita",
-                        "Sean", "Tina", "Umar", "Vera", "Walt", "Xena", "Yuri", "Zoe", "Adam",
-                        "Bess", "Colin", "Daisy", "Ethan", "Fiona", "Glen", "Hilda", "Ian",
-                        "Joan", "Keith", "Lucy", "Miles", "Nora", "Oscar", "Peggy", "Ralph",
-                        "Sally", "Trevor", "Una", "Victor", "Wendy", "Xavier", "Yvonne"};
-const char* kLast[] = {"Archer", "Baker", "Carter", "Dyer", "Evans", "Fisher", "Gray", "Hunt",
-                       "Irwin", "Jones", "King", "Lane", "Moss", "Nash", "Owens", "Price",
-                       "Quayle", "Reed", "Shaw", "Turner", "Upton", "Vance", "Ward", "Young",
-                       "Abbot", "Bishop", "Cole", "Drake", "Ellis", "Frost", "Grant", "Hale",
-                       "Ince", "Judd", "Kemp", "Lord", "Marsh", "Noble", "Oakes", "Parr",
-                       "Rowe", "Stone", "Tate", "Vine", "Webb", "Yates", "Zane", "Booth",
-                       "Chase", "Dale", "Eden", "Ford", "Gould", "Hart", "Ivory", "Jarvis",
-                       "Knox", "Lamb", "Mills", "North", "Olds", "Pike", "Quill", "Ross",
-                       "Sykes", "Todd", "Usher", "Voss", "Wells", "York", "Ames", "Burns",
-                       "Cross", "Dunn", "Eyre", "Flint", "Gibb", "Hood", "Ives", "Jory",
-                       "Keel", "Lowe", "Mead", "Neve", "Orme", "Pace", "Rusk", "Sand", "Thorn",
-                       "Vale", "Wick", "Yeo", "Ash", "Brook", "Crane", "Dove", "Elm", "Fox",
-                       "Gale", "Heath", "Iris", "Jay"};
+const char* kFirst[] = {
+    "Alan",  "Beth",  "Carl",  "Dina",  "Eric",   "Fran", "Gary",   "Hope",  "Ivan",   "Jill",
+    "Kurt",  "Lena",  "Mark",  "Nina",  "Owen",   "Pam",  "Quin",   "Rita",  "Sean",   "Tina",
+    "Umar",  "Vera",  "Walt",  "Xena",  "Yuri",   "Zoe",  "Adam",   "Bess",  "Colin",  "Daisy",
+    "Ethan", "Fiona", "Glen",  "Hilda", "Ian",    "Joan", "Keith",  "Lucy",  "Miles",  "Nora",
+    "Oscar", "Peggy", "Ralph", "Sally", "Trevor", "Una",  "Victor", "Wendy", "Xavier", "Yvonne"};
+const char* kLast[] = {
+    "Archer", "Baker", "Carter", "Dyer",  "Evans", "Fisher", "Gray",   "Hunt",  "Irwin", "Jones",
+    "King",   "Lane",  "Moss",   "Nash",  "Owens", "Price",  "Quayle", "Reed",  "Shaw",  "Turner",
+    "Upton",  "Vance", "Ward",   "Young", "Abbot", "Bishop", "Cole",   "Drake", "Ellis", "Frost",
+    "Grant",  "Hale",  "Ince",   "Judd",  "Kemp",  "Lord",   "Marsh",  "Noble", "Oakes", "Parr",
+    "Rowe",   "Stone", "Tate",   "Vine",  "Webb",  "Yates",  "Zane",   "Booth", "Chase", "Dale",
+    "Eden",   "Ford",  "Gould",  "Hart",  "Ivory", "Jarvis", "Knox",   "Lamb",  "Mills", "North",
+    "Olds",   "Pike",  "Quill",  "Ross",  "Sykes", "Todd",   "Usher",  "Voss",  "Wells", "York",
+    "Ames",   "Burns", "Cross",  "Dunn",  "Eyre",  "Flint",  "Gibb",   "Hood",  "Ives",  "Jory",
+    "Keel",   "Lowe",  "Mead",   "Neve",  "Orme",  "Pace",   "Rusk",   "Sand",  "Thorn", "Vale",
+    "Wick",   "Yeo",   "Ash",    "Brook", "Crane", "Dove",   "Elm",    "Fox",   "Gale",  "Heath",
+    "Iris",   "Jay"};
 constexpr int kFirstCount = sizeof kFirst / sizeof kFirst[0];
 constexpr int kLastCount = sizeof kLast / sizeof kLast[0];
 constexpr int kCallers = 10000;
@@ -94,7 +95,8 @@ int main(int argc, char** argv) {
   for (int i = 0; i < kNodes; ++i) {
     char line[128];
     // One system in ten is run by a caller of this board.
-    const std::string sysop = i % 10 == 0 ? CallerName(Pick(kCallers)) : "Far Sysop " + std::to_string(i);
+    const std::string sysop =
+        i % 10 == 0 ? CallerName(Pick(kCallers)) : "Far Sysop " + std::to_string(i);
     std::snprintf(line, sizeof line, "%-7s 44-%d-%06d    %-13s  %-21s %s\r\n",
                   (std::to_string(1 + i / 500) + "/" + std::to_string(i % 500)).c_str(),
                   1 + Pick(999), Pick(1000000), ("Place_" + std::to_string(i % 997)).c_str(),
@@ -121,8 +123,10 @@ int main(int argc, char** argv) {
     const std::string at = stamp;
     const int kind = Pick(100);
     if (kind < 4) {
-      Put(log, at + " CRASH " + std::to_string(1 + Pick(60)) + "/" + std::to_string(Pick(500)) +
-                   " " + kSpeeds[2 + Pick(5)], written);
+      Put(log,
+          at + " CRASH " + std::to_string(1 + Pick(60)) + "/" + std::to_string(Pick(500)) + " " +
+              kSpeeds[2 + Pick(5)],
+          written);
       continue;
     }
     if (kind < 5) {
@@ -141,7 +145,8 @@ int main(int argc, char** argv) {
     }
     if (extra >= 23 && extra < 26) Put(log, at + " TX: " + FileName(), written);
     if (extra >= 26 && extra < 31) Put(log, at + "   ; VEXA Msg To the sysop", written);
-    if (extra >= 31 && extra < 33) Put(log, at + "   ; VEXA MsgCount " + std::to_string(1 + Pick(5)), written);
+    if (extra >= 31 && extra < 33)
+      Put(log, at + "   ; VEXA MsgCount " + std::to_string(1 + Pick(5)), written);
     if (extra == 33) Put(log, at + "   ; VEXA Since Messages since the weekly stamp", written);
     if (extra >= 34 && extra < 37) Put(log, at + "   ; CARRIER LOSS", written);
     const int length = 1 + Pick(40);

@@ -12,6 +12,7 @@
 
 #include "app/Run.h"
 #include "dates/Today.h"
+#include "netmail/LogBatches.h"
 #include "netmail/Nodelist.h"
 #include "platform/Files.h"
 #include "terminal/Output.h"
@@ -31,176 +32,9 @@ constexpr int kProgramCodeMax = 3;
 constexpr int kFileNameMax = 12;
 constexpr int kIdentityMax = 9;
 constexpr int kWorkingEvery = 150;
-constexpr size_t kBlockSize = size_t{8} << 20;
+constexpr size_t kBlockSize = size_t{8} << 20;  // each of the two buffers of the log
 constexpr size_t kMaxThreads = 8;
 constexpr size_t kPrefetchAhead = 16;
-
-// GTNET.LOG in batches of whole lines, read in large blocks. A line ends at CR LF, LF or a lone
-// CR, and a Ctrl-Z ends the file, as the 16 KB text reader has it. A line longer than a whole
-// block is kept as its first 255 characters, the rest passed over.
-class LogBatches {
- public:
-  explicit LogBatches(size_t blockSize)
-      : buffers_{std::vector<char>(blockSize), std::vector<char>(blockSize)} {}
-  platform::IoError Open(const platform::PathMap& paths, std::string_view path) {
-    return file_.Open(paths, path);
-  }
-  void Close() { file_.Close(); }
-
-  // The next run of whole lines, with their line ends; false once the file is used up. What it
-  // returns stays valid until the call after next: batches fill two buffers in turn, so one can
-  // be read while the next is filled.
-  bool Next(std::string_view& lines) {
-    // What followed the last batch's last line starts the other buffer.
-    const std::vector<char>& last = buffers_[current_];
-    current_ ^= 1;
-    const size_t kept = size_ - cut_;
-    std::memcpy(buffer().data(), last.data() + cut_, kept);
-    size_ = kept;
-    cut_ = 0;
-    for (;;) {
-      if (!eof_ && size_ < buffer().size()) Read();
-      if (skipping_) {
-        if (SkipRestOfLongLine(lines)) return true;
-        continue;
-      }
-      if (eof_) {
-        if (size_ == 0) return false;
-        cut_ = size_;
-      } else {
-        cut_ = LastLineEnd();
-        if (cut_ == 0) {
-          if (size_ < buffer().size()) continue;
-          // One line fills the whole block: its first characters are all that is needed.
-          longLines_[current_].assign(buffer().data(), kLineMax);
-          const bool endsHere = buffer()[size_ - 1] == '\r';
-          size_ = 0;
-          if (!endsHere) {
-            skipping_ = true;
-            continue;
-          }
-          skipLf_ = true;
-          lines = longLines_[current_];
-          return true;
-        }
-      }
-      lines = std::string_view(buffer().data(), cut_);
-      return true;
-    }
-  }
-
- private:
-  void Read() {
-    size_t got = 0;
-    CheckIo(file_.Read(buffer().data() + size_, buffer().size() - size_, got));
-    if (got == 0) {
-      eof_ = true;
-      return;
-    }
-    char* fresh = buffer().data() + size_;
-    if (skipLf_ && fresh[0] == '\n') {
-      std::memmove(fresh, fresh + 1, --got);
-    }
-    skipLf_ = false;
-    if (const void* ctrlZ = std::memchr(fresh, 26, got)) {
-      got = static_cast<size_t>(static_cast<const char*>(ctrlZ) - fresh);
-      eof_ = true;
-    }
-    size_ += got;
-  }
-
-  // Just past the last line end that is surely whole: a CR at the very end may yet be followed
-  // by its LF. 0 when there is none.
-  size_t LastLineEnd() const {
-    const char* data = buffer().data();
-    for (size_t i = size_; i > 0; --i) {
-      const char c = data[i - 1];
-      if (c == '\n' || (c == '\r' && i < size_)) return i;
-    }
-    return 0;
-  }
-
-  // Passes over the buffer up to the long line's end; at its end, the kept part is the batch.
-  bool SkipRestOfLongLine(std::string_view& lines) {
-    const char* data = buffer().data();
-    size_t end = 0;
-    while (end < size_ && data[end] != '\n' && data[end] != '\r') ++end;
-    if (end == size_) {
-      size_ = 0;
-      if (!eof_) return false;
-    } else {
-      size_t next = end + 1;
-      if (data[end] == '\r') {
-        if (next < size_) {
-          if (data[next] == '\n') ++next;
-        } else if (!eof_) {
-          skipLf_ = true;
-        }
-      }
-      std::memmove(buffer().data(), data + next, size_ - next);
-      size_ -= next;
-    }
-    skipping_ = false;
-    cut_ = 0;
-    lines = longLines_[current_];
-    return true;
-  }
-
-  std::vector<char>& buffer() { return buffers_[current_]; }
-  const std::vector<char>& buffer() const { return buffers_[current_]; }
-
-  platform::SharedFile file_;
-  std::vector<char> buffers_[2];
-  int current_ = 0;
-  size_t size_ = 0;  // bytes in the buffer
-  size_t cut_ = 0;   // end of the batch handed out last
-  bool eof_ = false;
-  bool skipLf_ = false;    // an LF opening the next read belongs to a CR before it
-  bool skipping_ = false;  // inside a line longer than the block
-  std::string longLines_[2];
-};
-
-// The lines of a batch one after another, each cut to 255 characters. Line ends are found with
-// memchr, each kind looked for again only once the reading has passed the last one found.
-class LineSplitter {
- public:
-  explicit LineSplitter(std::string_view text) : text_(text) {}
-
-  bool Next(std::string_view& line) {
-    const size_t size = text_.size();
-    if (at_ >= size) return false;
-    if (nextLf_ < at_ || nextLf_ == kUnknown) nextLf_ = Find('\n');
-    if (nextCr_ < at_ || nextCr_ == kUnknown) nextCr_ = Find('\r');
-    const size_t stop = std::min(nextLf_, nextCr_);
-    line = text_.substr(at_, std::min<size_t>(stop - at_, kLineMax));
-    at_ = stop + 1;
-    if (stop < size && text_[stop] == '\r' && at_ < size && text_[at_] == '\n') ++at_;
-    return true;
-  }
-
- private:
-  static constexpr size_t kUnknown = static_cast<size_t>(-1);
-  size_t Find(char c) const {
-    const void* found = std::memchr(text_.data() + at_, c, text_.size() - at_);
-    return found == nullptr ? text_.size()
-                            : static_cast<size_t>(static_cast<const char*>(found) - text_.data());
-  }
-
-  std::string_view text_;
-  size_t at_ = 0;
-  size_t nextLf_ = kUnknown;
-  size_t nextCr_ = kUnknown;
-};
-
-// Where a batch may be cut near position: the start of the first line that begins at or after it.
-size_t LineStartFrom(std::string_view text, size_t position) {
-  while (position < text.size() && text[position] != '\n' && text[position] != '\r') ++position;
-  if (position >= text.size()) return text.size();
-  if (text[position] == '\r' && position + 1 < text.size() && text[position + 1] == '\n') {
-    return position + 2;
-  }
-  return position + 1;
-}
 
 // The words of a line one after another (words are separated by spaces); an empty word once
 // the line has no more.
@@ -616,7 +450,14 @@ void ReadPart(std::string_view text, const LineSelection& selection, const Addre
   while (lines.Next(line)) {
     ++count;
     const LogEvent event = ParseLine(line, selection, index);
-    if (event.CountsForFigures()) events.emplace_back(event);
+    if (!event.CountsForFigures()) continue;
+    // Files moved one after another go to the same system: their sizes are added here.
+    const bool transfer = event.kind == LogEvent::kReceived || event.kind == LogEvent::kSent;
+    if (transfer && !events.empty() && events.back().kind == event.kind) {
+      events.back().number = SaturatingAdd(events.back().number, event.number);
+      continue;
+    }
+    events.emplace_back(event);
   }
   part.events = std::move(events);
   part.lines = count;
