@@ -465,7 +465,8 @@ void AssembleCallsInRanges(Run& run, int threads, int64_t smallestRange) {
     try {
       for (; started < ranges; ++started) {
         workers.emplace_back(ReadRange, std::ref(run), std::ref(file), bounds[started],
-                             bounds[started + 1], started + 1 == ranges, std::ref(results[started]));
+                             bounds[started + 1], started + 1 == ranges,
+                             std::ref(results[started]));
       }
     } catch (const std::system_error&) {
       // No more threads to be had: the ranges left are read here.
