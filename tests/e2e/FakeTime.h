@@ -26,4 +26,14 @@ inline std::vector<std::string> FakeTimeEnv(const std::string& moment) {
   return {"LD_PRELOAD=" + preload, "FAKETIME=@" + moment, "TZ=UTC", "NO_FAKE_STAT=1"};
 }
 
+// libfaketime keeps a shared-memory segment and a semaphore per process, named by its process id,
+// and removes them at exit. A process killed outright leaves them behind, and a later process
+// given the same id then fails to start its clock: a test that kills one removes them.
+inline void ForgetFakeTime(int pid) {
+  std::error_code ignored;
+  const std::string id = std::to_string(pid);
+  std::filesystem::remove("/dev/shm/faketime_shm_" + id, ignored);
+  std::filesystem::remove("/dev/shm/sem.faketime_sem_" + id, ignored);
+}
+
 }  // namespace vexa::testing

@@ -103,6 +103,7 @@ TEST(KillTest, EveryFileIsAsBeforeOrAsAfterAndNoTemporaryFileStays) {
     nanosleep(&wait, nullptr);
     kill(run.pid(), SIGKILL);
     run.Wait();
+    ForgetFakeTime(run.pid());
     const bool wasKilled = run.endSignal() == SIGKILL;
     killed += wasKilled;
 
