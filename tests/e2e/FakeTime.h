@@ -16,13 +16,14 @@ inline bool HaveFakeTime() {
   return std::filesystem::exists(kFakeTimeLib);
 }
 
-// The environment entries that fix the clock at a moment ("1995-05-21 09:07:00"), in UTC.
+// The environment entries that fix the clock at a moment ("1995-05-21 09:07:00"), in UTC. File
+// times stay real (NO_FAKE_STAT), so a file written in the run is not dated on the fixed day.
 inline std::vector<std::string> FakeTimeEnv(const std::string& moment) {
   std::string preload = kFakeTimeLib;
 #ifdef VEXA_SANITIZER_RUNTIME
   preload = std::string(VEXA_SANITIZER_RUNTIME) + ":" + preload;
 #endif
-  return {"LD_PRELOAD=" + preload, "FAKETIME=@" + moment, "TZ=UTC"};
+  return {"LD_PRELOAD=" + preload, "FAKETIME=@" + moment, "TZ=UTC", "NO_FAKE_STAT=1"};
 }
 
 }  // namespace vexa::testing
