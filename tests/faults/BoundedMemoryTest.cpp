@@ -69,10 +69,10 @@ void WriteSessionLog(const FaultBbs& bbs, size_t bytes) {
 TEST(BoundedMemoryTest, PeakMemoryDoesNotGrowWithTheLog) {
   if (!HaveFakeTime()) GTEST_SKIP() << "faketime is not installed";
 #ifdef VEXA_SANITIZER_RUNTIME
-  const size_t small = 4u << 20;  // the sanitizer's shadow memory makes every run larger
-#else
-  const size_t small = 8u << 20;
+  // Freed memory is held back by the sanitizer (its quarantine), so sizes say nothing there.
+  GTEST_SKIP() << "peak memory is not measured in the sanitizer build";
 #endif
+  const size_t small = 8u << 20;
   const size_t large = 8 * small;
   const struct {
     const char* what;
