@@ -6,12 +6,9 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <semaphore.h>
-#include <sys/mman.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
-#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -90,44 +87,6 @@ inline std::map<std::string, std::string> FilesUnder(const std::string& dir) {
   return files;
 }
 
-// One semaphore and shared memory of libfaketime for all the runs of this test process, made as
-// the faketime program makes them and named to the runs in FAKETIME_SHARED. Without it each run
-// makes its own, which a run killed outright leaves in /dev/shm, where it stops a later process
-// that gets the same process id.
-class FakeTimeShare {
- public:
-  static const std::string& Entry() {
-    static FakeTimeShare share;
-    return share.entry_;
-  }
-  ~FakeTimeShare() {
-    if (entry_.empty()) return;
-    sem_unlink(sem_.c_str());
-    shm_unlink(shm_.c_str());
-  }
-
- private:
-  FakeTimeShare() {
-    sem_ = "/faketime_sem_" + std::to_string(getpid());
-    shm_ = "/faketime_shm_" + std::to_string(getpid());
-    sem_unlink(sem_.c_str());
-    shm_unlink(shm_.c_str());
-    sem_t* sem = sem_open(sem_.c_str(), O_CREAT | O_EXCL, 0600, 1);
-    const int fd = shm_open(shm_.c_str(), O_CREAT | O_EXCL | O_RDWR, 0600);
-    const uint64_t ticks = 0;
-    if (sem == SEM_FAILED || fd < 0 || write(fd, &ticks, sizeof ticks) != sizeof ticks) {
-      if (fd >= 0) close(fd);
-      sem_unlink(sem_.c_str());
-      shm_unlink(shm_.c_str());
-      return;  // each run then makes its own
-    }
-    sem_close(sem);
-    close(fd);
-    entry_ = "FAKETIME_SHARED=" + sem_ + " " + shm_;
-  }
-  std::string sem_, shm_, entry_;
-};
-
 // The demo BBS copied into a directory (made when missing), and vexa run on it at 18:50 on
 // Wednesday 23 December 2026, in UTC, with the BBS as current directory.
 struct FaultBbs {
@@ -151,7 +110,6 @@ struct FaultBbs {
   std::vector<std::string> Env() const {
     std::vector<std::string> env = FakeTimeEnv("2026-12-23 18:50:00");
     env.push_back("NO_FAKE_STAT=1");
-    if (!FakeTimeShare::Entry().empty()) env.push_back(FakeTimeShare::Entry());
     env.push_back("GTPATH=" + dir);
     return env;
   }
