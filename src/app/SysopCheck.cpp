@@ -2,8 +2,6 @@
 // awaited), then every BBS file the words would open looked at, and every word classified.
 #include "app/SysopCheck.h"
 
-#include <time.h>
-
 #include <algorithm>
 #include <random>
 #include <string_view>
@@ -17,6 +15,7 @@
 #include "outbound/Outbound.h"
 #include "platform/Files.h"
 #include "platform/Platform.h"
+#include "platform/SystemClock.h"
 #include "text/Text.h"
 
 namespace vexa::app {
@@ -45,25 +44,8 @@ class QuietPlatform : public platform::Platform {
   bool LocalKeyPressed() override { return false; }
   int ReadLocalKey() override { return platform::kNoKey; }
   void WaitForKeys(int) override {}
-  platform::DateTime Now() override {
-    const time_t seconds = time(nullptr);
-    struct tm local {};
-    localtime_r(&seconds, &local);
-    platform::DateTime now;
-    now.year = local.tm_year + 1900;
-    now.month = local.tm_mon + 1;
-    now.day = local.tm_mday;
-    now.weekday = local.tm_wday;
-    now.hour = local.tm_hour;
-    now.minute = local.tm_min;
-    now.second = std::min(local.tm_sec, 59);
-    return now;
-  }
-  int64_t MonotonicMs() override {
-    struct timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-  }
+  platform::DateTime Now() override { return platform::SystemNow(); }
+  int64_t MonotonicMs() override { return platform::SystemMonotonicMs(); }
   void SeedRandom() override {}
   int Random(int range) override {
     return range <= 0 ? 0 : std::uniform_int_distribution<int>(0, range - 1)(random_);

@@ -13,6 +13,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -460,11 +461,20 @@ void AssembleCallsInRanges(Run& run, int threads, int64_t smallestRange) {
     bounds.push_back(end);
     std::vector<RangeResult> results(static_cast<size_t>(ranges));
     std::vector<std::thread> workers;
-    for (int64_t k = 1; k < ranges; ++k) {
-      workers.emplace_back(ReadRange, std::ref(run), std::ref(file), bounds[k], bounds[k + 1],
-                           k + 1 == ranges, std::ref(results[k]));
+    int64_t started = 1;
+    try {
+      for (; started < ranges; ++started) {
+        workers.emplace_back(ReadRange, std::ref(run), std::ref(file), bounds[started],
+                             bounds[started + 1], started + 1 == ranges,
+                             std::ref(results[started]));
+      }
+    } catch (const std::system_error&) {
+      // No more threads to be had: the ranges left are read here.
     }
     ReadRange(run, file, bounds[0], bounds[1], ranges == 1, results[0]);
+    for (int64_t k = started; k < ranges; ++k) {
+      ReadRange(run, file, bounds[k], bounds[k + 1], k + 1 == ranges, results[k]);
+    }
     for (std::thread& worker : workers) worker.join();
     for (const RangeResult& result : results) {
       if (result.failure) std::rethrow_exception(result.failure);

@@ -7,8 +7,18 @@
 
 namespace vexa::netmail {
 
-LogBatches::LogBatches(size_t blockSize)
-    : buffers_{std::vector<char>(blockSize), std::vector<char>(blockSize)} {}
+platform::IoError LogBatches::Open(const platform::PathMap& paths, std::string_view path) {
+  platform::IoError error = file_.Open(paths, path);
+  int64_t fileSize = 0;
+  if (!error) error = file_.Size(fileSize);
+  if (error) return error;
+  // Room for the whole file and one byte more when it is small, so a short log costs little; a
+  // line longer than a block gives its first characters whatever the block's size.
+  const size_t wanted = fileSize < 0 ? blockSize_ : static_cast<size_t>(fileSize) + 1;
+  const size_t size = std::clamp(wanted, 2 * kLogLineMax, std::max(blockSize_, 2 * kLogLineMax));
+  for (std::vector<char>& buffer : buffers_) buffer.assign(size, '\0');
+  return {};
+}
 
 bool LogBatches::Next(std::string_view& lines) {
   // What followed the last batch's last line starts the other buffer.

@@ -17,10 +17,9 @@ constexpr size_t kLogLineMax = 255;
 // A line longer than a whole block is kept as its first 255 characters, the rest passed over.
 class LogBatches {
  public:
-  explicit LogBatches(size_t blockSize);
-  platform::IoError Open(const platform::PathMap& paths, std::string_view path) {
-    return file_.Open(paths, path);
-  }
+  explicit LogBatches(size_t blockSize) : blockSize_(blockSize) {}
+  // Opens the log; its buffers are made no larger than the file needs.
+  platform::IoError Open(const platform::PathMap& paths, std::string_view path);
   void Close() { file_.Close(); }
 
   // The next run of whole lines, with their line ends; false once the file is used up. What it
@@ -35,6 +34,7 @@ class LogBatches {
   std::vector<char>& buffer() { return buffers_[current_]; }
   const std::vector<char>& buffer() const { return buffers_[current_]; }
 
+  size_t blockSize_;
   platform::SharedFile file_;
   std::vector<char> buffers_[2];
   int current_ = 0;

@@ -511,7 +511,7 @@ void NetmailReport(Run& run, size_t blockSize) {
   if (!search.First(run.paths, path, 0)) {
     CheckIo({platform::kAccessDenied, path, "not a regular file"});
   }
-  LogBatches batches(std::max<size_t>(blockSize, 2 * kLineMax));
+  LogBatches batches(blockSize);
   CheckIo(batches.Open(run.paths, path));
   const bool detail = !run.options.nodetail;
   if (detail) terminal::Heading(run, "GTNET.LOG report", true);

@@ -20,6 +20,7 @@
 #include "platform/Cp437.h"
 #include "platform/KeyDecoder.h"
 #include "platform/LocalScreen.h"
+#include "platform/SystemClock.h"
 #include "platform/Terminal.h"
 
 extern char** environ;
@@ -41,9 +42,7 @@ constexpr int kErrorRetryMs = 50;
 constexpr int64_t kErrorLastsMs = 1000;
 
 int64_t MonotonicNow() {
-  struct timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+  return SystemMonotonicMs();
 }
 
 void SleepMs(int ms) {
@@ -420,23 +419,7 @@ class PosixPlatform : public Platform {
     }
   }
 
-  DateTime Now() override {
-    struct timespec clock;
-    clock_gettime(CLOCK_REALTIME, &clock);
-    const time_t seconds = clock.tv_sec;
-    struct tm local {};
-    localtime_r(&seconds, &local);
-    DateTime now;
-    now.year = local.tm_year + 1900;
-    now.month = local.tm_mon + 1;
-    now.day = local.tm_mday;
-    now.weekday = local.tm_wday;
-    now.hour = local.tm_hour;
-    now.minute = local.tm_min;
-    now.second = local.tm_sec > 59 ? 59 : local.tm_sec;
-    now.hundredths = static_cast<int>(clock.tv_nsec / 10000000);
-    return now;
-  }
+  DateTime Now() override { return SystemNow(); }
 
   int64_t MonotonicMs() override { return MonotonicNow(); }
 

@@ -218,6 +218,32 @@ TEST(AssembleCallsTest, PasswordLineOfTheLastCall) {
   }
 }
 
+TEST(AssembleCallsTest, DateAndTimeOfALine) {
+  struct Case {
+    const char* line;
+    int month, day;
+    const char* clock;
+  };
+  const Case cases[] = {
+      {" 3-05  9:07 ANSWER 2400 Jane Caller", 3, 5, "9:07"},
+      {"12-20 21:34 ANSWER 2400 Jane Caller", 12, 20, "21:34"},
+      {" 3-05 24:05 ANSWER 2400 Jane Caller", 3, 5, "24:05"},
+      {"xx-yy 9:7 ANSWER 2400 Jane Caller", 0, 0, "9:7"},
+      {"1-2 1:00 ANSWER 2400 Jane Caller", 0, 1, "1:00"},  // characters 4-5: " 1"
+      {"-1-+2 1:00 ANSWER 2400 Jane Caller", 255, 2, "1:00"},
+      {"12-20 123:4567 ANSWER 2400 Jane Caller", 12, 20, "123:456"},
+  };
+  for (const Case& c : cases) {
+    CallLogRun r;
+    Assemble(r, {c.line});
+    ASSERT_EQ(r.run->calllog.pass.visitors.records.size(), 1u) << c.line;
+    const CallRecord& call = r.run->calllog.pass.visitors.records.front();
+    EXPECT_EQ(call.month, c.month) << c.line;
+    EXPECT_EQ(call.day, c.day) << c.line;
+    EXPECT_EQ(call.clock.View(), c.clock) << c.line;
+  }
+}
+
 TEST(AssembleCallsTest, GarbageLinesDoNoHarm) {
   CallLogRun r;
   std::string junk;

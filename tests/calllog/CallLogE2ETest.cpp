@@ -7,12 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "e2e/FakeTime.h"
 #include "e2e/RunVexa.h"
 
 namespace vexa::testing {
 namespace {
-
-constexpr const char* kFakeTimeLib = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
 
 struct DemoBbs {
   TempDir dir;
@@ -24,17 +23,13 @@ struct DemoBbs {
   VexaResult Run(std::vector<std::string> args) const {
     VexaRun request;
     request.args = std::move(args);
-    request.env = {"GTPATH=" + dir.path(), std::string("LD_PRELOAD=") + kFakeTimeLib,
-                   "FAKETIME=@2026-12-23 11:00:00", "TZ=UTC", "NO_FAKE_STAT=1"};
+    request.env = FakeTimeEnv("2026-12-23 11:00:00");
+    request.env.push_back("GTPATH=" + dir.path());
     request.workDir = dir.path();
     request.timeoutMs = 10000;
     return RunVexa(request);
   }
 };
-
-bool HaveFakeTime() {
-  return std::filesystem::exists(kFakeTimeLib);
-}
 
 const std::string kHeading = "Quendry's GT utility #135 - ";
 

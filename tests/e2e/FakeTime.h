@@ -16,13 +16,24 @@ inline bool HaveFakeTime() {
   return std::filesystem::exists(kFakeTimeLib);
 }
 
-// The environment entries that fix the clock at a moment ("1995-05-21 09:07:00"), in UTC.
+// The environment entries that fix the clock at a moment ("1995-05-21 09:07:00"), in UTC. File
+// times stay real (NO_FAKE_STAT), so a file written in the run is not dated on the fixed day.
 inline std::vector<std::string> FakeTimeEnv(const std::string& moment) {
   std::string preload = kFakeTimeLib;
 #ifdef VEXA_SANITIZER_RUNTIME
   preload = std::string(VEXA_SANITIZER_RUNTIME) + ":" + preload;
 #endif
-  return {"LD_PRELOAD=" + preload, "FAKETIME=@" + moment, "TZ=UTC"};
+  return {"LD_PRELOAD=" + preload, "FAKETIME=@" + moment, "TZ=UTC", "NO_FAKE_STAT=1"};
+}
+
+// libfaketime keeps a shared-memory segment and a semaphore per process, named by its process id,
+// and removes them at exit. A process killed outright leaves them behind, and a later process
+// given the same id then fails to start its clock: a test that kills one removes them.
+inline void ForgetFakeTime(int pid) {
+  std::error_code ignored;
+  const std::string id = std::to_string(pid);
+  std::filesystem::remove("/dev/shm/faketime_shm_" + id, ignored);
+  std::filesystem::remove("/dev/shm/sem.faketime_sem_" + id, ignored);
 }
 
 }  // namespace vexa::testing

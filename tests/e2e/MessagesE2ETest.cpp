@@ -9,12 +9,11 @@
 #include <filesystem>
 #include <string>
 
+#include "FakeTime.h"
 #include "RunVexa.h"
 
 namespace vexa::testing {
 namespace {
-
-constexpr const char* kFakeTimeLib = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
 
 const std::string kHeading = "Quendry's GT utility #135 - ";
 
@@ -35,8 +34,8 @@ struct DemoBbs {
     // A caller who types nothing but stays on line: an ended input would be a hang-up.
     request.keepInputOpen = input.empty();
     request.input = std::move(input);
-    request.env = {"GTPATH=" + dir.path(), std::string("LD_PRELOAD=") + kFakeTimeLib,
-                   "FAKETIME=@2026-12-23 18:50:00", "TZ=UTC", "NO_FAKE_STAT=1"};
+    request.env = FakeTimeEnv("2026-12-23 18:50:00");
+    request.env.push_back("GTPATH=" + dir.path());
     request.workDir = dir.path();
     return RunVexa(request);
   }
@@ -50,10 +49,6 @@ void SetFileTime(const std::string& path, const std::string& when) {
   const time_t seconds = timegm(&utc);
   const struct utimbuf times { seconds, seconds };
   utime(path.c_str(), &times);
-}
-
-bool HaveFakeTime() {
-  return std::filesystem::exists(kFakeTimeLib);
 }
 
 TEST(MessagesE2ETest, UnreadMailAndTheExitLevel) {

@@ -122,6 +122,7 @@ TEST(KillTest, EveryFileIsAsBeforeOrAsAfterAndNoTemporaryFileStays) {
     nanosleep(&wait, nullptr);
     kill(run.pid(), SIGKILL);
     run.Wait();
+    ForgetFakeTime(run.pid());
     const bool wasKilled = run.endSignal() == SIGKILL;
     killed += wasKilled;
     // libfaketime's shared memory and semaphore of the run, which a killed run cannot remove:
