@@ -111,8 +111,8 @@ TEST(KillTest, EveryFileIsAsBeforeOrAsAfterAndNoTemporaryFileStays) {
     const std::map<std::string, std::string> after = DataFiles(oracle.dir);
     ASSERT_NE(after, before) << "the run changed nothing";
 
-    // The same run here, killed after a random part of the time the whole run took from its
-    // first opening of a file on
+    // The same run here, killed at a random moment of the time the whole run took from its
+    // first opening of a file on.
     const std::unique_ptr<VexaProcess> killedRun = StartAndWaitForAnOpen(bbs, kind);
     VexaProcess& run = *killedRun;
     // (Three quarters of it: a second run is often quicker than the first.)
