@@ -184,3 +184,41 @@ TEST(KillTest, EveryFileIsAsBeforeOrAsAfterAndNoTemporaryFileStays) {
 
 }  // namespace
 }  // namespace vexa::testing
+
+namespace vexa::testing {
+namespace {
+
+// The temporary files that runs killed outright leave beside VEXA.CNF, DOOR.SYS and a message's
+// text file go with the next run that writes the same file; those of live processes stay.
+TEST(KillTest, TheNextRunRemovesTheTemporaryFilesOfDeadRuns) {
+  if (!HaveFakeTime()) GTEST_SKIP() << "faketime is not installed";
+  TempDir top;
+  const FaultBbs bbs(top.File("bbs"));
+  bbs.Write("VEXA.CNF", bbs.Read("VEXA.CNF") + "VerifyOdds = 1\r\nVerifyTries = 1\r\n");
+  // A process id that is surely dead (a child that has ended), and one that is alive.
+  const pid_t dead = fork();
+  if (dead == 0) _exit(0);
+  waitpid(dead, nullptr, 0);
+  const pid_t alive = fork();
+  if (alive == 0) {
+    pause();
+    _exit(0);
+  }
+  const std::vector<std::string> files = {"VEXA.CNF", "DOOR.SYS", "MSGS/GTMSGS/00003.MSG"};
+  for (const std::string& file : files) {
+    bbs.Write(file + ".tmp." + std::to_string(dead), "half");
+    bbs.Write(file + ".tmp." + std::to_string(alive), "being written");
+  }
+  const VexaResult result = bbs.Run({"noANSI", "stamp", "verify", "door.sys"}, "111111111\r\r");
+  kill(alive, SIGKILL);
+  waitpid(alive, nullptr, 0);
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  ASSERT_TRUE(std::filesystem::exists(bbs.File("MSGS/GTMSGS/00003.MSG")));
+  for (const std::string& file : files) {
+    EXPECT_FALSE(std::filesystem::exists(bbs.File(file + ".tmp." + std::to_string(dead)))) << file;
+    EXPECT_TRUE(std::filesystem::exists(bbs.File(file + ".tmp." + std::to_string(alive)))) << file;
+  }
+}
+
+}  // namespace
+}  // namespace vexa::testing
