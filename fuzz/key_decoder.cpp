@@ -1,9 +1,20 @@
 // Terminal bytes of any kind, fed in pieces of any size: the decoder never crashes, every key it
-// gives is a byte or an extended key's 0 and scan code, and after Expire nothing is held back.
+// gives is a byte or one extended key (a scan code of 0-255), and after Expire nothing is held
+// back.
 #include <cstdlib>
 #include <string_view>
 
 #include "platform/KeyDecoder.h"
+#include "platform/Platform.h"
+
+namespace {
+
+bool IsKey(int key) {
+  return (key >= 0 && key <= 255) ||
+         (vexa::platform::IsExtendedKey(key) && key <= vexa::platform::ExtendedKey(255));
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
@@ -15,16 +26,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     decoder.Feed(bytes.substr(at, piece));
     while (decoder.HasKey()) {
       const int key = decoder.Take();
-      if (key < 0 || key > 255) abort();
+      if (!IsKey(key)) abort();
       ++keys;
     }
   }
   decoder.Expire();
   while (decoder.HasKey()) {
-    if (decoder.Take() < 0) abort();
+    if (!IsKey(decoder.Take())) abort();
     ++keys;
   }
   if (decoder.Waiting()) abort();
-  if (keys > 2 * bytes.size()) abort();  // no key is made from nothing
+  if (keys > bytes.size()) abort();  // no key is made from nothing
   return 0;
 }
