@@ -172,6 +172,19 @@ const HostileCase kCases[] = {
        bbs.Write("drive/MAILOUT/R0000045.124", Hostile("Request") + "\r\nsecond\r\n");
        bbs.Write("drive/MAILOUT/B0000456.123", "bag");
        bbs.Write("drive/MAILOUT/E\x1b[6n.E01", "odd name");
+       // Names of DOS's length holding control bytes, of every kind the reports read (the file
+       // search passes them over, as DOS could not hold them).
+       for (const char* name : {"E\x07\x1b"
+                                "12ABC.E02",
+                                "B000\x1b\x07"
+                                "56.1\b3",
+                                "R00\x7f"
+                                "0045.124",
+                                "G0000789.1\r\n",
+                                "DX000456.\x1b"
+                                "23"}) {
+         bbs.Write(std::string("drive/MAILOUT/") + name, "odd name\r\n");
+       }
        bbs.Write("NODELIST.BBS",
                  NodeLine("124/045", "Old\x07Mill", "Millstream\x1b[6n .PB", "Ada\bMiller"));
        bbs.Write("VEXA.CNF", bbs.Read("VEXA.CNF") + "MailDrive = 'E'\r\n");
