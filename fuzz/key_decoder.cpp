@@ -1,9 +1,10 @@
 // Terminal bytes of any kind, fed in pieces of any size: the decoder never crashes, every key it
-// gives is a byte or an extended key's 0 and scan code, and after Expire nothing is held back.
+// gives is a byte or one extended key (a scan code), and after Expire nothing is held back.
 #include <cstdlib>
 #include <string_view>
 
 #include "platform/KeyDecoder.h"
+#include "platform/Platform.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
@@ -15,16 +16,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     decoder.Feed(bytes.substr(at, piece));
     while (decoder.HasKey()) {
       const int key = decoder.Take();
-      if (key < 0 || key > 255) abort();
+      if (key < 0 || key > vexa::platform::ExtendedKey(255)) abort();
       ++keys;
     }
   }
   decoder.Expire();
   while (decoder.HasKey()) {
-    if (decoder.Take() < 0) abort();
+    const int key = decoder.Take();
+    if (key < 0 || key > vexa::platform::ExtendedKey(255)) abort();
     ++keys;
   }
   if (decoder.Waiting()) abort();
-  if (keys > 2 * bytes.size()) abort();  // no key is made from nothing
+  if (keys > bytes.size()) abort();  // every key takes at least one byte
   return 0;
 }

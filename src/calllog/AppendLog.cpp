@@ -5,11 +5,33 @@
 
 #include "app/Run.h"
 #include "platform/Files.h"
+#include "text/Text.h"
 
 namespace vexa::calllog {
 
+namespace {
+
+// True when the log holds bytes and its last line has no line end yet (the BBS or an editor
+// left it so): a line appended there would run on into it.
+bool LastLineOpen(Run& run) {
+  const std::string& path = run.bbs.CallLogPath;
+  if (!text::FileExists(run.paths, path)) return false;
+  platform::SharedFile file;
+  if (file.Open(run.paths, path)) return false;  // the append reports what is wrong
+  int64_t size = 0;
+  char last = '\n';
+  size_t got = 0;
+  if (!file.Size(size) && size > 0 && !file.ReadAt(size - 1, &last, 1, got) && got == 1) {
+    return last != '\n' && last != '\r';
+  }
+  return false;
+}
+
+}  // namespace
+
 void AppendLogLine(Run& run, std::string_view text) {
-  std::string line(text);
+  std::string line = LastLineOpen(run) ? "\r\n" : "";
+  line += text;
   line += "\r\n";
   CheckIo(platform::AppendToFile(run.paths, run.bbs.CallLogPath, line));
 }

@@ -164,7 +164,8 @@ void Heading(Run& run, std::string_view text, bool endLine) {
   Say(run, 11, run.ProgramTitle);
   Say(run, 3, " #" + std::to_string(kReleaseNumber));
   Say(run, 12, " -");
-  Say(run, 14, " " + std::string(text));
+  // A heading's text may come from the settings file (LogTotalsTitle): filtered like file data.
+  Say(run, 14, " " + text::Printable(text));
   if (endLine) NewLine(run);
 }
 

@@ -20,6 +20,26 @@ TEST(AppendLogTest, EachLineEndsInCrLfAfterWhatIsThere) {
             "12-24-26 01:02   ; VEXA Since Scan\r\n\r\n12-24-26 01:03   ; VEXA MsgCount 7\r\n");
 }
 
+TEST(AppendLogTest, ALastLineWithoutItsLineEndIsEndedFirst) {
+  const struct {
+    std::string log;
+    std::string after;
+  } cases[] = {
+      {"12-23 18:40 DISCONNECT 0:05:00", "12-23 18:40 DISCONNECT 0:05:00\r\nX\r\n"},
+      {"a\r\n", "a\r\nX\r\n"},
+      {"a\n", "a\nX\r\n"},
+      {"a\r", "a\rX\r\n"},
+      {"", "X\r\n"},
+  };
+  for (const auto& c : cases) {
+    BbsRun r;
+    r.run->bbs.CallLogPath = r.bbs.File("GT.LOG");
+    r.bbs.Write("GT.LOG", c.log);
+    AppendLogLine(*r.run, "X");
+    EXPECT_EQ(r.bbs.Read("GT.LOG"), c.after) << c.log;
+  }
+}
+
 TEST(AppendLogTest, AFailureEndsTheRunWithTheLogPath) {
   BbsRun r;
   r.run->bbs.CallLogPath = r.bbs.File("NO\\SUCH\\GT.LOG");

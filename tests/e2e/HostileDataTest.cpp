@@ -1,7 +1,8 @@
 // Hostile text in every BBS file a report shows: names, locations, topics, area names, file
-// names, log words and request lines holding ESC, BEL, backspace, CR, LF, NUL and DEL. The
-// caller's stream and the local screen of door mode hold no control byte but the program's own:
-// its colour and cursor sequences and its CR LF line ends. Each case checks that its marked
+// names, log words, request lines, settings and paths holding ESC, BEL, backspace, CR, LF, NUL
+// and DEL. The caller's stream and the local screen of door mode hold no control byte but the
+// program's own: its colour and cursor sequences and its CR LF line ends; standard error none
+// but its line's end. Each case checks that its marked
 // texts were really shown, so a report that shows nothing cannot pass.
 #include <gtest/gtest.h>
 
@@ -114,7 +115,10 @@ struct HostileCase {
   std::vector<std::string> args;
   std::vector<std::string> shown;  // visible marks that must reach the caller
   void (*prepare)(const FaultBbs&);
-  bool shownLocally = true;  // the marks are on the local screen too
+  bool shownLocally = true;       // the marks are on the local screen too
+  const char* directory = "bbs";  // the BBS directory's name (GTPATH's last part)
+  int exitCode = 0;
+  const char* error = "";  // what standard error must hold
 };
 
 const HostileCase kCases[] = {
@@ -168,6 +172,19 @@ const HostileCase kCases[] = {
        bbs.Write("drive/MAILOUT/R0000045.124", Hostile("Request") + "\r\nsecond\r\n");
        bbs.Write("drive/MAILOUT/B0000456.123", "bag");
        bbs.Write("drive/MAILOUT/E\x1b[6n.E01", "odd name");
+       // Names of DOS's length holding control bytes, of every kind the reports read (the file
+       // search passes them over, as DOS could not hold them).
+       for (const char* name : {"E\x07\x1b"
+                                "12ABC.E02",
+                                "B000\x1b\x07"
+                                "56.1\b3",
+                                "R00\x7f"
+                                "0045.124",
+                                "G0000789.1\r\n",
+                                "DX000456.\x1b"
+                                "23"}) {
+         bbs.Write(std::string("drive/MAILOUT/") + name, "odd name\r\n");
+       }
        bbs.Write("NODELIST.BBS",
                  NodeLine("124/045", "Old\x07Mill", "Millstream\x1b[6n .PB", "Ada\bMiller"));
        bbs.Write("VEXA.CNF", bbs.Read("VEXA.CNF") + "MailDrive = 'E'\r\n");
@@ -181,13 +198,30 @@ const HostileCase kCases[] = {
        bbs.Write("VEXA.CNF", bbs.Read("VEXA.CNF") + Hostile("Setting") + " = 1\r\n");
      },
      false},
+    {"a missing BBS file whose path holds control bytes",
+     {"door", "nowork", "gtlog"},
+     {"GT.LOG doesn't exist."},
+     [](const FaultBbs& bbs) {
+       bbs.Write("GT.CNF", "LO .\\LOGS\x1b[6n\x07\\\r\nSM .\\MSGS\r\nCM 1\r\n");
+     }},
+    {"a run-time error naming a BBS directory that holds control bytes",
+     {"noANSI", "time"},
+     {},
+     [](const FaultBbs& bbs) {
+       std::filesystem::remove(bbs.File("VEXA.CNF"));
+       std::filesystem::create_directory(bbs.File("VEXA.CNF"));
+     },
+     false,
+     "bbs\x1b[6n\x07\b",
+     5,
+     "Runtime error 5: "},
 };
 
 TEST(HostileDataTest, NoControlByteFromTheFilesReachesTheCallerOrTheLocalScreen) {
   for (const HostileCase& c : kCases) {
     SCOPED_TRACE(c.what);
     TempDir top;
-    const FaultBbs bbs(top.File("bbs"));
+    const FaultBbs bbs(top.File(c.directory));
     c.prepare(bbs);
     const std::string console = top.File("console");
     VexaRun request;
@@ -199,12 +233,16 @@ TEST(HostileDataTest, NoControlByteFromTheFilesReachesTheCallerOrTheLocalScreen)
     const VexaResult result = RunVexa(request);
     ASSERT_FALSE(result.timedOut);
     EXPECT_EQ(result.signal, 0);
-    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
+    EXPECT_TRUE(result.err.starts_with(c.error)) << Printable(result.err);
     std::ifstream in(console, std::ios::binary);
     const std::string local((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(StrayControl(result.out), "") << Printable(result.out);
     EXPECT_EQ(StrayControl(local), "") << Printable(local);
-    EXPECT_EQ(StrayControl(result.err), "") << Printable(result.err);
+    // Standard error is the host's: its one line ends in LF.
+    std::string error = result.err;
+    if (error.ends_with("\n")) error.pop_back();
+    EXPECT_EQ(StrayControl(error), "") << Printable(result.err);
     for (const std::string& mark : c.shown) {
       EXPECT_NE(result.out.find(mark), std::string::npos) << mark << " not shown in\n"
                                                           << Printable(result.out);

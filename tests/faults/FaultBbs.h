@@ -23,11 +23,13 @@
 
 namespace vexa::testing {
 
-// A tmpfs of the given size mounted on a fresh temporary directory, unmounted at the end.
+// A tmpfs of the given size (and, when given, number of files) mounted on a fresh temporary
+// directory, unmounted at the end.
 class SmallDisk {
  public:
-  explicit SmallDisk(const std::string& size) {
-    const std::string options = "size=" + size;
+  explicit SmallDisk(const std::string& size, int files = 0) {
+    std::string options = "size=" + size;
+    if (files > 0) options += ",nr_inodes=" + std::to_string(files);
     if (mount("tmpfs", top_.path().c_str(), "tmpfs", 0, options.c_str()) == 0) {
       mounted_ = true;
     } else {
@@ -43,6 +45,17 @@ class SmallDisk {
   bool mounted() const { return mounted_; }
   const std::string& why() const { return why_; }
   const std::string& path() const { return top_.path(); }
+
+  // Makes empty files until the disk takes no more.
+  void UseUpFiles() {
+    for (int i = 0; i < 100000; ++i) {
+      const std::string name = path() + "/EMPTY." + std::to_string(i);
+      const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+      if (fd < 0) return;
+      close(fd);
+    }
+    ADD_FAILURE() << "the disk never ran out of files";
+  }
 
   // Fills the disk with one-page files until not one more page fits, then frees `pagesLeft`
   // pages again; a one-page write on tmpfs either fits whole or not at all.

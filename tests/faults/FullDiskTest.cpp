@@ -131,6 +131,32 @@ TEST(FullDiskTest, EveryWriteOnAFullDiskFailsClearlyAndLeavesTheOldFiles) {
   }
 }
 
+// A disk with room for no more files: neither VEXA.CNF's lock file nor its temporary file nor
+// DOOR.SYS's can be made, and the run ends with one clear line, the old files whole.
+TEST(FullDiskTest, NoFileLeftToMakeFailsClearlyAndLeavesTheOldFiles) {
+  const struct {
+    std::vector<std::string> args;
+    const char* failingFile;
+  } cases[] = {{{"noANSI", "stamp"}, "VEXA.CNF"}, {{"door.sys"}, "DOOR.SYS"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.failingFile);
+    SmallDisk disk("512k", 64);
+    if (!disk.mounted()) GTEST_SKIP() << disk.why();
+    const FaultBbs bbs(disk.path() + "/bbs");
+    bbs.Write("DOOR.SYS", "an older door file\r\n");
+    disk.UseUpFiles();
+    const std::map<std::string, std::string> before = FilesUnder(bbs.dir);
+    const VexaResult result = bbs.Run(c.args);
+    ASSERT_FALSE(result.timedOut);
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_NE(result.exitCode, 0);
+    EXPECT_TRUE(result.err.starts_with("Runtime error ")) << result.err;
+    EXPECT_NE(result.err.find(c.failingFile), std::string::npos) << result.err;
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+    EXPECT_TRUE(FilesUnder(bbs.dir) == before);
+  }
+}
+
 // Once there is room again the same run works, so the failure left nothing in its way.
 TEST(FullDiskTest, TheSameRunWorksOnceThereIsRoom) {
   SmallDisk disk("512k");

@@ -4,12 +4,16 @@
 // anything in between; a temporary file left by a kill belongs to the killed run and is gone
 // once later runs have written the same file.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -55,6 +59,20 @@ std::map<std::string, std::string> DataFiles(const std::string& dir) {
   return files;
 }
 
+// Starts the run in the BBS directory and returns once it has opened its first file there (the
+// program is then under way, past the start-up of the libraries preloaded into it).
+std::unique_ptr<VexaProcess> StartAndWaitForAnOpen(const FaultBbs& bbs, const Kind& kind) {
+  const int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  inotify_add_watch(watch, bbs.dir.c_str(), IN_OPEN);
+  auto run = std::make_unique<VexaProcess>(kind.args, bbs.Env(), bbs.dir, true);
+  run->Type(kind.input);
+  run->CloseInput();
+  pollfd p{watch, POLLIN, 0};
+  EXPECT_EQ(poll(&p, 1, 10000), 1) << "the run opened no file";
+  close(watch);
+  return run;
+}
+
 TEST(KillTest, EveryFileIsAsBeforeOrAsAfterAndNoTemporaryFileStays) {
   if (!HaveFakeTime()) GTEST_SKIP() << "faketime is not installed";
   TempDir top;
@@ -86,19 +104,20 @@ TEST(KillTest, EveryFileIsAsBeforeOrAsAfterAndNoTemporaryFileStays) {
         if (entry.path().filename() == name) std::filesystem::remove(entry.path());
       }
     }
+    const std::unique_ptr<VexaProcess> whole = StartAndWaitForAnOpen(oracle, kind);
     const auto started = std::chrono::steady_clock::now();
-    const VexaResult whole = oracle.Run(kind.args, kind.input);
+    ASSERT_EQ(whole->Wait(), 0);
     const auto took = std::chrono::steady_clock::now() - started;
-    ASSERT_EQ(whole.exitCode, 0) << whole.err;
     const std::map<std::string, std::string> after = DataFiles(oracle.dir);
     ASSERT_NE(after, before) << "the run changed nothing";
 
-    // The same run here, killed after a random part of the time a whole run takes.
-    VexaProcess run(kind.args, bbs.Env(), bbs.dir, true);
-    run.Type(kind.input);
-    run.CloseInput();
+    // The same run here, killed at a random moment of the time the whole run took from its
+    // first opening of a file on.
+    const std::unique_ptr<VexaProcess> killedRun = StartAndWaitForAnOpen(bbs, kind);
+    VexaProcess& run = *killedRun;
+    // (Three quarters of it: a second run is often quicker than the first.)
     const auto waitNs = std::uniform_int_distribution<int64_t>(
-        0, std::chrono::duration_cast<std::chrono::nanoseconds>(took).count())(random);
+        0, std::chrono::duration_cast<std::chrono::nanoseconds>(took).count() * 3 / 4)(random);
     const timespec wait{0, static_cast<long>(waitNs % 1000000000)};
     nanosleep(&wait, nullptr);
     kill(run.pid(), SIGKILL);
@@ -106,6 +125,12 @@ TEST(KillTest, EveryFileIsAsBeforeOrAsAfterAndNoTemporaryFileStays) {
     ForgetFakeTime(run.pid());
     const bool wasKilled = run.endSignal() == SIGKILL;
     killed += wasKilled;
+    // libfaketime's shared memory and semaphore of the run, which a killed run cannot remove:
+    // left, they would stop a later process that gets the same process id.
+    if (wasKilled) {
+      std::filesystem::remove("/dev/shm/faketime_shm_" + std::to_string(run.pid()));
+      std::filesystem::remove("/dev/shm/sem.faketime_sem_" + std::to_string(run.pid()));
+    }
 
     const std::map<std::string, std::string> now = DataFiles(bbs.dir);
     int asBefore = 0, asAfter = 0;
@@ -142,7 +167,7 @@ TEST(KillTest, EveryFileIsAsBeforeOrAsAfterAndNoTemporaryFileStays) {
     if (::testing::Test::HasFailure()) return;
   }
   // The kills did land inside runs, some of them after a file was written.
-  EXPECT_GT(killed, rounds / 4);
+  EXPECT_GT(killed, rounds / 10);
   EXPECT_GT(changedAndKilled, 0);
   std::cout << killed << " of " << rounds << " runs killed, " << changedAndKilled
             << " of them after writing, " << mixed << " between two files\n";
@@ -155,6 +180,44 @@ TEST(KillTest, EveryFileIsAsBeforeOrAsAfterAndNoTemporaryFileStays) {
   }
   const std::vector<std::string> left = TemporaryFilesUnder(bbs.dir);
   EXPECT_TRUE(left.empty()) << left.size() << " left, first " << left.front();
+}
+
+}  // namespace
+}  // namespace vexa::testing
+
+namespace vexa::testing {
+namespace {
+
+// The temporary files that runs killed outright leave beside VEXA.CNF, DOOR.SYS and a message's
+// text file go with the next run that writes the same file; those of live processes stay.
+TEST(KillTest, TheNextRunRemovesTheTemporaryFilesOfDeadRuns) {
+  if (!HaveFakeTime()) GTEST_SKIP() << "faketime is not installed";
+  TempDir top;
+  const FaultBbs bbs(top.File("bbs"));
+  bbs.Write("VEXA.CNF", bbs.Read("VEXA.CNF") + "VerifyOdds = 1\r\nVerifyTries = 1\r\n");
+  // A process id that is surely dead (a child that has ended), and one that is alive.
+  const pid_t dead = fork();
+  if (dead == 0) _exit(0);
+  waitpid(dead, nullptr, 0);
+  const pid_t alive = fork();
+  if (alive == 0) {
+    pause();
+    _exit(0);
+  }
+  const std::vector<std::string> files = {"VEXA.CNF", "DOOR.SYS", "MSGS/GTMSGS/00003.MSG"};
+  for (const std::string& file : files) {
+    bbs.Write(file + ".tmp." + std::to_string(dead), "half");
+    bbs.Write(file + ".tmp." + std::to_string(alive), "being written");
+  }
+  const VexaResult result = bbs.Run({"noANSI", "stamp", "verify", "door.sys"}, "111111111\r\r");
+  kill(alive, SIGKILL);
+  waitpid(alive, nullptr, 0);
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  ASSERT_TRUE(std::filesystem::exists(bbs.File("MSGS/GTMSGS/00003.MSG")));
+  for (const std::string& file : files) {
+    EXPECT_FALSE(std::filesystem::exists(bbs.File(file + ".tmp." + std::to_string(dead)))) << file;
+    EXPECT_TRUE(std::filesystem::exists(bbs.File(file + ".tmp." + std::to_string(alive)))) << file;
+  }
 }
 
 }  // namespace

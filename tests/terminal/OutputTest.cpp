@@ -157,6 +157,13 @@ TEST_F(OutputTest, HeadingShowsTitleReleaseAndText) {
             "\x1b[1;36mQuendry's GT utility\x1b[0;36m #135\x1b[1;31m -\x1b[33m Help\r\n");
 }
 
+TEST_F(OutputTest, HeadingFiltersControlCharactersFromASettingsTitle) {
+  run.output.AnsiOn = false;
+  run.ProgramTitle = "T";
+  Heading(run, "Log\x1b]0;owned\x07", true);
+  EXPECT_EQ(host.output, "T #135 - Log?]0;owned?\r\n");
+}
+
 TEST_F(OutputTest, SayProblemFiltersControlCharactersFromFileData) {
   run.output.AnsiOn = false;
   SayProblem(run, "C:\\GT\\\x1b[2JGT.CNF doesn't exist.");
