@@ -52,6 +52,8 @@ class LineSplitter {
  public:
   explicit LineSplitter(std::string_view text) : text_(text) {}
   bool Next(std::string_view& line);
+  // Where the next line begins in the text.
+  size_t Position() const { return at_; }
 
  private:
   static constexpr size_t kUnknown = static_cast<size_t>(-1);

@@ -38,6 +38,7 @@ constexpr int kIdentityMax = 9;
 constexpr int kWorkingEvery = 150;
 constexpr size_t kBlockSize = size_t{8} << 20;  // each of the two buffers of the log
 constexpr size_t kMaxThreads = 16;
+constexpr size_t kPiecesPerBlock = 16;  // the figures read the log in pieces of 512 KB
 
 // The words of a line one after another (words are separated by spaces); an empty word once
 // the line has no more.
@@ -470,7 +471,7 @@ uint64_t StartStamp(uint64_t piece) {
 
 // Reads a piece of whole lines into its thread's tallies and the figures that rest on the lines
 // before it.
-void FoldPiece(std::string_view text, uint64_t stamp, const LineSelection& selection,
+void FoldPiece(std::string_view text, size_t stopAt, uint64_t stamp, const LineSelection& selection,
                const AddressIndex* index, const NodelistEntry* entries, std::vector<Tally>& tallies,
                PieceFigures& piece) {
   piece.lines = 0;
@@ -485,7 +486,7 @@ void FoldPiece(std::string_view text, uint64_t stamp, const LineSelection& selec
   int64_t speed = 0;
   LineSplitter lines(text);
   std::string_view line;
-  while (lines.Next(line)) {
+  while (lines.Position() < stopAt && lines.Next(line)) {
     ++count;
     const LogEvent event = ParseLine(line, selection, index);
     switch (event.kind) {
@@ -664,33 +665,90 @@ void MergeTallies(const std::vector<std::vector<Tally>>& tallies, size_t first, 
   }
 }
 
-// With "nodetail" only the figures are wanted. Each batch is cut into pieces of whole lines,
-// read on several threads into per-thread tallies while the next batch is filled; what each
-// piece leaves to the lines before it is then settled in the order of the pieces, as one pass
-// would, and the tallies are put together at the end.
+// A piece of the log read on its own: its lines are those that begin in [begin, end). Its text
+// starts one byte early, to tell whether a line begins at begin, and runs on far enough to hold
+// the first 255 characters of the line that begins last.
+struct Piece {
+  int64_t begin = 0;
+  int64_t end = 0;
+  std::vector<char> buffer;
+  size_t size = 0;     // bytes of text, up to the file's end or the Ctrl-Z that ends it
+  bool ctrlZ = false;  // the Ctrl-Z that ends the log lies in [begin, end)
+  platform::IoError error;
+  PieceFigures figures;
+
+  int64_t From() const { return begin > 0 ? begin - 1 : 0; }
+
+  void Read(platform::SharedFile& file) {
+    const size_t wanted = static_cast<size_t>(end - From()) + kLogLineMax + 1;
+    if (buffer.size() < wanted) buffer.resize(wanted);
+    size_t got = 0;
+    error = file.ReadAt(From(), buffer.data(), wanted, got);
+    size = error ? 0 : got;
+    ctrlZ = false;
+    if (const void* found = std::memchr(buffer.data(), 26, size)) {
+      size = static_cast<size_t>(static_cast<const char*>(found) - buffer.data());
+      const int64_t at = From() + static_cast<int64_t>(size);
+      ctrlZ = at >= begin && at < end;
+    }
+  }
+
+  // The text from the first line that begins in the piece, and where in it the piece ends.
+  std::string_view Lines(size_t& stopAt) const {
+    const std::string_view text(buffer.data(), size);
+    const size_t endAt = static_cast<size_t>(end - From());
+    size_t at = 0;
+    if (begin > 0) {
+      // The line the byte before begin is part of ends at the first line end from there.
+      while (at < text.size() && at < endAt && text[at] != '\n' && text[at] != '\r') ++at;
+      if (at >= text.size() || at >= endAt) return {};
+      const bool cr = text[at] == '\r';
+      ++at;
+      if (cr && at < text.size() && text[at] == '\n') ++at;
+    }
+    if (at >= endAt) return {};
+    stopAt = endAt - at;
+    return text.substr(at);
+  }
+};
+
+// With "nodetail" only the figures are wanted. The log is read in rounds of pieces, each read
+// on a pool of threads into buffers of its own and then, once the pieces before it are known to
+// hold no Ctrl-Z and no failure, folded into per-thread tallies; what each piece leaves to the
+// lines before it is settled in the order of the pieces, as one pass would, and the tallies are
+// put together at the end.
 template <typename TurnIndicator>
-void ReadFigures(Run& run, LogBatches& batches, const LineSelection& selection,
-                 const AddressIndex* addresses, TurnIndicator& turnIndicator) {
+void ReadFigures(Run& run, platform::SharedFile& file, int64_t fileSize, size_t pieceBytes,
+                 const LineSelection& selection, const AddressIndex* addresses,
+                 TurnIndicator& turnIndicator) {
   std::vector<NodelistEntry>& entries = run.nodelist.Entries;
   const size_t systems = addresses != nullptr ? entries.size() : 0;
-  const size_t threads = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, kMaxThreads);
-  const size_t piecesPerBatch = 2 * threads;
-  std::vector<std::string_view> pieces(piecesPerBatch);
-  std::vector<PieceFigures> figures(piecesPerBatch);
+  const size_t threads =
+      std::clamp<size_t>(std::thread::hardware_concurrency(), 1, kMaxThreads) - 1;
+  const size_t piecesPerRound = 2 * (threads + 1);
+  std::vector<Piece> pieces(piecesPerRound);
   std::vector<std::vector<Tally>> tallies(threads + 1);
+  enum class Step { kRead, kFold, kMerge } step = Step::kRead;
   uint64_t firstStamp = 0;
-  size_t pieceCount = 0;
-  bool merging = false;
   size_t slices = 1;
   PiecePool pool(threads, [&](size_t piece, size_t worker) {
-    if (merging) {
-      MergeTallies(tallies, systems * piece / slices, systems * (piece + 1) / slices, entries);
-      return;
+    switch (step) {
+      case Step::kRead:
+        pieces[piece].Read(file);
+        break;
+      case Step::kFold: {
+        std::vector<Tally>& mine = tallies[worker];
+        if (mine.size() != systems) mine.resize(systems);  // made on the thread that fills it
+        size_t stopAt = 0;
+        const std::string_view text = pieces[piece].Lines(stopAt);
+        FoldPiece(text, stopAt, firstStamp + piece, selection, addresses, entries.data(), mine,
+                  pieces[piece].figures);
+        break;
+      }
+      case Step::kMerge:
+        MergeTallies(tallies, systems * piece / slices, systems * (piece + 1) / slices, entries);
+        break;
     }
-    std::vector<Tally>& mine = tallies[worker];
-    if (mine.size() != systems) mine.resize(systems);  // made on the thread that fills it
-    FoldPiece(pieces[piece], firstStamp + piece, selection, addresses, entries.data(), mine,
-              figures[piece]);
   });
   std::vector<Tally>& settled = tallies[pool.WaiterIndex()];
   // The session state from one piece to the next.
@@ -698,10 +756,10 @@ void ReadFigures(Run& run, LogBatches& batches, const LineSelection& selection,
   bool inbound = false;
   int64_t speed = 0;
   bool anyAddress = false;
-  auto settle = [&]() {
+  auto settle = [&](size_t count) {
     if (settled.size() != systems) settled.resize(systems);
-    for (size_t i = 0; i < pieceCount; ++i) {
-      const PieceFigures& piece = figures[i];
+    for (size_t i = 0; i < count; ++i) {
+      const PieceFigures& piece = pieces[i].figures;
       turnIndicator(piece.lines);
       if (current >= 0) {
         Tally& tally = settled[static_cast<size_t>(current)];
@@ -733,40 +791,45 @@ void ReadFigures(Run& run, LogBatches& batches, const LineSelection& selection,
     }
   };
 
-  std::string_view text;
-  bool more = batches.Next(text);
-  while (more) {
-    size_t from = 0;
-    for (size_t i = 1; i <= piecesPerBatch; ++i) {
-      const size_t to =
-          i == piecesPerBatch ? text.size() : LineStartFrom(text, text.size() * i / piecesPerBatch);
-      pieces[i - 1] = text.substr(from, std::max(to, from) - from);
-      from = std::max(to, from);
+  int64_t offset = 0;
+  for (bool ended = false; !ended;) {
+    if (offset >= fileSize) {
+      // A log that grew while it was read is read on to its new end.
+      CheckIo(file.Size(fileSize));
+      if (offset >= fileSize) break;
     }
-    pieceCount = piecesPerBatch;
-    pool.Start(pieceCount);
-    // While this batch is read, the next one is filled.
-    bool failed = false;
-    platform::IoError failure;
-    try {
-      more = batches.Next(text);
-    } catch (const RunTimeFailure& error) {
-      failed = true;
-      failure = error.error;
+    size_t count = 0;
+    for (; count < piecesPerRound && offset < fileSize; ++count) {
+      pieces[count].begin = offset;
+      offset = std::min<int64_t>(offset + static_cast<int64_t>(pieceBytes), fileSize);
+      pieces[count].end = offset;
     }
+    step = Step::kRead;
+    pool.Start(count);
     pool.Wait();
-    if (failed) CheckIo(failure);
-    settle();
-    firstStamp += pieceCount;
+    // A failure to read ends the run; a Ctrl-Z ends the log.
+    for (size_t i = 0; i < count; ++i) {
+      CheckIo(pieces[i].error);
+      if (pieces[i].ctrlZ) {
+        count = i + 1;
+        ended = true;
+      }
+    }
+    step = Step::kFold;
+    pool.Start(count);
+    pool.Wait();
+    settle(count);
+    firstStamp += count;
   }
 
   // The tallies put together, system by system, on the pool's threads.
-  merging = true;
-  slices = std::max<size_t>(std::min(systems, piecesPerBatch), 1);
+  step = Step::kMerge;
+  slices = std::max<size_t>(std::min(systems, piecesPerRound), 1);
   pool.Start(slices);
   pool.Wait();
-  if (anyAddress)
+  if (anyAddress) {
     run.nodelist.Current = current < 0 ? nullptr : &entries[static_cast<size_t>(current)];
+  }
 }
 
 }  // namespace
@@ -807,9 +870,17 @@ void NetmailReport(Run& run, size_t blockSize) {
   if (!search.First(run.paths, path, 0)) {
     CheckIo({platform::kAccessDenied, path, "not a regular file"});
   }
-  LogBatches batches(blockSize);
-  CheckIo(batches.Open(run.paths, path));
   const bool detail = !run.options.nodetail;
+  // The session lines read the log in batches; the figures alone read it in pieces.
+  LogBatches batches(blockSize);
+  platform::SharedFile file;
+  int64_t fileSize = 0;
+  if (detail) {
+    CheckIo(batches.Open(run.paths, path));
+  } else {
+    CheckIo(file.Open(run.paths, path));
+    CheckIo(file.Size(fileSize));
+  }
   if (detail) terminal::Heading(run, "GTNET.LOG report", true);
 
   LoadNodelist(run);
@@ -851,9 +922,11 @@ void NetmailReport(Run& run, size_t blockSize) {
       }
     }
   } else {
-    ReadFigures(run, batches, selection, addresses, turnIndicator);
+    ReadFigures(run, file, fileSize, std::max<size_t>(blockSize / kPiecesPerBlock, 1), selection,
+                addresses, turnIndicator);
   }
   batches.Close();
+  file.Close();
   terminal::ClearWorking(run);
   if (detail) {
     if (!session.AnySession()) {
