@@ -463,28 +463,33 @@ TEST(NetmailReportTest, FiguresTheSameWhicheverWayTheLogIsRead) {
     lines.push_back("05/21 01:01 DISCONNECT 0:01");
     for (const std::string& line : lines) log += line + ends[pick(3)];
   }
-  std::string reference;
-  for (bool nodetail : {false, true}) {
-    for (size_t block : {size_t{700}, size_t{5000}, size_t{1} << 23}) {
-      ReportRun r;
-      r.Nodelist(nodelist);
-      r.bbs.Write("GTNET.LOG", log);
-      r.run->options.nodetail = nodetail;
-      NetmailReport(*r.run, block);
-      std::string figures;
-      for (const NodelistEntry& entry : r.run->nodelist.Entries) {
-        const NodeStatistics& s = entry.Stats;
-        figures += entry.Address + " " + std::to_string(s.InboundCalls) + " " +
-                   std::to_string(s.OutboundCalls) + " " + std::to_string(s.InboundSpeedSum) + " " +
-                   std::to_string(s.OutboundSpeedSum) + " " + std::to_string(s.BytesReceived) +
-                   " " + std::to_string(s.BytesSent) + " " + s.ProgramCode + " " +
-                   std::to_string(s.SerialNumber) + " " + s.RemoteIdentity + "\n";
+  // The same log once more with a Ctrl-Z in the middle of a line: what follows it is not read.
+  const std::string cut = log.substr(0, log.size() / 2 + 7) + "\x1a" + log;
+  for (const std::string* text : {static_cast<const std::string*>(&log), &cut}) {
+    std::string reference;
+    for (bool nodetail : {false, true}) {
+      for (size_t block : {size_t{700}, size_t{5000}, size_t{1} << 23}) {
+        ReportRun r;
+        r.Nodelist(nodelist);
+        r.bbs.Write("GTNET.LOG", *text);
+        r.run->options.nodetail = nodetail;
+        NetmailReport(*r.run, block);
+        std::string figures;
+        for (const NodelistEntry& entry : r.run->nodelist.Entries) {
+          const NodeStatistics& s = entry.Stats;
+          figures += entry.Address + " " + std::to_string(s.InboundCalls) + " " +
+                     std::to_string(s.OutboundCalls) + " " + std::to_string(s.InboundSpeedSum) +
+                     " " + std::to_string(s.OutboundSpeedSum) + " " +
+                     std::to_string(s.BytesReceived) + " " + std::to_string(s.BytesSent) + " " +
+                     s.ProgramCode + " " + std::to_string(s.SerialNumber) + " " + s.RemoteIdentity +
+                     "\n";
+        }
+        if (reference.empty()) {
+          reference = figures;
+          EXPECT_NE(reference.find("100/100 "), std::string::npos);
+        }
+        EXPECT_EQ(figures, reference) << nodetail << " " << block << " " << text->size();
       }
-      if (reference.empty()) {
-        reference = figures;
-        EXPECT_NE(reference.find("100/100 "), std::string::npos);
-      }
-      EXPECT_EQ(figures, reference) << nodetail << " " << block;
     }
   }
 }
