@@ -12,6 +12,9 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <vector>
 
 #include "app/Run.h"
@@ -63,13 +66,15 @@ struct WordCursor {
 
 // The nodelist's addresses in a table of their own for the report's many lookups: an address of
 // at most 7 characters packs into one 64-bit key, and the table gives, as the walk of the list
-// from its head would, the first entry of each address.
+// from its head would, the first entry of each address. The keys lie apart from the entries'
+// numbers, so that a search touches as little memory as can be.
 class AddressIndex {
  public:
   explicit AddressIndex(std::vector<NodelistEntry>& entries) : entries_(entries) {
     size_t size = 16;
     while (size < entries.size() * 2) size *= 2;
-    slots_.assign(size, Slot{});
+    keys_.assign(size, kEmpty);
+    numbers_.assign(size, -1);
     shift_ = 64;
     for (size_t n = size; n > 1; n /= 2) --shift_;
     for (size_t i = 0; i < entries.size(); ++i) {
@@ -77,26 +82,32 @@ class AddressIndex {
       if (address.size() > kAddressMax) continue;
       const uint64_t key = Key(address);
       size_t slot = Home(key);
-      while (slots_[slot].entry >= 0 && slots_[slot].key != key) slot = (slot + 1) & (size - 1);
-      if (slots_[slot].entry < 0) slots_[slot] = Slot{key, static_cast<int32_t>(i)};
+      while (keys_[slot] != kEmpty && keys_[slot] != key) slot = (slot + 1) & (size - 1);
+      if (keys_[slot] == kEmpty) {
+        keys_[slot] = key;
+        numbers_[slot] = static_cast<int32_t>(i);
+      }
     }
   }
 
   NodelistEntry* Find(std::string_view address) const {
-    if (address.size() > kAddressMax) return nullptr;
+    const int32_t number = FindNumber(address);
+    return number < 0 ? nullptr : &entries_[static_cast<size_t>(number)];
+  }
+  // The entry's place in the list; -1 when the list lacks the address.
+  int32_t FindNumber(std::string_view address) const {
+    if (address.size() > kAddressMax) return -1;
     const uint64_t key = Key(address);
-    for (size_t slot = Home(key);; slot = (slot + 1) & (slots_.size() - 1)) {
-      const Slot& s = slots_[slot];
-      if (s.entry < 0) return nullptr;
-      if (s.key == key) return &entries_[static_cast<size_t>(s.entry)];
+    for (size_t slot = Home(key);; slot = (slot + 1) & (keys_.size() - 1)) {
+      const uint64_t there = keys_[slot];
+      if (there == key) return numbers_[slot];
+      if (there == kEmpty) return -1;
     }
   }
 
  private:
-  struct Slot {
-    uint64_t key = 0;
-    int32_t entry = -1;
-  };
+  // The length in the low byte and the characters above it; no address has a length of 255.
+  static constexpr uint64_t kEmpty = 0xFF;
   static uint64_t Key(std::string_view address) {
     uint64_t key = address.size();
     for (size_t i = 0; i < address.size(); ++i) {
@@ -109,7 +120,8 @@ class AddressIndex {
   }
 
   std::vector<NodelistEntry>& entries_;
-  std::vector<Slot> slots_;
+  std::vector<uint64_t> keys_;
+  std::vector<int32_t> numbers_;
   int shift_ = 60;
 };
 
@@ -469,8 +481,101 @@ uint64_t StartStamp(uint64_t piece) {
   return 2 * piece + 1;
 }
 
+// What a line means for the figures alone.
+struct Figure {
+  LogEvent::Kind kind = LogEvent::kNothing;
+  bool answer = false;    // kConnect
+  int16_t serial = 0;     // kRemote
+  int64_t number = 0;     // kConnect: speed; kReceived, kSent: size in bytes
+  int32_t system = -1;    // kAddress: the entry's place in the nodelist
+  std::string_view text;  // kAddress: program code; kRemote: identity
+};
+
+// The figures' part of ParseLine, word for word the same, for when every line counts.
+Figure FigureOfLine(std::string_view line, const AddressIndex* index) {
+  Figure figure;
+  WordCursor words{line};
+  words.Next();
+  words.Next();
+  const std::string_view word = words.Next();
+  switch (word.size()) {
+    case 5:
+      if (word == "BIRX:" || word == "ZMRX:" || word == "RECV:") {
+        figure.kind = LogEvent::kReceived;
+      } else if (word == "BITX:" || word == "ZMTX:" || word == "XMIT:") {
+        figure.kind = LogEvent::kSent;
+      } else {
+        return figure;
+      }
+      words.Next();
+      figure.number = SizeInBytes(words.Next());
+      return figure;
+    case 4:
+    case 6:
+      if (word == "HOST" || word == "ACCEPT") {
+        if (words.Next() != "ID:") return figure;
+        figure.kind = LogEvent::kAddress;
+        const std::string_view address = words.Next().substr(0, kAddressMax);
+        if (index != nullptr) figure.system = index->FindNumber(address);
+        words.Next();
+        words.Next();
+        figure.text = words.Next().substr(0, kProgramCodeMax);
+      } else if (word == "ANSWER") {
+        figure.kind = LogEvent::kConnect;
+        figure.answer = true;
+        figure.number = SpeedOf(words.Next());
+      } else if (word == "REMOTE") {
+        figure.kind = LogEvent::kRemote;
+        words.Next();
+        int32_t serial = 0;
+        if (!text::ParseWholeNumber(words.Next(), serial) || serial < INT16_MIN ||
+            serial > INT16_MAX) {
+          serial = 0;
+        }
+        figure.serial = static_cast<int16_t>(serial);
+        figure.text = words.Rest().substr(0, kIdentityMax);
+      }
+      return figure;
+    case 7:
+      if (word == "CONNECT") {
+        figure.kind = LogEvent::kConnect;
+        figure.number = SpeedOf(words.Next());
+      }
+      return figure;
+    default:
+      return figure;
+  }
+}
+
+Figure FigureOfEvent(const LogEvent& event, const NodelistEntry* entries) {
+  Figure figure;
+  figure.kind = event.kind;
+  figure.answer = event.answer;
+  figure.serial = event.serial;
+  figure.number = event.number;
+  if (event.entry != nullptr) figure.system = static_cast<int32_t>(event.entry - entries);
+  figure.text = event.kind == LogEvent::kAddress ? event.b : event.a;
+  return figure;
+}
+
+// Where the line from at ends: its first CR or LF, or the end of the text.
+size_t LineEnd(const char* text, size_t size, size_t at) {
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  for (; at + 16 <= size; at += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+    const int found =
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)));
+    if (found != 0) return at + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(found)));
+  }
+#endif
+  while (at < size && text[at] != '\r' && text[at] != '\n') ++at;
+  return at;
+}
+
 // Reads a piece of whole lines into its thread's tallies and the figures that rest on the lines
-// before it.
+// before it: the lines of the text that begin before stopAt, split as LineSplitter splits them.
 void FoldPiece(std::string_view text, size_t stopAt, uint64_t stamp, const LineSelection& selection,
                const AddressIndex* index, const NodelistEntry* entries, std::vector<Tally>& tallies,
                PieceFigures& piece) {
@@ -480,15 +585,21 @@ void FoldPiece(std::string_view text, size_t stopAt, uint64_t stamp, const LineS
   piece.pending.clear();
   piece.anyAddress = piece.anyConnect = false;
   piece.lastSystem = -1;
+  const bool everyLine = !selection.today && !selection.last24hr;
   int64_t count = 0;
   int32_t current = -1;
   bool inbound = false;
   int64_t speed = 0;
-  LineSplitter lines(text);
-  std::string_view line;
-  while (lines.Position() < stopAt && lines.Next(line)) {
+  const char* data = text.data();
+  const size_t size = text.size();
+  for (size_t at = 0; at < stopAt && at < size;) {
+    const size_t stop = LineEnd(data, size, at);
+    const std::string_view line(data + at, std::min<size_t>(stop - at, kLogLineMax));
+    at = stop + 1;
+    if (stop < size && data[stop] == '\r' && at < size && data[at] == '\n') ++at;
     ++count;
-    const LogEvent event = ParseLine(line, selection, index);
+    const Figure event = everyLine ? FigureOfLine(line, index)
+                                   : FigureOfEvent(ParseLine(line, selection, index), entries);
     switch (event.kind) {
       case LogEvent::kConnect:
         piece.anyConnect = true;
@@ -497,7 +608,7 @@ void FoldPiece(std::string_view text, size_t stopAt, uint64_t stamp, const LineS
         break;
       case LogEvent::kAddress: {
         piece.anyAddress = true;
-        current = event.entry == nullptr ? -1 : static_cast<int32_t>(event.entry - entries);
+        current = event.system;
         if (current < 0) break;
         Tally& tally = tallies[static_cast<size_t>(current)];
         if (!piece.anyConnect) {
@@ -509,7 +620,7 @@ void FoldPiece(std::string_view text, size_t stopAt, uint64_t stamp, const LineS
           ++tally.outboundCalls;
           tally.outboundSpeedSum += speed;
         }
-        tally.SetProgram(LocalStamp(stamp), event.b);
+        tally.SetProgram(LocalStamp(stamp), event.text);
         break;
       }
       case LogEvent::kReceived:
@@ -530,10 +641,11 @@ void FoldPiece(std::string_view text, size_t stopAt, uint64_t stamp, const LineS
           piece.remote = true;
           piece.serial = event.serial;
           piece.identityLength =
-              static_cast<uint8_t>(std::min<size_t>(event.a.size(), kIdentityMax));
-          std::memcpy(piece.identity, event.a.data(), piece.identityLength);
+              static_cast<uint8_t>(std::min<size_t>(event.text.size(), kIdentityMax));
+          std::memcpy(piece.identity, event.text.data(), piece.identityLength);
         } else if (current >= 0) {
-          tallies[static_cast<size_t>(current)].SetRemote(LocalStamp(stamp), event.serial, event.a);
+          tallies[static_cast<size_t>(current)].SetRemote(LocalStamp(stamp), event.serial,
+                                                          event.text);
         }
         break;
       default:
