@@ -590,6 +590,27 @@ void FoldPiece(std::string_view text, size_t stopAt, uint64_t stamp, const LineS
   int32_t current = -1;
   bool inbound = false;
   int64_t speed = 0;
+  // The figures of the current system are gathered here and added to its tally when another
+  // system is identified, or at the end: its tally is then fetched while the session is read.
+  Tally session;
+  auto flush = [&]() {
+    if (current < 0) return;
+    Tally& tally = tallies[static_cast<size_t>(current)];
+    tally.inboundCalls += session.inboundCalls;
+    tally.outboundCalls += session.outboundCalls;
+    tally.inboundSpeedSum += session.inboundSpeedSum;
+    tally.outboundSpeedSum += session.outboundSpeedSum;
+    tally.bytesReceived = SaturatingAdd(tally.bytesReceived, session.bytesReceived);
+    tally.bytesSent = SaturatingAdd(tally.bytesSent, session.bytesSent);
+    if (session.programStamp != 0) {
+      tally.SetProgram(session.programStamp,
+                       std::string_view(session.program, session.programLength));
+    }
+    if (session.remoteStamp != 0) {
+      tally.SetRemote(session.remoteStamp, session.serial,
+                      std::string_view(session.identity, session.identityLength));
+    }
+  };
   const char* data = text.data();
   const size_t size = text.size();
   for (size_t at = 0; at < stopAt && at < size;) {
@@ -607,20 +628,22 @@ void FoldPiece(std::string_view text, size_t stopAt, uint64_t stamp, const LineS
         speed = event.number;
         break;
       case LogEvent::kAddress: {
+        flush();
         piece.anyAddress = true;
         current = event.system;
         if (current < 0) break;
-        Tally& tally = tallies[static_cast<size_t>(current)];
+        __builtin_prefetch(&tallies[static_cast<size_t>(current)], 1);
+        session = Tally{};
         if (!piece.anyConnect) {
           piece.pending.push_back(current);
         } else if (inbound) {
-          ++tally.inboundCalls;
-          tally.inboundSpeedSum += speed;
+          session.inboundCalls = 1;
+          session.inboundSpeedSum = speed;
         } else {
-          ++tally.outboundCalls;
-          tally.outboundSpeedSum += speed;
+          session.outboundCalls = 1;
+          session.outboundSpeedSum = speed;
         }
-        tally.SetProgram(LocalStamp(stamp), event.text);
+        session.SetProgram(LocalStamp(stamp), event.text);
         break;
       }
       case LogEvent::kReceived:
@@ -630,8 +653,7 @@ void FoldPiece(std::string_view text, size_t stopAt, uint64_t stamp, const LineS
         if (!piece.anyAddress) {
           total = received ? &piece.received : &piece.sent;
         } else if (current >= 0) {
-          Tally& tally = tallies[static_cast<size_t>(current)];
-          total = received ? &tally.bytesReceived : &tally.bytesSent;
+          total = received ? &session.bytesReceived : &session.bytesSent;
         }
         if (total != nullptr) *total = SaturatingAdd(*total, event.number);
         break;
@@ -644,8 +666,7 @@ void FoldPiece(std::string_view text, size_t stopAt, uint64_t stamp, const LineS
               static_cast<uint8_t>(std::min<size_t>(event.text.size(), kIdentityMax));
           std::memcpy(piece.identity, event.text.data(), piece.identityLength);
         } else if (current >= 0) {
-          tallies[static_cast<size_t>(current)].SetRemote(LocalStamp(stamp), event.serial,
-                                                          event.text);
+          session.SetRemote(LocalStamp(stamp), event.serial, event.text);
         }
         break;
       default:
@@ -654,6 +675,7 @@ void FoldPiece(std::string_view text, size_t stopAt, uint64_t stamp, const LineS
         break;
     }
   }
+  flush();
   piece.lastSystem = current;
   piece.inbound = inbound;
   piece.speed = speed;
