@@ -41,7 +41,7 @@ constexpr int kIdentityMax = 9;
 constexpr int kWorkingEvery = 150;
 constexpr size_t kBlockSize = size_t{8} << 20;  // each of the two buffers of the log
 constexpr size_t kMaxThreads = 16;
-constexpr size_t kPiecesPerBlock = 16;  // the figures read the log in pieces of 512 KB
+constexpr size_t kPiecesPerBlock = 32;  // the figures read the log in pieces of 256 KB
 
 // The words of a line one after another (words are separated by spaces); an empty word once
 // the line has no more.
@@ -813,8 +813,10 @@ struct Piece {
 
   int64_t From() const { return begin > 0 ? begin - 1 : 0; }
 
-  void Read(platform::SharedFile& file) {
-    const size_t wanted = static_cast<size_t>(end - From()) + kLogLineMax + 1;
+  // Reads the piece's text, no further than limit.
+  void Read(platform::SharedFile& file, int64_t limit) {
+    const size_t wanted = static_cast<size_t>(
+        std::min<int64_t>(end - From() + static_cast<int64_t>(kLogLineMax) + 1, limit - From()));
     if (buffer.size() < wanted) buffer.resize(wanted);
     size_t got = 0;
     error = file.ReadAt(From(), buffer.data(), wanted, got);
@@ -859,30 +861,27 @@ void ReadFigures(Run& run, platform::SharedFile& file, int64_t fileSize, size_t 
   const size_t systems = addresses != nullptr ? entries.size() : 0;
   const size_t threads =
       std::clamp<size_t>(std::thread::hardware_concurrency(), 1, kMaxThreads) - 1;
-  const size_t piecesPerRound = 2 * (threads + 1);
+  const size_t piecesPerRound = 4 * (threads + 1);
   std::vector<Piece> pieces(piecesPerRound);
   std::vector<std::vector<Tally>> tallies(threads + 1);
-  enum class Step { kRead, kFold, kMerge } step = Step::kRead;
+  enum class Step { kRead, kMerge } step = Step::kRead;
   uint64_t firstStamp = 0;
   size_t slices = 1;
-  PiecePool pool(threads, [&](size_t piece, size_t worker) {
-    switch (step) {
-      case Step::kRead:
-        pieces[piece].Read(file);
-        break;
-      case Step::kFold: {
-        std::vector<Tally>& mine = tallies[worker];
-        if (mine.size() != systems) mine.resize(systems);  // made on the thread that fills it
-        size_t stopAt = 0;
-        const std::string_view text = pieces[piece].Lines(stopAt);
-        FoldPiece(text, stopAt, firstStamp + piece, selection, addresses, entries.data(), mine,
-                  pieces[piece].figures);
-        break;
-      }
-      case Step::kMerge:
-        MergeTallies(tallies, systems * piece / slices, systems * (piece + 1) / slices, entries);
-        break;
+  // The log's end when a Ctrl-Z ends it before the end of the file.
+  int64_t limit = std::numeric_limits<int64_t>::max();
+  PiecePool pool(threads, [&](size_t number, size_t worker) {
+    if (step == Step::kMerge) {
+      MergeTallies(tallies, systems * number / slices, systems * (number + 1) / slices, entries);
+      return;
     }
+    Piece& piece = pieces[number];
+    piece.Read(file, limit);
+    std::vector<Tally>& mine = tallies[worker];
+    if (mine.size() != systems) mine.resize(systems);  // made on the thread that fills it
+    size_t stopAt = 0;
+    const std::string_view text = piece.error ? std::string_view() : piece.Lines(stopAt);
+    FoldPiece(text, stopAt, firstStamp + number, selection, addresses, entries.data(), mine,
+              piece.figures);
   });
   std::vector<Tally>& settled = tallies[pool.WaiterIndex()];
   // The session state from one piece to the next.
@@ -890,11 +889,16 @@ void ReadFigures(Run& run, platform::SharedFile& file, int64_t fileSize, size_t 
   bool inbound = false;
   int64_t speed = 0;
   bool anyAddress = false;
+  int64_t lines = 0, linesShown = 0;  // lines settled, and those the indicator has turned for
   auto settle = [&](size_t count) {
     if (settled.size() != systems) settled.resize(systems);
     for (size_t i = 0; i < count; ++i) {
       const PieceFigures& piece = pieces[i].figures;
-      turnIndicator(piece.lines);
+      lines += piece.lines;
+      if (lines > linesShown) {
+        turnIndicator(lines - linesShown);
+        linesShown = lines;
+      }
       if (current >= 0) {
         Tally& tally = settled[static_cast<size_t>(current)];
         tally.bytesReceived = SaturatingAdd(tally.bytesReceived, piece.received);
@@ -925,10 +929,14 @@ void ReadFigures(Run& run, platform::SharedFile& file, int64_t fileSize, size_t 
     }
   };
 
+  // Each round reads and folds its pieces at once. A Ctrl-Z ends the log: should pieces after it
+  // have been folded already, the log is read again from the start up to the Ctrl-Z (the
+  // indicator turning only for lines not yet counted).
   int64_t offset = 0;
   for (bool ended = false; !ended;) {
     if (offset >= fileSize) {
       // A log that grew while it was read is read on to its new end.
+      if (limit != std::numeric_limits<int64_t>::max()) break;
       CheckIo(file.Size(fileSize));
       if (offset >= fileSize) break;
     }
@@ -941,17 +949,31 @@ void ReadFigures(Run& run, platform::SharedFile& file, int64_t fileSize, size_t 
     step = Step::kRead;
     pool.Start(count);
     pool.Wait();
-    // A failure to read ends the run; a Ctrl-Z ends the log.
+    // A failure to read ends the run.
+    bool again = false;
     for (size_t i = 0; i < count; ++i) {
       CheckIo(pieces[i].error);
-      if (pieces[i].ctrlZ) {
-        count = i + 1;
-        ended = true;
+      if (!pieces[i].ctrlZ) continue;
+      if (i + 1 < count) {
+        again = true;
+        limit = pieces[i].From() + static_cast<int64_t>(pieces[i].size);
       }
+      count = i + 1;
+      ended = true;
     }
-    step = Step::kFold;
-    pool.Start(count);
-    pool.Wait();
+    if (again) {
+      for (std::vector<Tally>& table : tallies) std::fill(table.begin(), table.end(), Tally{});
+      current = -1;
+      inbound = false;
+      speed = 0;
+      anyAddress = false;
+      lines = 0;
+      firstStamp = 0;
+      offset = 0;
+      fileSize = limit;
+      ended = false;
+      continue;
+    }
     settle(count);
     firstStamp += count;
   }

@@ -341,6 +341,25 @@ TEST(NetmailReportTest, NodetailTurnsTheIndicatorEvery150Lines) {
   EXPECT_EQ(r.Plain(), "|\b \b|\b \b/\b \b-\b \b");
 }
 
+TEST(NetmailReportTest, NodetailTurnsTheIndicatorOnlyForLinesBeforeACtrlZ) {
+  // Read in small pieces, the lines after the Ctrl-Z are read too before it is found; they must
+  // neither count nor turn the indicator.
+  std::string log;
+  for (int i = 0; i < 200; ++i) log += "05/21 01:00 FORWARD\r\n";
+  log += "\x1a";
+  for (int i = 0; i < 300; ++i) log += "05/21 01:00 FORWARD\r\n";
+  for (size_t block : {size_t{64}, size_t{4096}, size_t{1} << 23}) {
+    ReportRun r;
+    r.Nodelist({NodeLine("123/456", "a", "b")});
+    r.bbs.Write("GTNET.LOG", log);
+    r.run->options.nowork = false;
+    r.run->options.nodetail = true;
+    NetmailReport(*r.run, block);
+    // The nodelist's own turn, then lines 1 and 151.
+    EXPECT_EQ(r.Plain(), "|\b \b|\b \b/\b \b") << block;
+  }
+}
+
 TEST(NetmailReportTest, MissingFiles) {
   ReportRun r;
   NetmailReport(*r.run);
