@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <limits>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -33,8 +37,7 @@ constexpr int kFileNameMax = 12;
 constexpr int kIdentityMax = 9;
 constexpr int kWorkingEvery = 150;
 constexpr size_t kBlockSize = size_t{8} << 20;  // each of the two buffers of the log
-constexpr size_t kMaxThreads = 8;
-constexpr size_t kPrefetchAhead = 16;
+constexpr size_t kMaxThreads = 16;
 
 // The words of a line one after another (words are separated by spaces); an empty word once
 // the line has no more.
@@ -397,71 +400,232 @@ class NetmailSession {
   bool anySession_ = false;
 };
 
-// A figure event kept while the other parts of a batch are read: the few bytes the figures
-// need, with the program code or the remote identity held in place.
-struct FigureEvent {
-  LogEvent::Kind kind = LogEvent::kNothing;
-  bool answer = false;
-  uint8_t length = 0;
-  char text[kIdentityMax] = {};
+// One system's figures as one thread gathers them. The program code and the remote identity
+// are the last written: each carries the stamp of the piece of the log that wrote it, so that
+// the latest in the log is the one kept when the threads' figures are put together.
+struct Tally {
+  int64_t inboundCalls = 0;
+  int64_t outboundCalls = 0;
+  int64_t inboundSpeedSum = 0;
+  int64_t outboundSpeedSum = 0;
+  int64_t bytesReceived = 0;
+  int64_t bytesSent = 0;
+  uint64_t remoteStamp = 0;  // 0: not written
+  uint64_t programStamp = 0;
   int16_t serial = 0;
-  int64_t number = 0;
-  NodelistEntry* entry = nullptr;
+  uint8_t identityLength = 0;
+  uint8_t programLength = 0;
+  char identity[kIdentityMax] = {};
+  char program[kProgramCodeMax] = {};
 
-  explicit FigureEvent(const LogEvent& event)
-      : kind(event.kind),
-        answer(event.answer),
-        serial(event.serial),
-        number(event.number),
-        entry(event.entry) {
-    const std::string_view kept = event.kind == LogEvent::kAddress  ? event.b
-                                  : event.kind == LogEvent::kRemote ? event.a
-                                                                    : std::string_view();
-    length = static_cast<uint8_t>(std::min<size_t>(kept.size(), kIdentityMax));
-    if (length > 0) std::memcpy(text, kept.data(), length);
+  // Each keeps the later of two writes, whichever comes first to this thread.
+  void SetRemote(uint64_t stamp, int16_t serialNumber, std::string_view text) {
+    if (stamp < remoteStamp) return;
+    remoteStamp = stamp;
+    serial = serialNumber;
+    identityLength = static_cast<uint8_t>(std::min<size_t>(text.size(), kIdentityMax));
+    std::memcpy(identity, text.data(), identityLength);
   }
-  LogEvent Event() const {
-    LogEvent event;
-    event.kind = kind;
-    event.answer = answer;
-    event.serial = serial;
-    event.number = number;
-    event.entry = entry;
-    const std::string_view kept(text, length);
-    (kind == LogEvent::kAddress ? event.b : event.a) = kept;
-    return event;
+  void SetProgram(uint64_t stamp, std::string_view text) {
+    if (stamp < programStamp) return;
+    programStamp = stamp;
+    programLength = static_cast<uint8_t>(std::min<size_t>(text.size(), kProgramCodeMax));
+    std::memcpy(program, text.data(), programLength);
   }
 };
 
-// The figure events of part of a batch, read on a thread of its own, and its count of lines.
-struct alignas(64) PartEvents {
-  std::vector<FigureEvent> events;
+// What a piece of the log does to the figures that rests on the lines before it: the system
+// current when it begins, and the kind and speed of the call in progress. The rest of the
+// piece's figures go straight to its thread's tallies.
+struct PieceFigures {
   int64_t lines = 0;
+  // Before the piece's first address line: files moved and remote identity, for the system
+  // current when the piece begins.
+  int64_t received = 0;
+  int64_t sent = 0;
+  bool remote = false;
+  int16_t serial = 0;
+  uint8_t identityLength = 0;
+  char identity[kIdentityMax] = {};
+  // Known systems identified before the piece's first connect line: calls of the kind and
+  // speed of the call in progress when the piece begins.
+  std::vector<int32_t> pending;
+  // The last address line of the piece: its system (-1 when the nodelist lacks it).
+  bool anyAddress = false;
+  int32_t lastSystem = -1;
+  // The last connect line of the piece.
+  bool anyConnect = false;
+  bool inbound = false;
+  int64_t speed = 0;
 };
 
-void ReadPart(std::string_view text, const LineSelection& selection, const AddressIndex* index,
-              PartEvents& part) {
-  // Gathered in locals: the parts of the threads lie side by side in memory.
-  std::vector<FigureEvent> events = std::move(part.events);
-  events.clear();
+// Stamps in the order of the log: a piece's own writes come after what its start leaves to
+// the lines before it, and both after every earlier piece.
+uint64_t LocalStamp(uint64_t piece) {
+  return 2 * piece + 2;
+}
+uint64_t StartStamp(uint64_t piece) {
+  return 2 * piece + 1;
+}
+
+// Reads a piece of whole lines into its thread's tallies and the figures that rest on the lines
+// before it.
+void FoldPiece(std::string_view text, uint64_t stamp, const LineSelection& selection,
+               const AddressIndex* index, const NodelistEntry* entries, std::vector<Tally>& tallies,
+               PieceFigures& piece) {
+  piece.lines = 0;
+  piece.received = piece.sent = 0;
+  piece.remote = false;
+  piece.pending.clear();
+  piece.anyAddress = piece.anyConnect = false;
+  piece.lastSystem = -1;
   int64_t count = 0;
+  int32_t current = -1;
+  bool inbound = false;
+  int64_t speed = 0;
   LineSplitter lines(text);
   std::string_view line;
   while (lines.Next(line)) {
     ++count;
     const LogEvent event = ParseLine(line, selection, index);
-    if (!event.CountsForFigures()) continue;
-    // Files moved one after another go to the same system: their sizes are added here.
-    const bool transfer = event.kind == LogEvent::kReceived || event.kind == LogEvent::kSent;
-    if (transfer && !events.empty() && events.back().kind == event.kind) {
-      events.back().number = SaturatingAdd(events.back().number, event.number);
-      continue;
+    switch (event.kind) {
+      case LogEvent::kConnect:
+        piece.anyConnect = true;
+        inbound = event.answer;
+        speed = event.number;
+        break;
+      case LogEvent::kAddress: {
+        piece.anyAddress = true;
+        current = event.entry == nullptr ? -1 : static_cast<int32_t>(event.entry - entries);
+        if (current < 0) break;
+        Tally& tally = tallies[static_cast<size_t>(current)];
+        if (!piece.anyConnect) {
+          piece.pending.push_back(current);
+        } else if (inbound) {
+          ++tally.inboundCalls;
+          tally.inboundSpeedSum += speed;
+        } else {
+          ++tally.outboundCalls;
+          tally.outboundSpeedSum += speed;
+        }
+        tally.SetProgram(LocalStamp(stamp), event.b);
+        break;
+      }
+      case LogEvent::kReceived:
+      case LogEvent::kSent: {
+        const bool received = event.kind == LogEvent::kReceived;
+        int64_t* total = nullptr;
+        if (!piece.anyAddress) {
+          total = received ? &piece.received : &piece.sent;
+        } else if (current >= 0) {
+          Tally& tally = tallies[static_cast<size_t>(current)];
+          total = received ? &tally.bytesReceived : &tally.bytesSent;
+        }
+        if (total != nullptr) *total = SaturatingAdd(*total, event.number);
+        break;
+      }
+      case LogEvent::kRemote:
+        if (!piece.anyAddress) {
+          piece.remote = true;
+          piece.serial = event.serial;
+          piece.identityLength =
+              static_cast<uint8_t>(std::min<size_t>(event.a.size(), kIdentityMax));
+          std::memcpy(piece.identity, event.a.data(), piece.identityLength);
+        } else if (current >= 0) {
+          tallies[static_cast<size_t>(current)].SetRemote(LocalStamp(stamp), event.serial, event.a);
+        }
+        break;
+      default:
+        // The end of a session only forgets a system the nodelist lacks, whose figures count
+        // for nothing; the other lines change no figure.
+        break;
     }
-    events.emplace_back(event);
   }
-  part.events = std::move(events);
-  part.lines = count;
+  piece.lastSystem = current;
+  piece.inbound = inbound;
+  piece.speed = speed;
+  piece.lines = count;
 }
+
+// Worker threads that read the pieces of one batch after another. The pieces of a round are
+// taken in turn by the workers and by the thread that waits for them.
+class PiecePool {
+ public:
+  using Job = std::function<void(size_t piece, size_t worker)>;
+
+  PiecePool(size_t threads, Job job) : job_(std::move(job)) {
+    for (size_t t = 0; t < threads; ++t) {
+      try {
+        workers_.emplace_back([this, t] { Work(t); });
+      } catch (const std::system_error&) {
+        break;  // no more threads to be had: the waiting thread reads the rest
+      }
+    }
+  }
+  PiecePool(const PiecePool&) = delete;
+  PiecePool& operator=(const PiecePool&) = delete;
+  ~PiecePool() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    start_.notify_all();
+    for (std::thread& worker : workers_) worker.join();
+  }
+
+  // The worker number the waiting thread reads as: one past the last worker.
+  size_t WaiterIndex() const { return workers_.size(); }
+
+  void Start(size_t pieces) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      pieces_ = pieces;
+      finished_ = 0;
+      next_ = 0;
+      ++round_;
+    }
+    start_.notify_all();
+  }
+
+  void Wait() {
+    RunPieces(WaiterIndex());
+    std::unique_lock<std::mutex> lock(mutex_);
+    done_.wait(lock, [this] { return finished_ == pieces_.load(); });
+  }
+
+ private:
+  void Work(size_t worker) {
+    uint64_t seen = 0;
+    for (;;) {
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        start_.wait(lock, [&] { return stop_ || round_ != seen; });
+        if (stop_) return;
+        seen = round_;
+      }
+      RunPieces(worker);
+    }
+  }
+  void RunPieces(size_t worker) {
+    for (;;) {
+      const size_t piece = next_.fetch_add(1);
+      if (piece >= pieces_.load()) return;
+      job_(piece, worker);
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (++finished_ == pieces_.load()) done_.notify_all();
+    }
+  }
+
+  Job job_;
+  std::mutex mutex_;
+  std::condition_variable start_, done_;
+  std::atomic<size_t> next_{0};
+  std::atomic<size_t> pieces_{0};
+  size_t finished_ = 0;
+  uint64_t round_ = 0;
+  bool stop_ = false;
+  std::vector<std::thread> workers_;
+};
 
 // A number field of the summary: right-aligned in 5, or five spaces when it rests on nothing.
 std::string NumberField(int64_t value, bool shown) {
@@ -471,6 +635,138 @@ std::string NumberField(int64_t value, bool shown) {
 int64_t Kilobytes(int64_t bytes) {
   const int64_t kilobytes = SaturatingAdd(bytes, 512) / 1024;
   return kilobytes == 0 ? 1 : kilobytes;
+}
+
+// The figures of the systems from first to last from every thread's tallies.
+void MergeTallies(const std::vector<std::vector<Tally>>& tallies, size_t first, size_t last,
+                  std::vector<NodelistEntry>& entries) {
+  for (size_t e = first; e < last; ++e) {
+    NodeStatistics& stats = entries[e].Stats;
+    const Tally* remote = nullptr;
+    const Tally* program = nullptr;
+    for (const std::vector<Tally>& table : tallies) {
+      if (table.empty()) continue;  // a thread that read no piece
+      const Tally& t = table[e];
+      stats.InboundCalls += t.inboundCalls;
+      stats.OutboundCalls += t.outboundCalls;
+      stats.InboundSpeedSum += t.inboundSpeedSum;
+      stats.OutboundSpeedSum += t.outboundSpeedSum;
+      stats.BytesReceived = SaturatingAdd(stats.BytesReceived, t.bytesReceived);
+      stats.BytesSent = SaturatingAdd(stats.BytesSent, t.bytesSent);
+      if (t.remoteStamp > (remote == nullptr ? 0 : remote->remoteStamp)) remote = &t;
+      if (t.programStamp > (program == nullptr ? 0 : program->programStamp)) program = &t;
+    }
+    if (remote != nullptr) {
+      stats.SerialNumber = remote->serial;
+      stats.RemoteIdentity.assign(remote->identity, remote->identityLength);
+    }
+    if (program != nullptr) stats.ProgramCode.assign(program->program, program->programLength);
+  }
+}
+
+// With "nodetail" only the figures are wanted. Each batch is cut into pieces of whole lines,
+// read on several threads into per-thread tallies while the next batch is filled; what each
+// piece leaves to the lines before it is then settled in the order of the pieces, as one pass
+// would, and the tallies are put together at the end.
+template <typename TurnIndicator>
+void ReadFigures(Run& run, LogBatches& batches, const LineSelection& selection,
+                 const AddressIndex* addresses, TurnIndicator& turnIndicator) {
+  std::vector<NodelistEntry>& entries = run.nodelist.Entries;
+  const size_t systems = addresses != nullptr ? entries.size() : 0;
+  const size_t threads = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, kMaxThreads);
+  const size_t piecesPerBatch = 2 * threads;
+  std::vector<std::string_view> pieces(piecesPerBatch);
+  std::vector<PieceFigures> figures(piecesPerBatch);
+  std::vector<std::vector<Tally>> tallies(threads + 1);
+  uint64_t firstStamp = 0;
+  size_t pieceCount = 0;
+  bool merging = false;
+  size_t slices = 1;
+  PiecePool pool(threads, [&](size_t piece, size_t worker) {
+    if (merging) {
+      MergeTallies(tallies, systems * piece / slices, systems * (piece + 1) / slices, entries);
+      return;
+    }
+    std::vector<Tally>& mine = tallies[worker];
+    if (mine.size() != systems) mine.resize(systems);  // made on the thread that fills it
+    FoldPiece(pieces[piece], firstStamp + piece, selection, addresses, entries.data(), mine,
+              figures[piece]);
+  });
+  std::vector<Tally>& settled = tallies[pool.WaiterIndex()];
+  // The session state from one piece to the next.
+  int32_t current = -1;
+  bool inbound = false;
+  int64_t speed = 0;
+  bool anyAddress = false;
+  auto settle = [&]() {
+    if (settled.size() != systems) settled.resize(systems);
+    for (size_t i = 0; i < pieceCount; ++i) {
+      const PieceFigures& piece = figures[i];
+      turnIndicator(piece.lines);
+      if (current >= 0) {
+        Tally& tally = settled[static_cast<size_t>(current)];
+        tally.bytesReceived = SaturatingAdd(tally.bytesReceived, piece.received);
+        tally.bytesSent = SaturatingAdd(tally.bytesSent, piece.sent);
+        if (piece.remote) {
+          tally.SetRemote(StartStamp(firstStamp + i), piece.serial,
+                          std::string_view(piece.identity, piece.identityLength));
+        }
+      }
+      for (const int32_t system : piece.pending) {
+        Tally& tally = settled[static_cast<size_t>(system)];
+        if (inbound) {
+          ++tally.inboundCalls;
+          tally.inboundSpeedSum += speed;
+        } else {
+          ++tally.outboundCalls;
+          tally.outboundSpeedSum += speed;
+        }
+      }
+      if (piece.anyAddress) {
+        anyAddress = true;
+        current = piece.lastSystem;
+      }
+      if (piece.anyConnect) {
+        inbound = piece.inbound;
+        speed = piece.speed;
+      }
+    }
+  };
+
+  std::string_view text;
+  bool more = batches.Next(text);
+  while (more) {
+    size_t from = 0;
+    for (size_t i = 1; i <= piecesPerBatch; ++i) {
+      const size_t to =
+          i == piecesPerBatch ? text.size() : LineStartFrom(text, text.size() * i / piecesPerBatch);
+      pieces[i - 1] = text.substr(from, std::max(to, from) - from);
+      from = std::max(to, from);
+    }
+    pieceCount = piecesPerBatch;
+    pool.Start(pieceCount);
+    // While this batch is read, the next one is filled.
+    bool failed = false;
+    platform::IoError failure;
+    try {
+      more = batches.Next(text);
+    } catch (const RunTimeFailure& error) {
+      failed = true;
+      failure = error.error;
+    }
+    pool.Wait();
+    if (failed) CheckIo(failure);
+    settle();
+    firstStamp += pieceCount;
+  }
+
+  // The tallies put together, system by system, on the pool's threads.
+  merging = true;
+  slices = std::max<size_t>(std::min(systems, piecesPerBatch), 1);
+  pool.Start(slices);
+  pool.Wait();
+  if (anyAddress)
+    run.nodelist.Current = current < 0 ? nullptr : &entries[static_cast<size_t>(current)];
 }
 
 }  // namespace
@@ -535,32 +831,14 @@ void NetmailReport(Run& run, size_t blockSize) {
 
   NetmailSession session(run);
   int64_t lineCount = 0;
-  // With "nodetail" only the figures are wanted: each batch is read on several threads into
-  // its figure events, which are then taken in the order of the lines, as one pass would.
-  const size_t threads =
-      detail ? 1 : std::clamp<size_t>(std::thread::hardware_concurrency(), 1, kMaxThreads);
-  std::vector<PartEvents> parts(threads);
-  std::vector<PartEvents> done(threads);  // the parts of the batch read last
-  auto applyParts = [&](std::vector<PartEvents>& read) {
-    for (PartEvents& part : read) {
-      // The indicator turns before every 150th line, as it would have while reading them.
-      const int64_t turns = (lineCount + part.lines + kWorkingEvery - 1) / kWorkingEvery -
-                            (lineCount + kWorkingEvery - 1) / kWorkingEvery;
-      for (int64_t t = 0; t < turns; ++t) {
-        terminal::ShowWorking(run, "Reading GTNET.LOG", run.options.whyQuery);
-      }
-      lineCount += part.lines;
-      // The systems' figures lie all over memory: each is fetched a few events ahead.
-      const std::vector<FigureEvent>& events = part.events;
-      for (size_t i = 0; i < events.size(); ++i) {
-        if (i + kPrefetchAhead < events.size() && events[i + kPrefetchAhead].entry != nullptr) {
-          __builtin_prefetch(&events[i + kPrefetchAhead].entry->Stats, 1);
-        }
-        session.Apply(events[i].Event());
-      }
-      part.lines = 0;
-      part.events.clear();
+  // The indicator turns before every 150th line, as it would have while reading them.
+  auto turnIndicator = [&](int64_t lines) {
+    const int64_t turns = (lineCount + lines + kWorkingEvery - 1) / kWorkingEvery -
+                          (lineCount + kWorkingEvery - 1) / kWorkingEvery;
+    for (int64_t t = 0; t < turns; ++t) {
+      terminal::ShowWorking(run, "Reading GTNET.LOG", run.options.whyQuery);
     }
+    lineCount += lines;
   };
   std::string_view text;
   if (detail) {
@@ -573,41 +851,7 @@ void NetmailReport(Run& run, size_t blockSize) {
       }
     }
   } else {
-    bool more = batches.Next(text);
-    while (more) {
-      std::vector<std::string_view> pieces;
-      size_t from = 0;
-      for (size_t i = 1; i <= threads; ++i) {
-        const size_t to =
-            i == threads ? text.size() : LineStartFrom(text, text.size() * i / threads);
-        pieces.push_back(text.substr(from, std::max(to, from) - from));
-        from = std::max(to, from);
-      }
-      std::vector<std::thread> workers;
-      for (size_t i = 0; i < threads; ++i) {
-        try {
-          workers.emplace_back(ReadPart, pieces[i], std::cref(selection), addresses,
-                               std::ref(parts[i]));
-        } catch (const std::system_error&) {
-          ReadPart(pieces[i], selection, addresses, parts[i]);  // no thread to be had: read here
-        }
-      }
-      // While this batch is read, the events of the one before it are taken in order and the
-      // next one is filled.
-      bool failed = false;
-      platform::IoError failure;
-      try {
-        applyParts(done);
-        more = batches.Next(text);
-      } catch (const RunTimeFailure& error) {
-        failed = true;
-        failure = error.error;
-      }
-      for (std::thread& worker : workers) worker.join();
-      if (failed) CheckIo(failure);
-      std::swap(parts, done);
-    }
-    applyParts(done);
+    ReadFigures(run, batches, selection, addresses, turnIndicator);
   }
   batches.Close();
   terminal::ClearWorking(run);

@@ -8,6 +8,7 @@
 
 #include "app/CallerSession.h"
 #include "app/Run.h"
+#include "netmail/AddressIndex.h"
 #include "netmail/Nodelist.h"
 #include "outbound/Outbound.h"
 #include "platform/Files.h"
@@ -25,7 +26,7 @@ constexpr int kPathMax = 64;
 constexpr int kAddressMax = 7;
 constexpr int kRequestShown = 12;
 constexpr size_t kRequestsPerThread = 256;
-constexpr size_t kMaxThreads = 8;
+constexpr size_t kMaxThreads = 16;
 
 std::string RightAligned(int64_t value, size_t width) {
   std::string digits = std::to_string(value);
@@ -68,14 +69,15 @@ RequestLine ReadRequest(const platform::PathMap& paths, const std::string& path)
 
 // Reads the requests' first lines ahead of the listing; many of them on several threads, since
 // each costs the host a few calls of its own.
-void ReadRequests(const Run& run, const std::string& directory, std::vector<Waiting>& waiting) {
+void ReadRequests(const platform::PathMap& paths, const std::string& directory,
+                  std::vector<Waiting>& waiting) {
   std::vector<Waiting*> requests;
   for (Waiting& item : waiting) {
     if (item.file.name[0] == 'R') requests.push_back(&item);
   }
   auto read = [&](size_t from, size_t to) {
     for (size_t i = from; i < to; ++i) {
-      requests[i]->request = ReadRequest(run.paths, directory + requests[i]->file.name);
+      requests[i]->request = ReadRequest(paths, directory + requests[i]->file.name);
     }
   };
   const size_t threads = std::clamp<size_t>(requests.size() / kRequestsPerThread, 1, kMaxThreads);
@@ -100,33 +102,68 @@ std::string MailoutDirectory(const Run& run) {
   return text::Cut(prefix + "\\MAILOUT\\", kPathMax);
 }
 
-void OutboundReport(Run& run) {
-  const bool personal = run.options.personal;
-  const std::string directory = MailoutDirectory(run);
-  platform::FileSearch search;
-  bool more = search.First(run.paths, directory + "*.*", 0);
-  if (!personal) terminal::Heading(run, "Outbound mailbag report", true);
-  netmail::LoadNodelist(run);
-  if (personal) app::ReadCallerSession(run);
-
-  // The files to list, with their systems, in directory order.
+// The files of the directory to list, with their destinations, in directory order.
+std::vector<Waiting> WaitingFiles(const platform::PathMap& paths, const std::string& directory) {
   std::vector<Waiting> waiting;
-  for (; more; more = search.Next()) {
+  platform::FileSearch search;
+  for (bool more = search.First(paths, directory + "*.*", 0); more; more = search.Next()) {
     const platform::FoundFile& file = search.Current();
     const std::string& name = file.name;
     const char kind = name[0];
     const char second = name.size() > 1 ? name[1] : '\0';
     const bool bag = (kind == 'B' || kind == 'G' || kind == 'R') && second == '0';
     if (!bag && !(kind == 'D' && second == 'X')) continue;
-    Waiting item{file, DestinationOf(name), nullptr, {}};
-    // Without a nodelist (reported once when loading) no system is known.
-    if (run.nodelist.NodelistLoaded) item.entry = netmail::FindNodeByAddress(run, item.address);
-    if (personal && (item.entry == nullptr || item.entry->SysopName != run.caller.CallerName)) {
-      continue;
-    }
-    waiting.push_back(std::move(item));
+    waiting.push_back(Waiting{file, DestinationOf(name), nullptr, {}});
   }
-  ReadRequests(run, directory, waiting);
+  return waiting;
+}
+
+void OutboundReport(Run& run) {
+  const bool personal = run.options.personal;
+  const std::string directory = MailoutDirectory(run);
+  // The directory is searched, and without "personal" every request's first line read, on a
+  // thread of its own while the nodelist loads: that work writes nothing and changes nothing of
+  // the run's.
+  std::vector<Waiting> waiting;
+  auto gather = [&run, &directory, &waiting, personal] {
+    waiting = WaitingFiles(run.paths, directory);
+    if (!personal) ReadRequests(run.paths, directory, waiting);
+  };
+  std::thread gatherer;
+  try {
+    gatherer = std::thread(gather);
+  } catch (const std::system_error&) {
+    gather();  // no thread to be had: done here first
+  }
+  struct Joined {
+    std::thread& thread;
+    ~Joined() {
+      if (thread.joinable()) thread.join();
+    }
+  } joined{gatherer};
+  if (!personal) terminal::Heading(run, "Outbound mailbag report", true);
+  netmail::LoadNodelist(run);
+  if (personal) app::ReadCallerSession(run);
+  if (gatherer.joinable()) gatherer.join();
+
+  // Without a nodelist (reported once when loading) no system is known. Each file's system is
+  // looked up as the nodelist's own lookup would, and the last one found stays the current.
+  if (run.nodelist.NodelistLoaded && !waiting.empty()) {
+    const netmail::AddressIndex index(run.nodelist.Entries);
+    netmail::NodelistEntry* last = nullptr;
+    for (Waiting& item : waiting) {
+      const int32_t found = index.Find(item.address);
+      last = found < 0 ? nullptr : &run.nodelist.Entries[static_cast<size_t>(found)];
+      item.entry = last;
+    }
+    run.nodelist.Current = last;
+  }
+  if (personal) {
+    std::erase_if(waiting, [&run](const Waiting& item) {
+      return item.entry == nullptr || item.entry->SysopName != run.caller.CallerName;
+    });
+    ReadRequests(run.paths, directory, waiting);
+  }
 
   for (const Waiting& item : waiting) {
     if (personal && &item == &waiting.front()) {

@@ -5,6 +5,10 @@
 #include <time.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <cstring>
+#include <memory>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -14,8 +18,8 @@
 namespace vexa::platform {
 namespace {
 
-constexpr size_t kNamesPerThread = 2048;
-constexpr size_t kMaxThreads = 8;
+constexpr size_t kNamesPerBatch = 2048;
+constexpr size_t kMaxThreads = 16;
 
 char Upper(char c) {
   return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
@@ -83,9 +87,10 @@ bool Matches(const std::string& pattern11, const std::string& name11) {
 
 // Builds the entry from what the host says of a file; false for things DOS has no name for
 // (sockets, devices).
-bool DescribeInfo(const struct stat& info, std::string_view name, FoundFile& found) {
+bool DescribeInfo(const struct stat& info, std::string_view name, uint32_t packedTime,
+                  FoundFile& found) {
   found.name = UpperText(name);
-  found.packedTime = PackDosTime(static_cast<int64_t>(info.st_mtime));
+  found.packedTime = packedTime;
   if (S_ISDIR(info.st_mode)) {
     found.size = 0;
     found.attributes = kAttrDirectory;
@@ -101,7 +106,8 @@ bool DescribeInfo(const struct stat& info, std::string_view name, FoundFile& fou
 
 bool Describe(const std::string& hostPath, std::string_view name, FoundFile& found) {
   struct stat info;
-  return stat(hostPath.c_str(), &info) == 0 && DescribeInfo(info, name, found);
+  return stat(hostPath.c_str(), &info) == 0 &&
+         DescribeInfo(info, name, PackDosTime(static_cast<int64_t>(info.st_mtime)), found);
 }
 
 // Plain files match every mask; a directory (or hidden or system entry) needs its bit asked for.
@@ -109,6 +115,109 @@ bool AttributesAllowed(uint8_t attributes, uint8_t mask) {
   const uint8_t special = kAttrHidden | kAttrSystem | kAttrDirectory | kAttrVolume;
   return (attributes & special & ~mask) == 0;
 }
+
+// Names read from a directory, described in a batch of their own.
+struct NameBatch {
+  std::vector<std::string> names;
+  std::vector<FoundFile> found;  // the entries of the names that can be listed, in their order
+};
+
+// Describes batches of names on worker threads, started once a second batch comes, while the
+// reader goes on; Finish describes what is left on the reader's thread too. The batches keep
+// the order they came in.
+class DescribeQueue {
+ public:
+  DescribeQueue(int directoryFd, uint8_t attributeMask) : fd_(directoryFd), mask_(attributeMask) {}
+  DescribeQueue(const DescribeQueue&) = delete;
+  DescribeQueue& operator=(const DescribeQueue&) = delete;
+  ~DescribeQueue() { Finish(); }
+
+  void Push(std::unique_ptr<NameBatch> batch) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      batches_.push_back(std::move(batch));
+    }
+    if (batches_.size() > 1 && !started_) Start();
+    ready_.notify_one();
+  }
+
+  void Finish() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (finished_) return;
+      finished_ = true;
+    }
+    ready_.notify_all();
+    Work();
+    for (std::thread& worker : workers_) worker.join();
+    workers_.clear();
+  }
+
+  std::vector<FoundFile> TakeFound() {
+    size_t total = 0;
+    for (const std::unique_ptr<NameBatch>& batch : batches_) total += batch->found.size();
+    std::vector<FoundFile> found;
+    found.reserve(total);
+    for (std::unique_ptr<NameBatch>& batch : batches_) {
+      for (FoundFile& file : batch->found) found.push_back(std::move(file));
+    }
+    return found;
+  }
+
+ private:
+  void Start() {
+    started_ = true;
+    const size_t threads =
+        std::clamp<size_t>(std::thread::hardware_concurrency(), 2, kMaxThreads) - 1;
+    for (size_t t = 0; t < threads; ++t) {
+      try {
+        workers_.emplace_back([this] { Work(); });
+      } catch (const std::system_error&) {
+        break;  // no more threads to be had: the others and Finish do the work
+      }
+    }
+  }
+
+  // Takes batches in turn until none is left and the reading has finished.
+  void Work() {
+    uint32_t cachedTime = 0;
+    int64_t cachedSeconds = 0;
+    bool cached = false;
+    for (;;) {
+      NameBatch* batch = nullptr;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        ready_.wait(lock, [this] { return next_ < batches_.size() || finished_; });
+        if (next_ == batches_.size()) return;
+        batch = batches_[next_++].get();
+      }
+      for (const std::string& name : batch->names) {
+        struct stat info;
+        if (fstatat(fd_, name.c_str(), &info, 0) != 0) continue;
+        // Files made together share their second: its DOS time is worked out once.
+        const int64_t seconds = static_cast<int64_t>(info.st_mtime);
+        if (!cached || seconds != cachedSeconds) {
+          cachedTime = PackDosTime(seconds);
+          cachedSeconds = seconds;
+          cached = true;
+        }
+        FoundFile found;
+        if (!DescribeInfo(info, name, cachedTime, found)) continue;
+        if (AttributesAllowed(found.attributes, mask_)) batch->found.push_back(std::move(found));
+      }
+    }
+  }
+
+  const int fd_;
+  const uint8_t mask_;
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::vector<std::unique_ptr<NameBatch>> batches_;
+  size_t next_ = 0;
+  bool finished_ = false;
+  bool started_ = false;
+  std::vector<std::thread> workers_;
+};
 
 }  // namespace
 
@@ -152,51 +261,54 @@ bool FileSearch::First(const PathMap& paths, std::string_view pattern, uint8_t a
   }
 
   std::string hostDirectory = directory.empty() ? std::string(".") : paths.Resolve(directory);
-  if (hostDirectory.empty()) hostDirectory = ".";
+  if (hostDirectory.empty()) hostDirectory.push_back('.');
   if (hostDirectory.back() != '/') hostDirectory += '/';
   DIR* dir = opendir(hostDirectory.c_str());
   if (dir == nullptr) return false;
   const std::string pattern11 = Expand(name, true);
-  std::vector<std::string> names;
+  const bool everyName = pattern11 == std::string(11, '?');
+  // Each name is asked of the host relative to the open directory, so the host does not walk
+  // the whole path again. Names are gathered in batches; once a large directory has filled one,
+  // worker threads describe the batches while the directory is still being read.
+  DescribeQueue queue(dirfd(dir), attributeMask);
+  std::unique_ptr<NameBatch> batch = std::make_unique<NameBatch>();
   while (dirent* entry = readdir(dir)) {
     const std::string_view entryName = entry->d_name;
     if (!FitsEightThree(entryName)) continue;
-    if (!Matches(pattern11, Expand(entryName, false))) continue;
-    names.emplace_back(entryName);
-  }
-  // Each name is asked of the host relative to the open directory, so the host does not walk
-  // the whole path again; a large directory is asked on several threads at once.
-  std::vector<struct stat> infos(names.size());
-  std::vector<char> described(names.size(), 0);
-  const int fd = dirfd(dir);
-  auto describe = [&](size_t from, size_t to) {
-    for (size_t i = from; i < to; ++i) {
-      described[i] = fstatat(fd, names[i].c_str(), &infos[i], 0) == 0;
-    }
-  };
-  const size_t threads = names.size() < kNamesPerThread
-                             ? 1
-                             : std::min<size_t>(kMaxThreads, names.size() / kNamesPerThread);
-  std::vector<std::thread> workers;
-  for (size_t t = 1; t < threads; ++t) {
-    const size_t from = names.size() * t / threads, to = names.size() * (t + 1) / threads;
-    try {
-      workers.emplace_back(describe, from, to);
-    } catch (const std::system_error&) {
-      describe(from, to);  // no thread to be had: asked here
+    if (!everyName && !Matches(pattern11, Expand(entryName, false))) continue;
+    batch->names.emplace_back(entryName);
+    if (batch->names.size() == kNamesPerBatch) {
+      queue.Push(std::move(batch));
+      batch = std::make_unique<NameBatch>();
     }
   }
-  describe(0, names.size() / threads);
-  for (std::thread& worker : workers) worker.join();
-  for (size_t i = 0; i < names.size(); ++i) {
-    FoundFile found;
-    if (!described[i] || !DescribeInfo(infos[i], names[i], found)) continue;
-    if (AttributesAllowed(found.attributes, attributeMask)) found_.push_back(std::move(found));
-  }
+  queue.Push(std::move(batch));
+  queue.Finish();
   closedir(dir);
+  std::vector<FoundFile> found = queue.TakeFound();
   // Host directories have no stable order; names in order give the same listing every run.
-  std::sort(found_.begin(), found_.end(),
-            [](const FoundFile& a, const FoundFile& b) { return a.name < b.name; });
+  // The sort compares names packed into two words each (a name is at most 12 characters), and
+  // makes the same comparisons a sort of the entries by name would, so equal names keep the
+  // same places.
+  struct Key {
+    uint64_t high, low;
+    uint32_t index;
+  };
+  std::vector<Key> keys(found.size());
+  for (size_t i = 0; i < found.size(); ++i) {
+    unsigned char bytes[16] = {};
+    const std::string& n = found[i].name;
+    std::memcpy(bytes, n.data(), std::min<size_t>(n.size(), sizeof bytes));
+    uint64_t high = 0, low = 0;
+    for (int b = 0; b < 8; ++b) high = (high << 8) | bytes[b];
+    for (int b = 8; b < 16; ++b) low = (low << 8) | bytes[b];
+    keys[i] = Key{high, low, static_cast<uint32_t>(i)};
+  }
+  std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+    return a.high != b.high ? a.high < b.high : a.low < b.low;
+  });
+  found_.reserve(found.size());
+  for (const Key& key : keys) found_.push_back(std::move(found[key.index]));
   return !found_.empty();
 }
 
