@@ -140,12 +140,6 @@ TEST(KillTest, EveryFileIsAsBeforeOrAsAfterAndNoTemporaryFileStays) {
     ForgetFakeTime(run.pid());
     const bool wasKilled = run.endSignal() == SIGKILL;
     killed += wasKilled;
-    // libfaketime's shared memory and semaphore of the run, which a killed run cannot remove:
-    // left, they would stop a later process that gets the same process id.
-    if (wasKilled) {
-      std::filesystem::remove("/dev/shm/faketime_shm_" + std::to_string(run.pid()));
-      std::filesystem::remove("/dev/shm/sem.faketime_sem_" + std::to_string(run.pid()));
-    }
 
     const std::map<std::string, std::string> now = DataFiles(bbs.dir);
     int asBefore = 0, asAfter = 0;
