@@ -122,7 +122,6 @@ struct FaultBbs {
   }
   std::vector<std::string> Env() const {
     std::vector<std::string> env = FakeTimeEnv("2026-12-23 18:50:00");
-    env.push_back("NO_FAKE_STAT=1");
     env.push_back("GTPATH=" + dir);
     return env;
   }

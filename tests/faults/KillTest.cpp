@@ -1,8 +1,8 @@
 // vexa killed outright (SIGKILL) at random moments of runs that write: VEXA.CNF with its
-// repeatable entries, a GT.LOG tag line, DOOR.SYS, a message to the sysop. After every run each
-// file is either as it was before the run or as a run that was not killed leaves it, never
-// anything in between; a temporary file left by a kill belongs to the killed run and is gone
-// once later runs have written the same file.
+// repeatable entries, a GT.LOG tag line, DOOR.SYS, a message to the sysop, a user record. After
+// every run each file is either as it was before the run or as a run that was not killed leaves
+// it, never anything in between; a temporary file left by a kill belongs to the killed run and
+// is gone once later runs have written the same file.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -34,7 +34,18 @@ const Kind kKinds[] = {
     {"settings and a tag line", {"noANSI", "nowork", "USdate", "stamp", "entered", "messages"}, ""},
     {"DOOR.SYS", {"door", "door.sys"}, ""},
     {"a message to the sysop", {"noANSI", "verify"}, "111111111\r\r"},
+    {"a password change in USER.CTL", {"noANSI", "change"}, ""},  // the keys: PasswordKeys
 };
+constexpr int kKindCount = 4;
+
+// The demo caller's password now, and the keys that change it to the other of two.
+std::string PasswordKeys(const FaultBbs& bbs) {
+  const std::string users = bbs.Read("USER.CTL");
+  std::string password = users.substr(2 * 176 + 113, 21);
+  password.resize(password.find('\0'));
+  const std::string next = password == "HUNTER22" ? "SECRET9" : "HUNTER22";
+  return password + "\r" + next + "\r" + next + "\r";
+}
 
 // Settings that every run of the first kind changes, with Define entries whose order each
 // write-back flips, so a file written half way would show.
@@ -61,11 +72,12 @@ std::map<std::string, std::string> DataFiles(const std::string& dir) {
 
 // Starts the run in the BBS directory and returns once it has opened its first file there (the
 // program is then under way, past the start-up of the libraries preloaded into it).
-std::unique_ptr<VexaProcess> StartAndWaitForAnOpen(const FaultBbs& bbs, const Kind& kind) {
+std::unique_ptr<VexaProcess> StartAndWaitForAnOpen(const FaultBbs& bbs, const Kind& kind,
+                                                   const std::string& keys) {
   const int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
   inotify_add_watch(watch, bbs.dir.c_str(), IN_OPEN);
   auto run = std::make_unique<VexaProcess>(kind.args, bbs.Env(), bbs.dir, true);
-  run->Type(kind.input);
+  run->Type(keys);
   run->CloseInput();
   pollfd p{watch, POLLIN, 0};
   EXPECT_EQ(poll(&p, 1, 10000), 1) << "the run opened no file";
@@ -83,17 +95,20 @@ TEST(KillTest, EveryFileIsAsBeforeOrAsAfterAndNoTemporaryFileStays) {
   bbs.Write("GT.LOG", "12-22 10:00   Jane Caller from Demoland\r\n");
   // The sanitizer build runs several times slower: fewer rounds keep its cost near the other's.
 #ifdef VEXA_SANITIZER_RUNTIME
-  const int rounds = 90;
+  const int rounds = 100;
 #else
   const int rounds = 300;
 #endif
   std::mt19937 random(12);
   int killed = 0, changedAndKilled = 0, mixed = 0;
   for (int round = 0; round < rounds; ++round) {
-    const Kind& kind = kKinds[round % 3];
+    const Kind& kind = kKinds[round % kKindCount];
     SCOPED_TRACE(std::string(kind.what) + ", round " + std::to_string(round));
-    if (round % 3 == 0) bbs.Write("VEXA.CNF", BaseSettings(round));
-    if (round % 3 == 1) bbs.Write("DOOR.SYS", "older door file " + std::to_string(round) + "\r\n");
+    if (round % kKindCount == 0) bbs.Write("VEXA.CNF", BaseSettings(round));
+    if (round % kKindCount == 1) {
+      bbs.Write("DOOR.SYS", "older door file " + std::to_string(round) + "\r\n");
+    }
+    const std::string keys = round % kKindCount == 3 ? PasswordKeys(bbs) : kind.input;
     const std::map<std::string, std::string> before = DataFiles(bbs.dir);
 
     // What the run leaves when it is not killed: the same run on a copy of the same files.
@@ -104,7 +119,7 @@ TEST(KillTest, EveryFileIsAsBeforeOrAsAfterAndNoTemporaryFileStays) {
         if (entry.path().filename() == name) std::filesystem::remove(entry.path());
       }
     }
-    const std::unique_ptr<VexaProcess> whole = StartAndWaitForAnOpen(oracle, kind);
+    const std::unique_ptr<VexaProcess> whole = StartAndWaitForAnOpen(oracle, kind, keys);
     const auto started = std::chrono::steady_clock::now();
     ASSERT_EQ(whole->Wait(), 0);
     const auto took = std::chrono::steady_clock::now() - started;
@@ -113,7 +128,7 @@ TEST(KillTest, EveryFileIsAsBeforeOrAsAfterAndNoTemporaryFileStays) {
 
     // The same run here, killed at a random moment of the time the whole run took from its
     // first opening of a file on.
-    const std::unique_ptr<VexaProcess> killedRun = StartAndWaitForAnOpen(bbs, kind);
+    const std::unique_ptr<VexaProcess> killedRun = StartAndWaitForAnOpen(bbs, kind, keys);
     VexaProcess& run = *killedRun;
     // (Three quarters of it: a second run is often quicker than the first.)
     const auto waitNs = std::uniform_int_distribution<int64_t>(
@@ -125,12 +140,6 @@ TEST(KillTest, EveryFileIsAsBeforeOrAsAfterAndNoTemporaryFileStays) {
     ForgetFakeTime(run.pid());
     const bool wasKilled = run.endSignal() == SIGKILL;
     killed += wasKilled;
-    // libfaketime's shared memory and semaphore of the run, which a killed run cannot remove:
-    // left, they would stop a later process that gets the same process id.
-    if (wasKilled) {
-      std::filesystem::remove("/dev/shm/faketime_shm_" + std::to_string(run.pid()));
-      std::filesystem::remove("/dev/shm/sem.faketime_sem_" + std::to_string(run.pid()));
-    }
 
     const std::map<std::string, std::string> now = DataFiles(bbs.dir);
     int asBefore = 0, asAfter = 0;
@@ -160,7 +169,7 @@ TEST(KillTest, EveryFileIsAsBeforeOrAsAfterAndNoTemporaryFileStays) {
       EXPECT_TRUE(kill(owner, 0) != 0 && errno == ESRCH) << name << " of a live process";
       if (!wasKilled) {
         EXPECT_FALSE(name.starts_with("VEXA.CNF.")) << name << " stayed after a whole run";
-        EXPECT_FALSE(round % 3 == 1 && name.starts_with("DOOR.SYS."))
+        EXPECT_FALSE(round % kKindCount == 1 && name.starts_with("DOOR.SYS."))
             << name << " stayed after a whole run";
       }
     }
@@ -175,7 +184,8 @@ TEST(KillTest, EveryFileIsAsBeforeOrAsAfterAndNoTemporaryFileStays) {
   // Whole runs of every kind afterwards work, and leave no temporary file.
   bbs.Write("VEXA.CNF", BaseSettings(rounds));
   for (const Kind& kind : kKinds) {
-    const VexaResult result = bbs.Run(kind.args, kind.input);
+    const VexaResult result =
+        bbs.Run(kind.args, kind.input.empty() ? PasswordKeys(bbs) : kind.input);
     EXPECT_EQ(result.exitCode, 0) << kind.what << ": " << result.err;
   }
   const std::vector<std::string> left = TemporaryFilesUnder(bbs.dir);
