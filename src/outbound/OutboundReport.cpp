@@ -1,6 +1,8 @@
 // "outbound": one line per waiting bundle, request or .DX file of MAILOUT, with its destination
 // and, where the nodelist knows it, that system's name and sysop.
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -122,12 +124,30 @@ void OutboundReport(Run& run) {
   const bool personal = run.options.personal;
   const std::string directory = MailoutDirectory(run);
   // The directory is searched, and without "personal" every request's first line read, on a
-  // thread of its own while the nodelist loads: that work writes nothing and changes nothing of
-  // the run's.
+  // thread of its own while the nodelist loads and, for the requests, while the lines before
+  // the first request are written: that work writes nothing and changes nothing of the run's.
   std::vector<Waiting> waiting;
-  auto gather = [&run, &directory, &waiting, personal] {
-    waiting = WaitingFiles(run.paths, directory);
+  std::mutex mutex;
+  std::condition_variable progress;
+  bool listed = false, requestsRead = false;
+  auto gather = [&] {
+    std::vector<Waiting> found = WaitingFiles(run.paths, directory);
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      waiting = std::move(found);
+      listed = true;
+    }
+    progress.notify_all();
     if (!personal) ReadRequests(run.paths, directory, waiting);
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      requestsRead = true;
+    }
+    progress.notify_all();
+  };
+  auto await = [&](const bool& done) {
+    std::unique_lock<std::mutex> lock(mutex);
+    progress.wait(lock, [&] { return done; });
   };
   std::thread gatherer;
   try {
@@ -144,7 +164,7 @@ void OutboundReport(Run& run) {
   if (!personal) terminal::Heading(run, "Outbound mailbag report", true);
   netmail::LoadNodelist(run);
   if (personal) app::ReadCallerSession(run);
-  if (gatherer.joinable()) gatherer.join();
+  await(listed);
 
   // Without a nodelist (reported once when loading) no system is known. Each file's system is
   // looked up as the nodelist's own lookup would, and the last one found stays the current.
@@ -159,6 +179,7 @@ void OutboundReport(Run& run) {
     run.nodelist.Current = last;
   }
   if (personal) {
+    await(requestsRead);
     std::erase_if(waiting, [&run](const Waiting& item) {
       return item.entry == nullptr || item.entry->SysopName != run.caller.CallerName;
     });
@@ -171,6 +192,7 @@ void OutboundReport(Run& run) {
     }
     const char kind = item.file.name[0];
     if (kind == 'R') {
+      if (!personal) await(requestsRead);
       Say(run, 3, "  .FR ");
       const RequestLine& request = item.request;
       if (!request.exists) {

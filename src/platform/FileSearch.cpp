@@ -18,7 +18,7 @@
 namespace vexa::platform {
 namespace {
 
-constexpr size_t kNamesPerBatch = 2048;
+constexpr size_t kNamesPerBatch = 512;
 constexpr size_t kMaxThreads = 16;
 
 char Upper(char c) {
@@ -35,6 +35,18 @@ bool HasWildcards(std::string_view name) {
   return name.find_first_of("*?") != name.npos;
 }
 
+// The characters a DOS name may hold: none of a space, a control character or one DOS keeps
+// for itself.
+struct NameCharacters {
+  bool valid[256] = {};
+  constexpr NameCharacters() {
+    for (int c = 33; c < 256; ++c) valid[c] = c != 127;
+    for (char c : std::string_view("\"*+,/:;<=>?[\\]|."))
+      valid[static_cast<unsigned char>(c)] = false;
+  }
+};
+constexpr NameCharacters kNameCharacters;
+
 // True when the name is one DOS could hold: 1-8 characters, optionally a dot and 1-3 more,
 // none of them a space, a control character or one DOS keeps for itself.
 bool FitsEightThree(std::string_view name) {
@@ -43,10 +55,7 @@ bool FitsEightThree(std::string_view name) {
   const std::string_view extension = dot == name.npos ? std::string_view() : name.substr(dot + 1);
   if (base.empty() || base.size() > 8) return false;
   if (dot != name.npos && (extension.empty() || extension.size() > 3)) return false;
-  auto valid = [](char c) {
-    return static_cast<unsigned char>(c) > 32 && c != 127 &&
-           std::string_view("\"*+,/:;<=>?[\\]|.").find(c) == std::string_view::npos;
-  };
+  auto valid = [](char c) { return kNameCharacters.valid[static_cast<unsigned char>(c)]; };
   for (char c : base) {
     if (!valid(c)) return false;
   }
@@ -116,10 +125,32 @@ bool AttributesAllowed(uint8_t attributes, uint8_t mask) {
   return (attributes & special & ~mask) == 0;
 }
 
+// A name packed into two words for sorting (a name is at most 12 characters), with its place.
+struct NameKey {
+  uint64_t high, low;
+  uint32_t index;
+
+  explicit NameKey(const std::string& name, uint32_t at) : index(at) {
+    unsigned char bytes[16] = {};
+    std::memcpy(bytes, name.data(), std::min<size_t>(name.size(), sizeof bytes));
+    high = low = 0;
+    for (int b = 0; b < 8; ++b) high = (high << 8) | bytes[b];
+    for (int b = 8; b < 16; ++b) low = (low << 8) | bytes[b];
+  }
+  bool SameName(const NameKey& other) const { return high == other.high && low == other.low; }
+  // By name; equal names by their places.
+  bool operator<(const NameKey& other) const {
+    if (high != other.high) return high < other.high;
+    if (low != other.low) return low < other.low;
+    return index < other.index;
+  }
+};
+
 // Names read from a directory, described in a batch of their own.
 struct NameBatch {
   std::vector<std::string> names;
   std::vector<FoundFile> found;  // the entries of the names that can be listed, in their order
+  std::vector<NameKey> sorted;   // their names in order
 };
 
 // Describes batches of names on worker threads, started once a second batch comes, while the
@@ -133,11 +164,20 @@ class DescribeQueue {
   ~DescribeQueue() { Finish(); }
 
   void Push(std::unique_ptr<NameBatch> batch) {
+    size_t waiting = 0;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       batches_.push_back(std::move(batch));
+      waiting = batches_.size() - next_;
     }
-    if (batches_.size() > 1 && !started_) Start();
+    // One more worker for each batch left waiting, up to one a core.
+    if (waiting > 1 && workers_.size() < maxWorkers_ && !noMoreThreads_) {
+      try {
+        workers_.emplace_back([this] { Work(); });
+      } catch (const std::system_error&) {
+        noMoreThreads_ = true;  // the others and Finish do the work
+      }
+    }
     ready_.notify_one();
   }
 
@@ -153,29 +193,73 @@ class DescribeQueue {
     workers_.clear();
   }
 
-  std::vector<FoundFile> TakeFound() {
+  // The entries in name order. The batches' sorted runs are merged; should two names be the
+  // same, all the entries are sorted together instead, with the same comparisons a sort of the
+  // entries by name in directory order makes, so that equal names keep the same places.
+  std::vector<FoundFile> TakeSorted() {
+    struct Run {
+      const NameKey* at;
+      const NameKey* end;
+      uint32_t batch;
+    };
+    // The heap's top is the run with the least name; equal names, the earlier batch.
+    auto later = [](const Run& a, const Run& b) {
+      if (a.at->high != b.at->high) return b.at->high < a.at->high;
+      if (a.at->low != b.at->low) return b.at->low < a.at->low;
+      return b.batch < a.batch;
+    };
     size_t total = 0;
-    for (const std::unique_ptr<NameBatch>& batch : batches_) total += batch->found.size();
+    std::vector<Run> runs;
+    for (size_t b = 0; b < batches_.size(); ++b) {
+      const std::vector<NameKey>& keys = batches_[b]->sorted;
+      total += keys.size();
+      if (!keys.empty()) {
+        runs.push_back(Run{keys.data(), keys.data() + keys.size(), static_cast<uint32_t>(b)});
+      }
+    }
+    std::vector<std::pair<uint32_t, uint32_t>> order;  // batch and place of each in turn
+    order.reserve(total);
+    std::make_heap(runs.begin(), runs.end(), later);
+    const NameKey* last = nullptr;
+    while (!runs.empty()) {
+      std::pop_heap(runs.begin(), runs.end(), later);
+      Run& run = runs.back();
+      if (last != nullptr && last->SameName(*run.at)) return SortAll(total);
+      last = run.at;
+      order.emplace_back(run.batch, run.at->index);
+      if (++run.at == run.end) {
+        runs.pop_back();
+      } else {
+        std::push_heap(runs.begin(), runs.end(), later);
+      }
+    }
+    std::vector<FoundFile> sorted;
+    sorted.reserve(total);
+    for (const auto& [batch, place] : order) {
+      sorted.push_back(std::move(batches_[batch]->found[place]));
+    }
+    return sorted;
+  }
+
+ private:
+  std::vector<FoundFile> SortAll(size_t total) {
     std::vector<FoundFile> found;
     found.reserve(total);
     for (std::unique_ptr<NameBatch>& batch : batches_) {
       for (FoundFile& file : batch->found) found.push_back(std::move(file));
     }
-    return found;
-  }
-
- private:
-  void Start() {
-    started_ = true;
-    const size_t threads =
-        std::clamp<size_t>(std::thread::hardware_concurrency(), 2, kMaxThreads) - 1;
-    for (size_t t = 0; t < threads; ++t) {
-      try {
-        workers_.emplace_back([this] { Work(); });
-      } catch (const std::system_error&) {
-        break;  // no more threads to be had: the others and Finish do the work
-      }
+    std::vector<NameKey> keys;
+    keys.reserve(found.size());
+    for (size_t i = 0; i < found.size(); ++i) {
+      keys.emplace_back(found[i].name, static_cast<uint32_t>(i));
     }
+    std::sort(keys.begin(), keys.end(), [](const NameKey& a, const NameKey& b) {
+      return a.high != b.high ? a.high < b.high : a.low < b.low;
+    });
+    std::vector<FoundFile> sorted;
+    sorted.reserve(found.size());
+    for (const NameKey& key : keys) sorted.push_back(std::move(found[key.index]));
+    return sorted;
   }
 
   // Takes batches in turn until none is left and the reading has finished.
@@ -205,6 +289,11 @@ class DescribeQueue {
         if (!DescribeInfo(info, name, cachedTime, found)) continue;
         if (AttributesAllowed(found.attributes, mask_)) batch->found.push_back(std::move(found));
       }
+      batch->sorted.reserve(batch->found.size());
+      for (size_t i = 0; i < batch->found.size(); ++i) {
+        batch->sorted.emplace_back(batch->found[i].name, static_cast<uint32_t>(i));
+      }
+      std::sort(batch->sorted.begin(), batch->sorted.end());
     }
   }
 
@@ -215,7 +304,9 @@ class DescribeQueue {
   std::vector<std::unique_ptr<NameBatch>> batches_;
   size_t next_ = 0;
   bool finished_ = false;
-  bool started_ = false;
+  bool noMoreThreads_ = false;
+  const size_t maxWorkers_ =
+      std::clamp<size_t>(std::thread::hardware_concurrency(), 2, kMaxThreads) - 1;
   std::vector<std::thread> workers_;
 };
 
@@ -285,30 +376,8 @@ bool FileSearch::First(const PathMap& paths, std::string_view pattern, uint8_t a
   queue.Push(std::move(batch));
   queue.Finish();
   closedir(dir);
-  std::vector<FoundFile> found = queue.TakeFound();
   // Host directories have no stable order; names in order give the same listing every run.
-  // The sort compares names packed into two words each (a name is at most 12 characters), and
-  // makes the same comparisons a sort of the entries by name would, so equal names keep the
-  // same places.
-  struct Key {
-    uint64_t high, low;
-    uint32_t index;
-  };
-  std::vector<Key> keys(found.size());
-  for (size_t i = 0; i < found.size(); ++i) {
-    unsigned char bytes[16] = {};
-    const std::string& n = found[i].name;
-    std::memcpy(bytes, n.data(), std::min<size_t>(n.size(), sizeof bytes));
-    uint64_t high = 0, low = 0;
-    for (int b = 0; b < 8; ++b) high = (high << 8) | bytes[b];
-    for (int b = 8; b < 16; ++b) low = (low << 8) | bytes[b];
-    keys[i] = Key{high, low, static_cast<uint32_t>(i)};
-  }
-  std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
-    return a.high != b.high ? a.high < b.high : a.low < b.low;
-  });
-  found_.reserve(found.size());
-  for (const Key& key : keys) found_.push_back(std::move(found[key.index]));
+  found_ = queue.TakeSorted();
   return !found_.empty();
 }
 

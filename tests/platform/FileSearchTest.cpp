@@ -4,7 +4,10 @@
 #include <time.h>
 #include <utime.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <map>
 
 #include "TempDir.h"
 #include "platform/Files.h"
@@ -92,6 +95,49 @@ TEST_F(FileSearchTest, EntryDetails) {
   ASSERT_FALSE(search.First(paths, "\\out\\MISSING.X", kAttrAny));
   EXPECT_EQ(search.Current().name, "");
   EXPECT_EQ(search.Current().size, 0);
+}
+
+// A directory large enough to be described on several threads: every name, each with its own
+// size, in name order; names that differ only in case both come, and the order stays the same.
+TEST(FileSearchLargeTest, ManyNamesInNameOrderWithTheirSizes) {
+  TempDir dir;
+  std::filesystem::create_directories(dir.File("big"));
+  std::vector<std::string> expected;
+  std::map<std::string, int64_t> sizeOf;
+  for (int i = 0; i < 3000; ++i) {
+    char name[16];
+    // Written in an order unlike the names' own.
+    snprintf(name, sizeof name, "%c%07d.%03d", "BGRDX"[i % 5], (i * 7919) % 10000000, i % 1000);
+    dir.Write(std::string("big/") + name, std::string(static_cast<size_t>(i % 97), 'x'));
+    expected.push_back(name);
+    sizeOf[name] = i % 97;
+  }
+  std::sort(expected.begin(), expected.end());
+  PathMap paths{{"VEXA_DRIVE_C=" + dir.path()}};
+  FileSearch search;
+  std::vector<std::string> names;
+  for (bool found = search.First(paths, "C:\\BIG\\*.*", 0); found; found = search.Next()) {
+    const FoundFile& file = search.Current();
+    names.push_back(file.name);
+    EXPECT_EQ(file.size, sizeOf[file.name]) << file.name;
+  }
+  EXPECT_EQ(names, expected);
+
+  // Two host names for one DOS name: both are listed, next to each other, the same way twice.
+  dir.Write("big/b0000000.000", "lower");
+  std::vector<std::string> twice[2];
+  std::vector<int64_t> sizes[2];
+  for (int run = 0; run < 2; ++run) {
+    for (bool found = search.First(paths, "C:\\BIG\\*.*", 0); found; found = search.Next()) {
+      twice[run].push_back(search.Current().name);
+      sizes[run].push_back(search.Current().size);
+    }
+  }
+  EXPECT_EQ(twice[0], twice[1]);
+  EXPECT_EQ(sizes[0], sizes[1]);
+  ASSERT_EQ(twice[0].size(), expected.size() + 1);
+  EXPECT_TRUE(std::is_sorted(twice[0].begin(), twice[0].end()));
+  EXPECT_EQ(std::count(twice[0].begin(), twice[0].end(), "B0000000.000"), 2);
 }
 
 TEST(PackDosTimeTest, HeldToTheDosRange) {
