@@ -20,6 +20,7 @@
 
 #include "app/Run.h"
 #include "dates/Today.h"
+#include "netmail/AddressIndex.h"
 #include "netmail/LogBatches.h"
 #include "netmail/Nodelist.h"
 #include "platform/Files.h"
@@ -63,75 +64,6 @@ struct WordCursor {
     while (end > at && line[end - 1] == ' ') --end;
     return line.substr(at, end - at);
   }
-};
-
-// The nodelist's addresses in a table of their own for the report's many lookups: an address of
-// at most 7 characters packs into one 64-bit key, and the table gives, as the walk of the list
-// from its head would, the first entry of each address. The keys lie apart from the entries'
-// numbers, so that a search touches as little memory as can be.
-class AddressIndex {
- public:
-  explicit AddressIndex(std::vector<NodelistEntry>& entries) : entries_(entries.data()) {
-    Build(entries.size(), [&](size_t i) -> const std::string& { return entries[i].Address; });
-  }
-  // From the addresses alone, for lookups of entry places only.
-  explicit AddressIndex(const std::vector<std::string>& addresses) {
-    Build(addresses.size(), [&](size_t i) -> const std::string& { return addresses[i]; });
-  }
-
-  NodelistEntry* Find(std::string_view address) const {
-    const int32_t number = FindNumber(address);
-    return number < 0 || entries_ == nullptr ? nullptr : &entries_[static_cast<size_t>(number)];
-  }
-  // The entry's place in the list; -1 when the list lacks the address.
-  int32_t FindNumber(std::string_view address) const {
-    if (address.size() > kAddressMax) return -1;
-    const uint64_t key = Key(address);
-    for (size_t slot = Home(key);; slot = (slot + 1) & (keys_.size() - 1)) {
-      const uint64_t there = keys_[slot];
-      if (there == key) return numbers_[slot];
-      if (there == kEmpty) return -1;
-    }
-  }
-
- private:
-  template <typename AddressOf>
-  void Build(size_t count, const AddressOf& addressOf) {
-    size_t size = 16;
-    while (size < count * 2) size *= 2;
-    keys_.assign(size, kEmpty);
-    numbers_.assign(size, -1);
-    shift_ = 64;
-    for (size_t n = size; n > 1; n /= 2) --shift_;
-    for (size_t i = 0; i < count; ++i) {
-      const std::string& address = addressOf(i);
-      if (address.size() > kAddressMax) continue;
-      const uint64_t key = Key(address);
-      size_t slot = Home(key);
-      while (keys_[slot] != kEmpty && keys_[slot] != key) slot = (slot + 1) & (size - 1);
-      if (keys_[slot] == kEmpty) {
-        keys_[slot] = key;
-        numbers_[slot] = static_cast<int32_t>(i);
-      }
-    }
-  }
-  // The length in the low byte and the characters above it; no address has a length of 255.
-  static constexpr uint64_t kEmpty = 0xFF;
-  static uint64_t Key(std::string_view address) {
-    uint64_t key = address.size();
-    for (size_t i = 0; i < address.size(); ++i) {
-      key |= static_cast<uint64_t>(static_cast<unsigned char>(address[i])) << (8 * (i + 1));
-    }
-    return key;
-  }
-  size_t Home(uint64_t key) const {
-    return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> shift_);
-  }
-
-  NodelistEntry* entries_ = nullptr;
-  std::vector<uint64_t> keys_;
-  std::vector<int32_t> numbers_;
-  int shift_ = 60;
 };
 
 // Two characters of the line from position (counted from 0) read as a number, leading spaces

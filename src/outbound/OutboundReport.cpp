@@ -176,7 +176,7 @@ void OutboundReport(Run& run) {
     const netmail::AddressIndex index(run.nodelist.Entries);
     netmail::NodelistEntry* last = nullptr;
     for (Waiting& item : waiting) {
-      const int32_t found = index.Find(item.address);
+      const int32_t found = index.FindNumber(item.address);
       last = found < 0 ? nullptr : &run.nodelist.Entries[static_cast<size_t>(found)];
       item.entry = last;
     }
