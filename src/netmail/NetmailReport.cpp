@@ -857,11 +857,14 @@ class NodelistHandoff {
 template <typename TurnIndicator>
 void ReadFigures(Run& run, platform::SharedFile& file, const int64_t sizeAtOpen, size_t pieceBytes,
                  const LineSelection& selection, const AddressIndex* addresses, size_t systems,
-                 TurnIndicator& turnIndicator, NodelistHandoff* handoff) {
+                 TurnIndicator& turnIndicator, NodelistHandoff* handoff, size_t threadCount) {
   std::vector<NodelistEntry>& entries = run.nodelist.Entries;
   int64_t fileSize = sizeAtOpen;
+  // The waiting thread reads pieces too: one worker fewer.
   const size_t threads =
-      std::clamp<size_t>(std::thread::hardware_concurrency(), 1, kMaxThreads) - 1;
+      (threadCount != 0 ? std::min(threadCount, kMaxThreads)
+                        : std::clamp<size_t>(std::thread::hardware_concurrency(), 1, kMaxThreads)) -
+      1;
   const size_t piecesPerRound = 4 * (threads + 1);
   std::vector<Piece> pieces(piecesPerRound);
   std::vector<std::vector<Tally>> tallies(threads + 1);
@@ -1039,7 +1042,7 @@ void NetmailReport(Run& run) {
   NetmailReport(run, kBlockSize);
 }
 
-void NetmailReport(Run& run, size_t blockSize) {
+void NetmailReport(Run& run, size_t blockSize, size_t threads) {
   const std::string& path = run.bbs.GtNetLogPath;
   if (!text::FileExists(run.paths, path)) {
     terminal::SayProblem(run, path + " doesn't exist.");
@@ -1094,7 +1097,7 @@ void NetmailReport(Run& run, size_t blockSize) {
         handoff.PublishEarly(found ? &ownAddresses : nullptr);
         published = true;
         ReadFigures(run, file, fileSize, pieceBytes, selection, ownIndex ? &*ownIndex : nullptr,
-                    found ? ownAddresses.size() : 0, countLines, &handoff);
+                    found ? ownAddresses.size() : 0, countLines, &handoff, threads);
       } catch (...) {
         readFailure = std::current_exception();
         if (!published) handoff.PublishEarly(nullptr);
@@ -1167,7 +1170,8 @@ void NetmailReport(Run& run, size_t blockSize) {
     turnIndicator(linesRead);
   } else {
     ReadFigures(run, file, fileSize, pieceBytes, selection, addresses,
-                addresses != nullptr ? run.nodelist.Entries.size() : 0, turnIndicator, nullptr);
+                addresses != nullptr ? run.nodelist.Entries.size() : 0, turnIndicator, nullptr,
+                threads);
   }
   batches.Close();
   file.Close();

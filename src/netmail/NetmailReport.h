@@ -13,8 +13,9 @@ struct Run;
 namespace vexa::netmail {
 
 void NetmailReport(Run& run);
-// The same, reading the log in blocks of the given size (tests make lines cross blocks).
-void NetmailReport(Run& run, size_t blockSize);
+// The same, reading the log in blocks of the given size (tests make lines cross blocks), and
+// with "nodetail" on the given number of threads (0: one a core).
+void NetmailReport(Run& run, size_t blockSize, size_t threads = 0);
 // The per-system table from the figures the last report gathered in the nodelist entries.
 void ShowNetmailSummary(Run& run);
 

@@ -486,30 +486,34 @@ TEST(NetmailReportTest, FiguresTheSameWhicheverWayTheLogIsRead) {
   const std::string cut = log.substr(0, log.size() / 2 + 7) + "\x1a" + log;
   for (const std::string* text : {static_cast<const std::string*>(&log), &cut}) {
     std::string reference;
-    for (bool nodetail : {false, true}) {
-      for (size_t block : {size_t{700}, size_t{5000}, size_t{1} << 23}) {
-        ReportRun r;
-        r.Nodelist(nodelist);
-        r.bbs.Write("GTNET.LOG", *text);
-        r.run->options.nodetail = nodetail;
-        NetmailReport(*r.run, block);
-        std::string figures;
-        for (const NodelistEntry& entry : r.run->nodelist.Entries) {
-          const NodeStatistics& s = entry.Stats;
-          figures += entry.Address + " " + std::to_string(s.InboundCalls) + " " +
-                     std::to_string(s.OutboundCalls) + " " + std::to_string(s.InboundSpeedSum) +
-                     " " + std::to_string(s.OutboundSpeedSum) + " " +
-                     std::to_string(s.BytesReceived) + " " + std::to_string(s.BytesSent) + " " +
-                     s.ProgramCode + " " + std::to_string(s.SerialNumber) + " " + s.RemoteIdentity +
-                     "\n";
+    // With "nodetail" on one thread as on several: what a piece's start leaves to the lines
+    // before it is settled in order with what the pieces after it wrote.
+    for (const size_t threads : {size_t{0}, size_t{1}, size_t{3}})
+      for (bool nodetail : {false, true}) {
+        for (size_t block : {size_t{700}, size_t{5000}, size_t{1} << 23}) {
+          ReportRun r;
+          r.Nodelist(nodelist);
+          r.bbs.Write("GTNET.LOG", *text);
+          r.run->options.nodetail = nodetail;
+          NetmailReport(*r.run, block, threads);
+          std::string figures;
+          for (const NodelistEntry& entry : r.run->nodelist.Entries) {
+            const NodeStatistics& s = entry.Stats;
+            figures += entry.Address + " " + std::to_string(s.InboundCalls) + " " +
+                       std::to_string(s.OutboundCalls) + " " + std::to_string(s.InboundSpeedSum) +
+                       " " + std::to_string(s.OutboundSpeedSum) + " " +
+                       std::to_string(s.BytesReceived) + " " + std::to_string(s.BytesSent) + " " +
+                       s.ProgramCode + " " + std::to_string(s.SerialNumber) + " " +
+                       s.RemoteIdentity + "\n";
+          }
+          if (reference.empty()) {
+            reference = figures;
+            EXPECT_NE(reference.find("100/100 "), std::string::npos);
+          }
+          EXPECT_EQ(figures, reference)
+              << nodetail << " " << block << " " << text->size() << " " << threads;
         }
-        if (reference.empty()) {
-          reference = figures;
-          EXPECT_NE(reference.find("100/100 "), std::string::npos);
-        }
-        EXPECT_EQ(figures, reference) << nodetail << " " << block << " " << text->size();
       }
-    }
   }
 }
 
