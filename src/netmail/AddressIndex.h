@@ -1,10 +1,13 @@
 // The nodelist's addresses in a flat table of their own for reports that look up many: an
 // address of at most 7 characters packs into one 64-bit key, and the table gives, as the walk of
 // the list from its head (and the nodelist's own index) would, the first entry of each address.
+// The keys lie apart from the entries' places, so that a search touches as little memory as can
+// be.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -16,38 +19,52 @@ class AddressIndex {
  public:
   static constexpr size_t kAddressMax = 7;
 
-  explicit AddressIndex(const std::vector<NodelistEntry>& entries) {
-    size_t size = 16;
-    while (size < entries.size() * 2) size *= 2;
-    slots_.assign(size, Slot{});
-    for (size_t n = size; n > 1; n /= 2) --shift_;
-    for (size_t i = 0; i < entries.size(); ++i) {
-      const std::string_view address = entries[i].Address;
-      if (address.size() > kAddressMax) continue;
-      const uint64_t key = Key(address);
-      size_t slot = Home(key);
-      while (slots_[slot].entry >= 0 && slots_[slot].key != key) slot = (slot + 1) & (size - 1);
-      if (slots_[slot].entry < 0) slots_[slot] = Slot{key, static_cast<int32_t>(i)};
-    }
+  explicit AddressIndex(std::vector<NodelistEntry>& entries) : entries_(entries.data()) {
+    Build(entries.size(), [&](size_t i) -> const std::string& { return entries[i].Address; });
+  }
+  // From the addresses alone, for lookups of entry places only.
+  explicit AddressIndex(const std::vector<std::string>& addresses) {
+    Build(addresses.size(), [&](size_t i) -> const std::string& { return addresses[i]; });
   }
 
-  // The index in the list of the first entry with exactly this address; -1 when none has it.
-  int32_t Find(std::string_view address) const {
+  NodelistEntry* Find(std::string_view address) const {
+    const int32_t number = FindNumber(address);
+    return number < 0 || entries_ == nullptr ? nullptr : &entries_[static_cast<size_t>(number)];
+  }
+  // The entry's place in the list; -1 when the list lacks the address.
+  int32_t FindNumber(std::string_view address) const {
     if (address.size() > kAddressMax) return -1;
     const uint64_t key = Key(address);
-    for (size_t slot = Home(key);; slot = (slot + 1) & (slots_.size() - 1)) {
-      const Slot& s = slots_[slot];
-      if (s.entry < 0 || s.key == key) return s.entry;
+    for (size_t slot = Home(key);; slot = (slot + 1) & (keys_.size() - 1)) {
+      const uint64_t there = keys_[slot];
+      if (there == key) return numbers_[slot];
+      if (there == kEmpty) return -1;
     }
   }
 
  private:
-  struct Slot {
-    uint64_t key = 0;
-    int32_t entry = -1;
-  };
-  // The length in the low byte and the characters above it: two addresses have the same key
-  // exactly when they are the same text.
+  template <typename AddressOf>
+  void Build(size_t count, const AddressOf& addressOf) {
+    size_t size = 16;
+    while (size < count * 2) size *= 2;
+    keys_.assign(size, kEmpty);
+    numbers_.assign(size, -1);
+    shift_ = 64;
+    for (size_t n = size; n > 1; n /= 2) --shift_;
+    for (size_t i = 0; i < count; ++i) {
+      const std::string& address = addressOf(i);
+      if (address.size() > kAddressMax) continue;
+      const uint64_t key = Key(address);
+      size_t slot = Home(key);
+      while (keys_[slot] != kEmpty && keys_[slot] != key) slot = (slot + 1) & (size - 1);
+      if (keys_[slot] == kEmpty) {
+        keys_[slot] = key;
+        numbers_[slot] = static_cast<int32_t>(i);
+      }
+    }
+  }
+  // The length in the low byte and the characters above it; no address has a length of 255.
+  static constexpr uint64_t kEmpty = 0xFF;
   static uint64_t Key(std::string_view address) {
     uint64_t key = address.size();
     for (size_t i = 0; i < address.size(); ++i) {
@@ -59,8 +76,10 @@ class AddressIndex {
     return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> shift_);
   }
 
-  std::vector<Slot> slots_;
-  int shift_ = 64;
+  NodelistEntry* entries_ = nullptr;
+  std::vector<uint64_t> keys_;
+  std::vector<int32_t> numbers_;
+  int shift_ = 60;
 };
 
 }  // namespace vexa::netmail

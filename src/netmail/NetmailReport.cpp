@@ -5,6 +5,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
+#include <exception>
 #include <functional>
 #include <limits>
 #include <mutex>
@@ -19,6 +20,7 @@
 
 #include "app/Run.h"
 #include "dates/Today.h"
+#include "netmail/AddressIndex.h"
 #include "netmail/LogBatches.h"
 #include "netmail/Nodelist.h"
 #include "platform/Files.h"
@@ -62,67 +64,6 @@ struct WordCursor {
     while (end > at && line[end - 1] == ' ') --end;
     return line.substr(at, end - at);
   }
-};
-
-// The nodelist's addresses in a table of their own for the report's many lookups: an address of
-// at most 7 characters packs into one 64-bit key, and the table gives, as the walk of the list
-// from its head would, the first entry of each address. The keys lie apart from the entries'
-// numbers, so that a search touches as little memory as can be.
-class AddressIndex {
- public:
-  explicit AddressIndex(std::vector<NodelistEntry>& entries) : entries_(entries) {
-    size_t size = 16;
-    while (size < entries.size() * 2) size *= 2;
-    keys_.assign(size, kEmpty);
-    numbers_.assign(size, -1);
-    shift_ = 64;
-    for (size_t n = size; n > 1; n /= 2) --shift_;
-    for (size_t i = 0; i < entries.size(); ++i) {
-      const std::string& address = entries[i].Address;
-      if (address.size() > kAddressMax) continue;
-      const uint64_t key = Key(address);
-      size_t slot = Home(key);
-      while (keys_[slot] != kEmpty && keys_[slot] != key) slot = (slot + 1) & (size - 1);
-      if (keys_[slot] == kEmpty) {
-        keys_[slot] = key;
-        numbers_[slot] = static_cast<int32_t>(i);
-      }
-    }
-  }
-
-  NodelistEntry* Find(std::string_view address) const {
-    const int32_t number = FindNumber(address);
-    return number < 0 ? nullptr : &entries_[static_cast<size_t>(number)];
-  }
-  // The entry's place in the list; -1 when the list lacks the address.
-  int32_t FindNumber(std::string_view address) const {
-    if (address.size() > kAddressMax) return -1;
-    const uint64_t key = Key(address);
-    for (size_t slot = Home(key);; slot = (slot + 1) & (keys_.size() - 1)) {
-      const uint64_t there = keys_[slot];
-      if (there == key) return numbers_[slot];
-      if (there == kEmpty) return -1;
-    }
-  }
-
- private:
-  // The length in the low byte and the characters above it; no address has a length of 255.
-  static constexpr uint64_t kEmpty = 0xFF;
-  static uint64_t Key(std::string_view address) {
-    uint64_t key = address.size();
-    for (size_t i = 0; i < address.size(); ++i) {
-      key |= static_cast<uint64_t>(static_cast<unsigned char>(address[i])) << (8 * (i + 1));
-    }
-    return key;
-  }
-  size_t Home(uint64_t key) const {
-    return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> shift_);
-  }
-
-  std::vector<NodelistEntry>& entries_;
-  std::vector<uint64_t> keys_;
-  std::vector<int32_t> numbers_;
-  int shift_ = 60;
 };
 
 // Two characters of the line from position (counted from 0) read as a number, leading spaces
@@ -848,17 +789,77 @@ struct Piece {
   }
 };
 
+// The nodelist's addresses as NODELIST.BBS gives them, read the way the nodelist is loaded;
+// false when the file is not there or cannot be read.
+bool ReadNodelistAddresses(const platform::PathMap& paths, const std::string& path,
+                           std::vector<std::string>& addresses) {
+  if (!text::FileExists(paths, path)) return false;
+  platform::TextReader reader;
+  if (reader.Open(paths, path)) return false;
+  std::string line;
+  do {
+    if (reader.ReadLine(line, text::kMaxText)) return false;
+    addresses.push_back(text::Cut(std::string_view(line).substr(0, text::kMaxText), kAddressMax));
+  } while (!reader.AtEnd());
+  return true;
+}
+
+// Between the thread that loads the nodelist and the one that reads the log meanwhile with an
+// index of the addresses it read for itself: once loaded, the nodelist is compared with them;
+// should it differ, the log is read again with the nodelist's own index.
+class NodelistHandoff {
+ public:
+  // The reader's own addresses (null when it found no nodelist); they stay until Await returns.
+  void PublishEarly(const std::vector<std::string>* addresses) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    early_ = addresses;
+    earlyReady_ = true;
+    changed_.notify_all();
+  }
+  const std::vector<std::string>* WaitEarly() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return earlyReady_; });
+    return early_;
+  }
+  // same: the loaded nodelist has the reader's addresses; otherwise index is its own (null
+  // without a nodelist). failed: the run ends, the figures are not wanted.
+  void Publish(bool same, const AddressIndex* index, bool failed) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    same_ = same;
+    index_ = index;
+    failed_ = failed;
+    ready_ = true;
+    changed_.notify_all();
+  }
+  // False when the run has failed.
+  bool Await(bool& same, const AddressIndex*& index) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return ready_; });
+    same = same_;
+    index = index_;
+    return !failed_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool earlyReady_ = false;
+  const std::vector<std::string>* early_ = nullptr;
+  bool ready_ = false, same_ = false, failed_ = false;
+  const AddressIndex* index_ = nullptr;
+};
+
 // With "nodetail" only the figures are wanted. The log is read in rounds of pieces, each read
 // on a pool of threads into buffers of its own and then, once the pieces before it are known to
 // hold no Ctrl-Z and no failure, folded into per-thread tallies; what each piece leaves to the
 // lines before it is settled in the order of the pieces, as one pass would, and the tallies are
 // put together at the end.
 template <typename TurnIndicator>
-void ReadFigures(Run& run, platform::SharedFile& file, int64_t fileSize, size_t pieceBytes,
-                 const LineSelection& selection, const AddressIndex* addresses,
-                 TurnIndicator& turnIndicator) {
+void ReadFigures(Run& run, platform::SharedFile& file, const int64_t sizeAtOpen, size_t pieceBytes,
+                 const LineSelection& selection, const AddressIndex* addresses, size_t systems,
+                 TurnIndicator& turnIndicator, NodelistHandoff* handoff) {
   std::vector<NodelistEntry>& entries = run.nodelist.Entries;
-  const size_t systems = addresses != nullptr ? entries.size() : 0;
+  int64_t fileSize = sizeAtOpen;
   const size_t threads =
       std::clamp<size_t>(std::thread::hardware_concurrency(), 1, kMaxThreads) - 1;
   const size_t piecesPerRound = 4 * (threads + 1);
@@ -880,8 +881,9 @@ void ReadFigures(Run& run, platform::SharedFile& file, int64_t fileSize, size_t 
     if (mine.size() != systems) mine.resize(systems);  // made on the thread that fills it
     size_t stopAt = 0;
     const std::string_view text = piece.error ? std::string_view() : piece.Lines(stopAt);
-    FoldPiece(text, stopAt, firstStamp + number, selection, addresses, entries.data(), mine,
-              piece.figures);
+    // The entries are only looked at when lines are chosen by day, and then they are loaded.
+    const NodelistEntry* list = selection.today || selection.last24hr ? entries.data() : nullptr;
+    FoldPiece(text, stopAt, firstStamp + number, selection, addresses, list, mine, piece.figures);
   });
   std::vector<Tally>& settled = tallies[pool.WaiterIndex()];
   // The session state from one piece to the next.
@@ -932,50 +934,73 @@ void ReadFigures(Run& run, platform::SharedFile& file, int64_t fileSize, size_t 
   // Each round reads and folds its pieces at once. A Ctrl-Z ends the log: should pieces after it
   // have been folded already, the log is read again from the start up to the Ctrl-Z (the
   // indicator turning only for lines not yet counted).
-  int64_t offset = 0;
-  for (bool ended = false; !ended;) {
-    if (offset >= fileSize) {
-      // A log that grew while it was read is read on to its new end.
-      if (limit != std::numeric_limits<int64_t>::max()) break;
-      CheckIo(file.Size(fileSize));
-      if (offset >= fileSize) break;
-    }
-    size_t count = 0;
-    for (; count < piecesPerRound && offset < fileSize; ++count) {
-      pieces[count].begin = offset;
-      offset = std::min<int64_t>(offset + static_cast<int64_t>(pieceBytes), fileSize);
-      pieces[count].end = offset;
-    }
-    step = Step::kRead;
-    pool.Start(count);
-    pool.Wait();
-    // A failure to read ends the run.
-    bool again = false;
-    for (size_t i = 0; i < count; ++i) {
-      CheckIo(pieces[i].error);
-      if (!pieces[i].ctrlZ) continue;
-      if (i + 1 < count) {
-        again = true;
-        limit = pieces[i].From() + static_cast<int64_t>(pieces[i].size);
+  auto readLog = [&]() {
+    int64_t offset = 0;
+    for (bool ended = false; !ended;) {
+      if (offset >= fileSize) {
+        // A log that grew while it was read is read on to its new end.
+        if (limit != std::numeric_limits<int64_t>::max()) break;
+        CheckIo(file.Size(fileSize));
+        if (offset >= fileSize) break;
       }
-      count = i + 1;
-      ended = true;
+      size_t count = 0;
+      for (; count < piecesPerRound && offset < fileSize; ++count) {
+        pieces[count].begin = offset;
+        offset = std::min<int64_t>(offset + static_cast<int64_t>(pieceBytes), fileSize);
+        pieces[count].end = offset;
+      }
+      step = Step::kRead;
+      pool.Start(count);
+      pool.Wait();
+      // A failure to read ends the run.
+      bool again = false;
+      for (size_t i = 0; i < count; ++i) {
+        CheckIo(pieces[i].error);
+        if (!pieces[i].ctrlZ) continue;
+        if (i + 1 < count) {
+          again = true;
+          limit = pieces[i].From() + static_cast<int64_t>(pieces[i].size);
+        }
+        count = i + 1;
+        ended = true;
+      }
+      if (again) {
+        for (std::vector<Tally>& table : tallies) std::fill(table.begin(), table.end(), Tally{});
+        current = -1;
+        inbound = false;
+        speed = 0;
+        anyAddress = false;
+        lines = 0;
+        firstStamp = 0;
+        offset = 0;
+        fileSize = limit;
+        ended = false;
+        continue;
+      }
+      settle(count);
+      firstStamp += count;
     }
-    if (again) {
-      for (std::vector<Tally>& table : tallies) std::fill(table.begin(), table.end(), Tally{});
+  };
+  readLog();
+  if (handoff != nullptr) {
+    bool same = false;
+    const AddressIndex* index = nullptr;
+    if (!handoff->Await(same, index)) return;
+    if (!same) {
+      // Read again from the start with the nodelist's own index.
+      addresses = index;
+      systems = index != nullptr ? entries.size() : 0;
+      for (std::vector<Tally>& table : tallies) table.clear();
       current = -1;
       inbound = false;
       speed = 0;
       anyAddress = false;
       lines = 0;
       firstStamp = 0;
-      offset = 0;
-      fileSize = limit;
-      ended = false;
-      continue;
+      limit = std::numeric_limits<int64_t>::max();
+      fileSize = sizeAtOpen;
+      readLog();
     }
-    settle(count);
-    firstStamp += count;
   }
 
   // The tallies put together, system by system, on the pool's threads.
@@ -1039,14 +1064,6 @@ void NetmailReport(Run& run, size_t blockSize) {
   }
   if (detail) terminal::Heading(run, "GTNET.LOG report", true);
 
-  LoadNodelist(run);
-  ResetNodeStatistics(run);
-  run.output.WrapIndent = run.options.today ? 27 : 33;
-
-  // Without a nodelist (reported once when loading) no system is known.
-  std::optional<AddressIndex> index;
-  if (run.nodelist.NodelistLoaded) index.emplace(run.nodelist.Entries);
-  const AddressIndex* addresses = index ? &*index : nullptr;
   LineSelection selection;
   selection.today = run.options.today;
   selection.last24hr = run.options.last24hr;
@@ -1055,6 +1072,75 @@ void NetmailReport(Run& run, size_t blockSize) {
   selection.yesterdayMonth = run.today.YesterdayMonth;
   selection.yesterdayDay = run.today.YesterdayDay;
   selection.clockCompare = run.today.ClockCompare;
+  const size_t pieceBytes = std::max<size_t>(blockSize / kPiecesPerBlock, 1);
+
+  // With the figures alone, every line counting and the nodelist not yet loaded, the log is
+  // read on a thread of its own while the nodelist loads, with the addresses that thread reads
+  // from NODELIST.BBS for itself; the loaded nodelist is then compared with them.
+  std::optional<AddressIndex> index;
+  std::vector<std::string> ownAddresses;
+  std::optional<AddressIndex> ownIndex;
+  NodelistHandoff handoff;
+  std::exception_ptr readFailure;
+  int64_t linesRead = 0;
+  auto countLines = [&linesRead](int64_t lines) { linesRead += lines; };
+  std::thread reader;
+  if (!detail && !selection.today && !selection.last24hr && !run.nodelist.NodelistLoaded) {
+    auto readLog = [&]() {
+      bool published = false;
+      try {
+        const bool found = ReadNodelistAddresses(run.paths, run.bbs.NodelistPath, ownAddresses);
+        if (found) ownIndex.emplace(ownAddresses);
+        handoff.PublishEarly(found ? &ownAddresses : nullptr);
+        published = true;
+        ReadFigures(run, file, fileSize, pieceBytes, selection, ownIndex ? &*ownIndex : nullptr,
+                    found ? ownAddresses.size() : 0, countLines, &handoff);
+      } catch (...) {
+        readFailure = std::current_exception();
+        if (!published) handoff.PublishEarly(nullptr);
+      }
+    };
+    try {
+      reader = std::thread(readLog);
+    } catch (const std::system_error&) {
+      // No thread to be had: the log is read once the nodelist is loaded.
+    }
+  }
+  struct Joined {
+    NodelistHandoff& handoff;
+    std::thread& thread;
+    bool published = false;
+    ~Joined() {
+      if (!thread.joinable()) return;
+      if (!published) handoff.Publish(false, nullptr, true);
+      thread.join();
+    }
+  } joined{handoff, reader};
+
+  LoadNodelist(run);
+  ResetNodeStatistics(run);
+  run.output.WrapIndent = run.options.today ? 27 : 33;
+
+  // Without a nodelist (reported once when loading) no system is known.
+  bool readAlready = false;
+  if (reader.joinable()) {
+    const std::vector<std::string>* own = handoff.WaitEarly();
+    const std::vector<NodelistEntry>& entries = run.nodelist.Entries;
+    bool same = (own != nullptr) == run.nodelist.NodelistLoaded;
+    if (same && own != nullptr) {
+      same = own->size() == entries.size();
+      for (size_t i = 0; same && i < entries.size(); ++i) same = (*own)[i] == entries[i].Address;
+    }
+    if (!same && run.nodelist.NodelistLoaded) index.emplace(run.nodelist.Entries);
+    handoff.Publish(same, index ? &*index : nullptr, false);
+    joined.published = true;
+    reader.join();
+    if (readFailure) std::rethrow_exception(readFailure);
+    readAlready = true;
+  } else if (run.nodelist.NodelistLoaded) {
+    index.emplace(run.nodelist.Entries);
+  }
+  const AddressIndex* addresses = index ? &*index : nullptr;
 
   NetmailSession session(run);
   int64_t lineCount = 0;
@@ -1077,9 +1163,11 @@ void NetmailReport(Run& run, size_t blockSize) {
         session.Apply(ParseLine(line, selection, addresses));
       }
     }
+  } else if (readAlready) {
+    turnIndicator(linesRead);
   } else {
-    ReadFigures(run, file, fileSize, std::max<size_t>(blockSize / kPiecesPerBlock, 1), selection,
-                addresses, turnIndicator);
+    ReadFigures(run, file, fileSize, pieceBytes, selection, addresses,
+                addresses != nullptr ? run.nodelist.Entries.size() : 0, turnIndicator, nullptr);
   }
   batches.Close();
   file.Close();

@@ -106,16 +106,20 @@ std::string MailoutDirectory(const Run& run) {
 
 // The files of the directory to list, with their destinations, in directory order.
 std::vector<Waiting> WaitingFiles(const platform::PathMap& paths, const std::string& directory) {
-  std::vector<Waiting> waiting;
   platform::FileSearch search;
+  std::vector<const platform::FoundFile*> listed;
   for (bool more = search.First(paths, directory + "*.*", 0); more; more = search.Next()) {
     const platform::FoundFile& file = search.Current();
     const std::string& name = file.name;
     const char kind = name[0];
     const char second = name.size() > 1 ? name[1] : '\0';
     const bool bag = (kind == 'B' || kind == 'G' || kind == 'R') && second == '0';
-    if (!bag && !(kind == 'D' && second == 'X')) continue;
-    waiting.push_back(Waiting{file, DestinationOf(name), nullptr, {}});
+    if (bag || (kind == 'D' && second == 'X')) listed.push_back(&file);
+  }
+  std::vector<Waiting> waiting;
+  waiting.reserve(listed.size());
+  for (const platform::FoundFile* file : listed) {
+    waiting.push_back(Waiting{*file, DestinationOf(file->name), nullptr, {}});
   }
   return waiting;
 }
@@ -172,7 +176,7 @@ void OutboundReport(Run& run) {
     const netmail::AddressIndex index(run.nodelist.Entries);
     netmail::NodelistEntry* last = nullptr;
     for (Waiting& item : waiting) {
-      const int32_t found = index.Find(item.address);
+      const int32_t found = index.FindNumber(item.address);
       last = found < 0 ? nullptr : &run.nodelist.Entries[static_cast<size_t>(found)];
       item.entry = last;
     }

@@ -5,6 +5,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <memory>
@@ -193,55 +194,115 @@ class DescribeQueue {
     workers_.clear();
   }
 
-  // The entries in name order. The batches' sorted runs are merged; should two names be the
-  // same, all the entries are sorted together instead, with the same comparisons a sort of the
-  // entries by name in directory order makes, so that equal names keep the same places.
+  // The entries in name order. The batches' sorted runs are merged, in ranges of names on
+  // threads of their own, each range written to its place; should two names be the same, all
+  // the entries are sorted together instead, with the same comparisons a sort of the entries by
+  // name in directory order makes, so that equal names keep the same places.
   std::vector<FoundFile> TakeSorted() {
-    struct Run {
-      const NameKey* at;
-      const NameKey* end;
-      uint32_t batch;
-    };
-    // The heap's top is the run with the least name; equal names, the earlier batch.
-    auto later = [](const Run& a, const Run& b) {
-      if (a.at->high != b.at->high) return b.at->high < a.at->high;
-      if (a.at->low != b.at->low) return b.at->low < a.at->low;
-      return b.batch < a.batch;
-    };
     size_t total = 0;
-    std::vector<Run> runs;
+    for (const std::unique_ptr<NameBatch>& batch : batches_) total += batch->sorted.size();
+    // Range bounds from names taken at even steps through the runs; a name equal to a bound
+    // starts the range above it, so equal names never fall in two ranges.
+    const size_t ranges = total < 4 * kNamesPerBatch ? 1 : maxWorkers_ + 1;
+    std::vector<NameKey> bounds;
+    if (ranges > 1) {
+      std::vector<NameKey> samples;
+      const size_t step = std::max<size_t>(total / (ranges * 16), 1);
+      for (const std::unique_ptr<NameBatch>& batch : batches_) {
+        for (size_t i = 0; i < batch->sorted.size(); i += step) samples.push_back(batch->sorted[i]);
+      }
+      std::sort(samples.begin(), samples.end());
+      for (size_t r = 1; r < ranges; ++r) {
+        NameKey bound = samples[samples.size() * r / ranges];
+        bound.index = 0;
+        bounds.push_back(bound);
+      }
+    }
+    auto below = [](const NameKey& a, const NameKey& b) {
+      return a.high != b.high ? a.high < b.high : a.low < b.low;
+    };
+    // Where each range starts in each run, and in the result.
+    std::vector<std::vector<size_t>> starts(ranges + 1, std::vector<size_t>(batches_.size()));
+    std::vector<size_t> offsets(ranges + 1, 0);
     for (size_t b = 0; b < batches_.size(); ++b) {
       const std::vector<NameKey>& keys = batches_[b]->sorted;
-      total += keys.size();
-      if (!keys.empty()) {
-        runs.push_back(Run{keys.data(), keys.data() + keys.size(), static_cast<uint32_t>(b)});
+      starts[0][b] = 0;
+      starts[ranges][b] = keys.size();
+      for (size_t r = 1; r < ranges; ++r) {
+        starts[r][b] = static_cast<size_t>(
+            std::lower_bound(keys.begin(), keys.end(), bounds[r - 1], below) - keys.begin());
       }
     }
-    std::vector<std::pair<uint32_t, uint32_t>> order;  // batch and place of each in turn
-    order.reserve(total);
-    std::make_heap(runs.begin(), runs.end(), later);
-    const NameKey* last = nullptr;
-    while (!runs.empty()) {
-      std::pop_heap(runs.begin(), runs.end(), later);
-      Run& run = runs.back();
-      if (last != nullptr && last->SameName(*run.at)) return SortAll(total);
-      last = run.at;
-      order.emplace_back(run.batch, run.at->index);
-      if (++run.at == run.end) {
-        runs.pop_back();
-      } else {
-        std::push_heap(runs.begin(), runs.end(), later);
+    for (size_t r = 0; r < ranges; ++r) {
+      size_t size = 0;
+      for (size_t b = 0; b < batches_.size(); ++b) size += starts[r + 1][b] - starts[r][b];
+      offsets[r + 1] = offsets[r] + size;
+    }
+    std::vector<std::pair<uint32_t, uint32_t>> order(total);  // batch and place of each in turn
+    std::atomic<bool> sameNames{false};
+    auto merge = [&](size_t r) {
+      struct Run {
+        const NameKey* at;
+        const NameKey* end;
+        uint32_t batch;
+      };
+      // The heap's top is the run with the least name.
+      auto later = [](const Run& x, const Run& y) {
+        return y.at->high != x.at->high ? y.at->high < x.at->high : y.at->low < x.at->low;
+      };
+      std::vector<Run> runs;
+      for (size_t b = 0; b < batches_.size(); ++b) {
+        const NameKey* keys = batches_[b]->sorted.data();
+        if (starts[r][b] < starts[r + 1][b]) {
+          runs.push_back(Run{keys + starts[r][b], keys + starts[r + 1][b], uint32_t(b)});
+        }
       }
-    }
-    std::vector<FoundFile> sorted;
-    sorted.reserve(total);
-    for (const auto& [batch, place] : order) {
-      sorted.push_back(std::move(batches_[batch]->found[place]));
-    }
+      std::make_heap(runs.begin(), runs.end(), later);
+      const NameKey* last = nullptr;
+      size_t out = offsets[r];
+      while (!runs.empty()) {
+        std::pop_heap(runs.begin(), runs.end(), later);
+        Run& run = runs.back();
+        if (last != nullptr && last->SameName(*run.at)) {
+          sameNames = true;
+          return;
+        }
+        last = run.at;
+        order[out++] = {run.batch, run.at->index};
+        if (++run.at == run.end) {
+          runs.pop_back();
+        } else {
+          std::push_heap(runs.begin(), runs.end(), later);
+        }
+      }
+    };
+    InRanges(ranges, merge);
+    if (sameNames) return SortAll(total);
+    std::vector<FoundFile> sorted(total);
+    InRanges(ranges, [&](size_t r) {
+      for (size_t i = offsets[r]; i < offsets[r + 1]; ++i) {
+        sorted[i] = std::move(batches_[order[i].first]->found[order[i].second]);
+      }
+    });
     return sorted;
   }
 
  private:
+  // Runs work(r) for every range r, one thread each.
+  template <typename Work>
+  static void InRanges(size_t ranges, const Work& work) {
+    std::vector<std::thread> threads;
+    for (size_t r = 1; r < ranges; ++r) {
+      try {
+        threads.emplace_back(work, r);
+      } catch (const std::system_error&) {
+        work(r);  // no thread to be had: done here
+      }
+    }
+    work(0);
+    for (std::thread& thread : threads) thread.join();
+  }
+
   std::vector<FoundFile> SortAll(size_t total) {
     std::vector<FoundFile> found;
     found.reserve(total);
