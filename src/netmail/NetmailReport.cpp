@@ -860,11 +860,14 @@ void ReadFigures(Run& run, platform::SharedFile& file, const int64_t sizeAtOpen,
                  TurnIndicator& turnIndicator, NodelistHandoff* handoff, size_t threadCount) {
   std::vector<NodelistEntry>& entries = run.nodelist.Entries;
   int64_t fileSize = sizeAtOpen;
-  // The waiting thread reads pieces too: one worker fewer.
-  const size_t threads =
-      (threadCount != 0 ? std::min(threadCount, kMaxThreads)
-                        : std::clamp<size_t>(std::thread::hardware_concurrency(), 1, kMaxThreads)) -
-      1;
+  // The waiting thread reads pieces too: one worker fewer, and none more than a short log has
+  // pieces for.
+  const size_t wanted =
+      threadCount != 0 ? std::min(threadCount, kMaxThreads)
+                       : std::clamp<size_t>(std::thread::hardware_concurrency(), 1, kMaxThreads);
+  const size_t logPieces =
+      static_cast<size_t>(std::max<int64_t>(sizeAtOpen, 0) / static_cast<int64_t>(pieceBytes)) + 1;
+  const size_t threads = std::min(wanted, logPieces) - 1;
   const size_t piecesPerRound = 4 * (threads + 1);
   std::vector<Piece> pieces(piecesPerRound);
   std::vector<std::vector<Tally>> tallies(threads + 1);
