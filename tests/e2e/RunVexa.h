@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -41,6 +42,36 @@ struct VexaRun {
   int signalNumber = 0;  // sent to the program once it has written its first output
 };
 
+// The CR LF lines of a BBS text file in sorted order, to compare files whose line order may
+// change (Define and Stamp entries flip on every write-back); a last line without its line end
+// is marked so.
+inline std::vector<std::string> SortedLines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end = text.find("\r\n"); end != std::string::npos; end = text.find("\r\n", start)) {
+    lines.push_back(text.substr(start, end - start));
+    start = end + 2;
+  }
+  if (start < text.size()) lines.push_back(text.substr(start) + " (not ended)");
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+// In a child process: becomes the built vexa with these arguments (after the program name) and
+// exactly this environment ("NAME=value" entries); exits 127 when that fails.
+[[noreturn]] inline void ExecVexa(const std::vector<std::string>& args,
+                                  std::vector<std::string> environment) {
+  std::vector<std::string> argStrings = {VEXA_BINARY};
+  argStrings.insert(argStrings.end(), args.begin(), args.end());
+  std::vector<char*> argv, envp;
+  for (std::string& arg : argStrings) argv.push_back(arg.data());
+  for (std::string& entry : environment) envp.push_back(entry.data());
+  argv.push_back(nullptr);
+  envp.push_back(nullptr);
+  execve(VEXA_BINARY, argv.data(), envp.data());
+  _exit(127);
+}
+
 inline VexaResult RunVexa(const VexaRun& request) {
   int inPipe[2], outPipe[2], errPipe[2];
   if (pipe(inPipe) != 0 || pipe(outPipe) != 0 || pipe(errPipe) != 0) return {};
@@ -69,16 +100,7 @@ inline VexaResult RunVexa(const VexaRun& request) {
       consoleGiven = consoleGiven || entry.rfind("VEXA_CONSOLE=", 0) == 0;
     }
     if (!consoleGiven) envStrings.push_back("VEXA_CONSOLE=");  // no local screen unless asked
-    std::vector<char*> envp;
-    for (std::string& entry : envStrings) envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> argStrings = {VEXA_BINARY};
-    for (const std::string& arg : request.args) argStrings.push_back(arg);
-    std::vector<char*> argv;
-    for (std::string& arg : argStrings) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    execve(VEXA_BINARY, argv.data(), envp.data());
-    _exit(127);
+    ExecVexa(request.args, std::move(envStrings));
   }
   close(inPipe[0]);
   close(outPipe[1]);

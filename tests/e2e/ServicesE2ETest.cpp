@@ -270,16 +270,7 @@ PtyDialog RunOnPty(const ServicesBbs& bbs, const std::vector<std::string>& args,
     if (chdir(bbs.dir.path().c_str()) != 0) _exit(126);
     std::vector<std::string> envStrings = {"PATH=/usr/bin:/bin", "GTPATH=" + bbs.dir.path()};
     for (const std::string& entry : env) envStrings.push_back(entry);
-    std::vector<char*> envp;
-    for (std::string& entry : envStrings) envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> argStrings = {VEXA_BINARY};
-    for (const std::string& arg : args) argStrings.push_back(arg);
-    std::vector<char*> argv;
-    for (std::string& arg : argStrings) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    execve(VEXA_BINARY, argv.data(), envp.data());
-    _exit(127);
+    ExecVexa(args, std::move(envStrings));
   }
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   size_t next = 0;

@@ -14,18 +14,6 @@
 namespace vexa::testing {
 namespace {
 
-std::vector<std::string> SortedLines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (size_t end = text.find("\r\n"); end != std::string::npos; end = text.find("\r\n", start)) {
-    lines.push_back(text.substr(start, end - start));
-    start = end + 2;
-  }
-  if (start < text.size()) lines.push_back(text.substr(start) + " (not ended)");
-  std::sort(lines.begin(), lines.end());
-  return lines;
-}
-
 TEST(StabilityTest, AThousandLogonRunsKeepTheSettingsAndOnlyAddTagLines) {
   if (!HaveFakeTime()) GTEST_SKIP() << "faketime is not installed";
   TempDir top;

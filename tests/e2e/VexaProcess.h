@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "RunVexa.h"
+
 namespace vexa::testing {
 
 class VexaProcess {
@@ -33,16 +35,7 @@ class VexaProcess {
       if (chdir(workDir.c_str()) != 0) _exit(126);
       std::vector<std::string> envStrings = {"PATH=/usr/bin:/bin", "VEXA_CONSOLE="};
       for (const std::string& entry : env) envStrings.push_back(entry);
-      std::vector<char*> envp;
-      for (std::string& entry : envStrings) envp.push_back(entry.data());
-      envp.push_back(nullptr);
-      std::vector<std::string> argStrings = {VEXA_BINARY};
-      for (const std::string& arg : args) argStrings.push_back(arg);
-      std::vector<char*> argv;
-      for (std::string& arg : argStrings) argv.push_back(arg.data());
-      argv.push_back(nullptr);
-      execve(VEXA_BINARY, argv.data(), envp.data());
-      _exit(127);
+      ExecVexa(args, std::move(envStrings));
     }
     close(inPipe[0]);
     close(outPipe[1]);

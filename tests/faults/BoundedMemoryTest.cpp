@@ -28,15 +28,7 @@ std::pair<long, int> PeakOfRun(const FaultBbs& bbs, const std::vector<std::strin
     dup2(null, 1);
     dup2(null, 2);
     if (chdir(bbs.dir.c_str()) != 0) _exit(126);
-    std::vector<std::string> argStrings = {VEXA_BINARY};
-    argStrings.insert(argStrings.end(), args.begin(), args.end());
-    std::vector<char*> argv, envp;
-    for (std::string& arg : argStrings) argv.push_back(arg.data());
-    for (std::string& entry : env) envp.push_back(entry.data());
-    argv.push_back(nullptr);
-    envp.push_back(nullptr);
-    execve(VEXA_BINARY, argv.data(), envp.data());
-    _exit(127);
+    ExecVexa(args, env);
   }
   int status = 0;
   rusage usage{};

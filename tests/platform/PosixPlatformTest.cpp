@@ -45,6 +45,9 @@ int RunChild(int input, int output, const std::function<int()>& body,
   const pid_t pid = fork();
   if (pid == 0) {
     alarm(10);  // a hang fails the test instead of stopping it
+    // A group of its own whose parent is in this session: in an orphaned group (the test run
+    // under setsid, as some CI runners do) the kernel discards a stop signal instead of stopping.
+    setpgid(0, 0);
     dup2(input, 0);
     dup2(output, 1);
     setenv("VEXA_CONSOLE", "", 1);
