@@ -21,15 +21,7 @@ if ! command -v tmux >/dev/null 2>&1; then
   exit 1
 fi
 
-vexa="${VEXA:-}"
-if [ -z "$vexa" ]; then
-  "$root/scripts/setup.sh" demo
-  generator=()
-  if [ ! -f "$root/build-demo/CMakeCache.txt" ] && command -v ninja >/dev/null 2>&1; then generator=(-G Ninja); fi
-  cmake -S "$root" -B "$root/build-demo" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release -DVEXA_TESTS=OFF >/dev/null
-  cmake --build "$root/build-demo" --target vexa >/dev/null
-  vexa="$root/build-demo/vexa"
-fi
+source "$root/scripts/demo-vexa.sh"
 
 bbs="$(mktemp -d /tmp/vexa-chat.XXXXXX)"
 cp -r "$root/examples/demo-bbs/." "$bbs/"

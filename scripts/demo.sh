@@ -4,17 +4,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 # VEXA=/path/to/vexa runs that binary (an installed one, say) instead of building one.
-vexa="${VEXA:-}"
-if [ -z "$vexa" ]; then
-  "$root/scripts/setup.sh" demo
-  # Ninja when it is there; CMake's default generator otherwise (a build directory keeps the one it
-  # was made with).
-  generator=()
-  if [ ! -f "$root/build-demo/CMakeCache.txt" ] && command -v ninja >/dev/null 2>&1; then generator=(-G Ninja); fi
-  cmake -S "$root" -B "$root/build-demo" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release -DVEXA_TESTS=OFF >/dev/null
-  cmake --build "$root/build-demo" --target vexa >/dev/null
-  vexa="$root/build-demo/vexa"
-fi
+source "$root/scripts/demo-vexa.sh"
 
 bbs="$(mktemp -d /tmp/vexa-demo.XXXXXX)"
 cp -r "$root/examples/demo-bbs/." "$bbs/"
