@@ -1,0 +1,116 @@
+// The "nettots" summary: one row per nodelist system the last report found calls for, with its
+// program, serial number, remote identity, and calls, average speeds and kilobytes each way.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <utility>
+
+#include "app/Run.h"
+#include "netmail/LogEvent.h"
+#include "netmail/NetmailNumbers.h"
+#include "netmail/NetmailReport.h"
+#include "netmail/Nodelist.h"
+#include "terminal/Output.h"
+#include "text/Text.h"
+
+namespace vexa::netmail {
+
+namespace {
+
+using detail::kIdentityMax;
+using detail::RightAligned;
+using detail::SaturatingAdd;
+using terminal::NewLine;
+using terminal::Say;
+using terminal::SayData;
+
+// A number field of the summary: right-aligned in 5, or five spaces when it rests on nothing.
+std::string NumberField(int64_t value, bool shown) {
+  return shown ? RightAligned(value, 5) : std::string(5, ' ');
+}
+
+int64_t Kilobytes(int64_t bytes) {
+  const int64_t kilobytes = SaturatingAdd(bytes, 512) / 1024;
+  return kilobytes == 0 ? 1 : kilobytes;
+}
+
+}  // namespace
+
+void ShowNetmailSummary(Run& run) {
+  const terminal::OutputState& out = run.output;
+  const std::string& bar = out.LineVertical;
+  terminal::Heading(run, "Summary of current GTNET.LOG", true);
+  NewLine(run);
+
+  Say(run, 12, "        ");
+  Say(run, 6, bar);
+  Say(run, 11, "Prog ");
+  Say(run, 6, bar);
+  Say(run, 10, "Serial ");
+  Say(run, 6, bar);
+  Say(run, 5, "           ");
+  Say(run, 6, bar);
+  Say(run, 10, " -----Inbound------ ");
+  Say(run, 6, bar);
+  Say(run, 12, " -----Outbound----- ");
+  NewLine(run);
+
+  const std::array<std::pair<terminal::ColourCode, const char*>, 10> titles{{{12, "Net/Node"},
+                                                                             {11, "  Num"},
+                                                                             {10, " Number"},
+                                                                             {13, " Remote ID "},
+                                                                             {2, "Answrs"},
+                                                                             {9, "AvBaud"},
+                                                                             {1, "KBytes"},
+                                                                             {4, "Cnncts"},
+                                                                             {3, "AvBaud"},
+                                                                             {5, "KBytes"}}};
+  for (size_t i = 0; i < titles.size(); ++i) {
+    if (i > 0) Say(run, 6, bar);
+    Say(run, titles[i].first, titles[i].second);
+  }
+  NewLine(run);
+
+  std::string rule;
+  for (int width : {8, 5, 7, 11, 6, 6, 6, 6, 6}) {
+    rule += text::Replicate(out.LineHorizontal, width) + out.LineCrossing;
+  }
+  rule += text::Replicate(out.LineHorizontal, 6);
+  Say(run, 6, rule);
+  NewLine(run);
+
+  const std::string separator = " " + bar;
+  for (const NodelistEntry& entry : run.nodelist.Entries) {
+    const NodeStatistics& s = entry.Stats;
+    if (s.InboundCalls + s.OutboundCalls == 0) continue;
+    SayData(run, 12, entry.Address);
+    Say(run, 6, separator);
+    SayData(run, s.ProgramCode <= "046" ? 14 : 11, " " + s.ProgramCode);
+    Say(run, 6, separator);
+    Say(run, 10, " " + NumberField(s.SerialNumber, s.SerialNumber != 0));
+    Say(run, 6, separator);
+    std::string identity = s.RemoteIdentity;
+    if (identity.size() < kIdentityMax) identity.append(kIdentityMax - identity.size(), ' ');
+    SayData(run, 13, " " + identity);
+    Say(run, 6, separator);
+    Say(run, 2, NumberField(s.InboundCalls, s.InboundCalls != 0));
+    Say(run, 6, separator);
+    Say(run, 9,
+        NumberField(s.InboundCalls != 0 ? s.InboundSpeedSum / s.InboundCalls : 0,
+                    s.InboundCalls != 0));
+    Say(run, 6, separator);
+    Say(run, 1, NumberField(Kilobytes(s.BytesReceived), s.BytesReceived != 0));
+    Say(run, 6, separator);
+    Say(run, 4, NumberField(s.OutboundCalls, s.OutboundCalls != 0));
+    Say(run, 6, separator);
+    Say(run, 3,
+        NumberField(s.OutboundCalls != 0 ? s.OutboundSpeedSum / s.OutboundCalls : 0,
+                    s.OutboundCalls != 0));
+    Say(run, 6, separator);
+    Say(run, 5, NumberField(Kilobytes(s.BytesSent), s.BytesSent != 0));
+    NewLine(run);
+  }
+  NewLine(run);
+}
+
+}  // namespace vexa::netmail
