@@ -28,15 +28,6 @@ make_log_bbs "$mid" 67108864
 make_log_bbs "$small" 65536
 log="$big/GT.LOG"
 
-wall() {
-  local runs=$1
-  shift
-  local start end
-  start=$(date +%s.%N)
-  for ((i = 0; i < runs; i++)); do "$@" >/dev/null 2>&1 </dev/null || true; done
-  end=$(date +%s.%N)
-  awk -v a="$start" -v b="$end" 'BEGIN { printf "%.6f", b - a }'
-}
 in_bbs() {  # in_bbs <directory> <words>...
   local dir=$1
   shift
@@ -86,7 +77,6 @@ t_awk=$(awk -v a="$t_awk" -v r="$runs" 'BEGIN { print a / 2 * r }')
 t_vexa=$(wall $runs in_bbs "$big" "${words[@]}")
 t_lastbit=$(wall 20 in_bbs "$big" lastbit gtlog)
 t_small=$(wall 20 in_bbs "$small" gtlog)
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { print a / b }'; }
 printf '%-34s %10.3f %10.3f %8.2f   (goal <= 4, %d runs, base wc -l of the 256 MB GT.LOG)\n' \
   "vexa ${words[*]}" "$t_vexa" "$t_wc" "$(ratio "$t_vexa" "$t_wc")" $runs
 printf '%-34s %10.3f %10.3f %8.2f   (goal >= 5 times faster: awk time / vexa time, %d runs)\n' \

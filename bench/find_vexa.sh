@@ -1,4 +1,5 @@
-# Sourced by the bench scripts: sets vexa to the binary named as $1, or builds build/vexa.
+# Sourced by the bench scripts: sets vexa to the binary named as $1, or builds build/vexa; brings
+# the timing helpers.
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 vexa="${1:-$root/build/vexa}"
 if [ ! -x "$vexa" ]; then
@@ -7,3 +8,4 @@ if [ ! -x "$vexa" ]; then
   vexa="$root/build/vexa"
 fi
 vexa="$(cd "$(dirname "$vexa")" && pwd)/$(basename "$vexa")"
+source "$root/bench/timing.sh"

@@ -18,15 +18,6 @@ bbs="$work/bbs"
 python3 "$root/bench/make_areas.py" "$bbs"
 files=("$bbs"/AREAS/*/MESSAGE.CTL "$bbs"/AREAS/*/USER_MSG.CTL)
 
-wall() {
-  local runs=$1
-  shift
-  local start end
-  start=$(date +%s.%N)
-  for ((i = 0; i < runs; i++)); do "$@" >/dev/null 2>&1 </dev/null || true; done
-  end=$(date +%s.%N)
-  awk -v a="$start" -v b="$end" 'BEGIN { printf "%.6f", b - a }'
-}
 run_vexa() { (cd "$bbs" && GTPATH="$bbs" "$vexa" noANSI nowork "$@"); }
 cat_files() { cat "${files[@]}" >/dev/null; }
 cat_files_users() { cat "${files[@]}" "$bbs/USER.CTL" >/dev/null; }
@@ -65,11 +56,10 @@ t_unread=$(wall $runs run_vexa unread messages)
 t_totals=$(wall $runs run_vexa totals activity messages)
 t_members=$(wall $runs run_vexa sysop members messages)
 t_catu=$(wall $runs cat_files_users)
-ratio() { awk -v a="$1" -v b="$t_cat" 'BEGIN { print a / b }'; }
 printf '%-34s %10.3f %10.3f %8.2f   (goal <= 3, %d runs, base cat of the areas'"'"' files)\n' \
-  "vexa unread messages, 128 MB area" "$t_unread" "$t_cat" "$(ratio "$t_unread")" $runs
+  "vexa unread messages, 128 MB area" "$t_unread" "$t_cat" "$(ratio "$t_unread" "$t_cat")" $runs
 printf '%-34s %10.3f %10.3f %8.2f   (goal <= 3, %d runs, base cat of the areas'"'"' files)\n' \
-  "vexa totals activity messages" "$t_totals" "$t_cat" "$(ratio "$t_totals")" $runs
+  "vexa totals activity messages" "$t_totals" "$t_cat" "$(ratio "$t_totals" "$t_cat")" $runs
 # No goal: the user list of 100,000 callers is built before the first member is named.
 printf '%-34s %10.3f %10.3f %8.2f   (no goal, %d runs, base cat of the areas'"'"' files and USER.CTL)\n' \
   "vexa sysop members messages" "$t_members" "$t_catu" "$(awk -v a="$t_members" -v b="$t_catu" 'BEGIN { print a / b }')" $runs

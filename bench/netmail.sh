@@ -24,15 +24,6 @@ listed=$(awk '$1 == "listed" { print $2 }' "$bbs/expected.txt")
 bags=$(awk '$1 == "bags" { print $2 }' "$bbs/expected.txt")
 echoes=$(awk '$1 == "echoes" { print $2 }' "$bbs/expected.txt")
 
-wall() {
-  local runs=$1
-  shift
-  local start end
-  start=$(date +%s.%N)
-  for ((i = 0; i < runs; i++)); do "$@" >/dev/null 2>&1 </dev/null || true; done
-  end=$(date +%s.%N)
-  awk -v a="$start" -v b="$end" 'BEGIN { printf "%.6f", b - a }'
-}
 # make_bbs.sh's VEXA.CNF says MailDrive = 'C'.
 run_vexa() { (cd "$bbs" && GTPATH="$bbs" VEXA_DRIVE_C="$drive" "$vexa" noANSI noIBM nowork "$@"); }
 count_lines() { wc -l "$bbs/GTNET.LOG" >/dev/null; }
@@ -70,7 +61,6 @@ t_netlog=$(wall $runs run_vexa nodetail nettots netlog)
 t_ls=$(wall $runs list_mailout)
 t_mailout=$(wall $runs run_vexa mailout)
 t_outbound=$(wall $runs run_vexa outbound)
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { print a / b }'; }
 printf '%-34s %10.3f %10.3f %8.2f   (goal <= 4, %d runs, base wc -l of GTNET.LOG)\n' \
   "vexa nodetail nettots netlog 256MB" "$t_netlog" "$t_wc" "$(ratio "$t_netlog" "$t_wc")" $runs
 printf '%-34s %10.3f %10.3f %8.2f   (goal <= 3, %d runs, base ls -f MAILOUT | wc -l)\n' \

@@ -8,17 +8,6 @@ work="$(mktemp -d /tmp/vexa-bench.XXXXXX)"
 trap 'rm -rf "$work"' EXIT
 "$root/bench/make_bbs.sh" "$work/bbs"
 
-# Wall time in seconds of `runs` runs of a command, measured with the shell's clock.
-wall() {
-  local runs=$1
-  shift
-  local start end
-  start=$(date +%s.%N)
-  for ((i = 0; i < runs; i++)); do "$@" >/dev/null 2>&1 </dev/null || true; done
-  end=$(date +%s.%N)
-  awk -v a="$start" -v b="$end" 'BEGIN { printf "%.6f", b - a }'
-}
-
 runs=200
 t_vexa=$(cd "$work/bbs" && GTPATH="$work/bbs" wall $runs "$vexa" time)
 t_true=$(wall $runs /bin/true)

@@ -82,7 +82,7 @@ using Operation = void (*)(Run&);
 
 struct CommandWord {
   std::string_view word;
-  Operation operation;  // nullptr: the report is not part of this build yet, the word does nothing
+  Operation operation;
 };
 
 void LineEnd(Run& run) {
@@ -141,7 +141,7 @@ bool ApplyOptionWord(Run& run, const std::string& word) {
 bool RunCommandWord(Run& run, const std::string& word) {
   for (const CommandWord& command : kCommandWords) {
     if (word != command.word) continue;
-    if (command.operation != nullptr) command.operation(run);
+    command.operation(run);
     return true;
   }
   return false;
