@@ -33,16 +33,6 @@ in_bbs() {  # in_bbs <directory> <words>...
   shift
   (cd "$dir" && GTPATH="$dir" "$vexa" noANSI nowork "$@")
 }
-check() {  # check <what> <output file> <text that must be there>...
-  local what=$1 out=$2
-  shift 2
-  for text in "$@"; do
-    if ! grep -aqF -- "$text" "$out"; then
-      echo "bench: \"vexa $what\" did not write: $text" >&2
-      exit 1
-    fi
-  done
-}
 # Peak resident memory in KB of one run in a BBS directory, from the kernel's own count.
 peak_kb() {  # peak_kb <directory> <output file> <words>...
   local dir=$1 out=$2

@@ -22,17 +22,6 @@ run_vexa() { (cd "$bbs" && GTPATH="$bbs" "$vexa" noANSI nowork "$@"); }
 cat_files() { cat "${files[@]}" >/dev/null; }
 cat_files_users() { cat "${files[@]}" "$bbs/USER.CTL" >/dev/null; }
 
-check() {  # check <what> <output file> <text that must be there>...
-  local what=$1 out=$2
-  shift 2
-  for text in "$@"; do
-    if ! grep -aqF -- "$text" "$out"; then
-      echo "bench: \"vexa $what\" did not write: $text" >&2
-      exit 1
-    fi
-  done
-}
-
 run_vexa unread messages >"$work/unread.out"
 check "unread messages" "$work/unread.out" "Scanning for unread personal mail" "Area: Big area" \
   "topic For you, number 1000000"

@@ -13,7 +13,10 @@
 #include <string>
 
 #include "FakePlatform.h"
+#include "app/BbsPaths.h"
 #include "app/Run.h"
+#include "config/ConfigFile.h"
+#include "dates/Today.h"
 
 namespace vexa::fuzz {
 
@@ -40,14 +43,29 @@ inline void WriteFile(const std::string& name, const uint8_t* data, size_t size)
       .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
 }
 
-// A fresh run whose GTPATH is the fuzz directory; every wait ends at once.
+// A fresh run whose GTPATH is the fuzz directory (other environment entries may be added); every
+// wait ends at once.
 struct FuzzRun {
   testing::FakePlatform host;
   std::unique_ptr<Run> run;
-  FuzzRun() {
+  explicit FuzzRun(const std::vector<std::string>& extraEnvironment = {}) {
     host.environment = {"GTPATH=" + FuzzDir()};
+    host.environment.insert(host.environment.end(), extraEnvironment.begin(),
+                            extraEnvironment.end());
     host.remoteEndsWhenEmpty = true;
     run = std::make_unique<Run>(host, std::vector<std::string>{});
+  }
+
+  // The start of a run as the main flow makes it, for a report: start values, the BBS files from
+  // GT.CNF (which the target wrote), today; plain output; the caller already read.
+  Run& StartReport(const std::string& callerName) {
+    config::SetDefaults(*run);
+    if (!app::LocateBbsFiles(*run)) abort();
+    dates::TakeToday(*run);
+    run->output.AnsiOn = false;
+    run->caller.CallerName = callerName;
+    run->caller.SessionRead = true;
+    return *run;
   }
 };
 

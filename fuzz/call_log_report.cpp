@@ -18,14 +18,8 @@ using Option = bool vexa::app::RunOptions::*;
 
 std::string ReportWith(const std::vector<Option>& options, int threads) {
   vexa::fuzz::FuzzRun r;
-  vexa::Run& run = *r.run;
-  vexa::config::SetDefaults(run);
-  if (!vexa::app::LocateBbsFiles(run)) abort();
-  vexa::dates::TakeToday(run);
-  run.output.AnsiOn = false;
+  vexa::Run& run = r.StartReport("Jane Caller");
   for (Option option : options) run.options.*option = true;
-  run.caller.CallerName = "Jane Caller";
-  run.caller.SessionRead = true;
   run.settings.LastN = 3;
   run.calllog.passThreads = threads;
   run.calllog.smallestRange = 16;

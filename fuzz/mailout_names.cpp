@@ -45,18 +45,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vexa::fuzz::WriteFile("NODELIST.BBS", data, size);
 
   for (int round = 0; round < 3; ++round) {
-    vexa::fuzz::FuzzRun r;
-    r.host.environment.push_back("VEXA_DRIVE_C=" + dir + "/drive");
-    r.run = std::make_unique<vexa::Run>(r.host, std::vector<std::string>{});
-    vexa::Run& run = *r.run;
-    vexa::config::SetDefaults(run);
-    if (!vexa::app::LocateBbsFiles(run)) abort();
-    vexa::dates::TakeToday(run);
-    run.output.AnsiOn = false;
+    vexa::fuzz::FuzzRun r({"VEXA_DRIVE_C=" + dir + "/drive"});
+    vexa::Run& run = r.StartReport("Jane Caller");
     run.options.nowork = true;
     run.options.personal = round == 1;
-    run.caller.CallerName = "Jane Caller";
-    run.caller.SessionRead = true;
     if (round < 2) {
       vexa::outbound::OutboundReport(run);
     } else {

@@ -16,16 +16,10 @@ namespace {
 void ScanWith(const std::vector<bool vexa::app::RunOptions::*>& options) {
   std::remove((vexa::fuzz::FuzzDir() + "/GT.LOG").c_str());
   vexa::fuzz::FuzzRun r;
-  vexa::Run& run = *r.run;
-  vexa::config::SetDefaults(run);
-  if (!vexa::app::LocateBbsFiles(run)) abort();
-  vexa::dates::TakeToday(run);
-  run.output.AnsiOn = false;
+  vexa::Run& run = r.StartReport("Ann Smith");
   run.options.nowork = true;
   for (bool vexa::app::RunOptions::*option : options) run.options.*option = true;
-  run.caller.CallerName = "Ann Smith";
   run.caller.CallerLevel = 'B';
-  run.caller.SessionRead = true;
   try {
     vexa::bbsdata::ScanMessageAreas(run);
   } catch (const vexa::RunTimeFailure&) {

@@ -16,15 +16,9 @@ namespace {
 
 void ReportWith(const std::vector<bool vexa::app::RunOptions::*>& options) {
   vexa::fuzz::FuzzRun r;
-  vexa::Run& run = *r.run;
-  vexa::config::SetDefaults(run);
-  if (!vexa::app::LocateBbsFiles(run)) abort();
-  vexa::dates::TakeToday(run);
-  run.output.AnsiOn = false;
+  vexa::Run& run = r.StartReport("Jane Caller");
   run.options.nowork = true;
   for (bool vexa::app::RunOptions::*option : options) run.options.*option = true;
-  run.caller.CallerName = "Jane Caller";
-  run.caller.SessionRead = true;
   vexa::netmail::NetmailReport(run);
   for (char c : r.host.output) {
     if (static_cast<unsigned char>(c) < 32 && c != '\r' && c != '\n') abort();
