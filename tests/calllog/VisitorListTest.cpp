@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "CallLogFixture.h"
+#include "NodelistLine.h"
 #include "calllog/CallLog.h"
 #include "dates/Today.h"
 
@@ -263,15 +264,7 @@ TEST(VisitorListTest, LineStarts) {
 TEST(VisitorListTest, SysopsOfOtherSystems) {
   auto node = [](const std::string& address, const std::string& phone, const std::string& place,
                  const std::string& system, const std::string& sysop) {
-    std::string line = address;
-    line.resize(8, ' ');
-    line += phone;
-    line.resize(24, ' ');
-    line += place;
-    line.resize(39, ' ');
-    line += system;
-    line.resize(61, ' ');
-    return line + sysop + "\r\n";
+    return testing::NodelistLine(address, phone, place, system, sysop) + "\r\n";
   };
   const std::string nodelist =
       node("250/1", "44-71-234567", "North_Town", "Jane's Place .XA", "Jane Caller") +

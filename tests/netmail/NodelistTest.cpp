@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "FakePlatform.h"
+#include "NodelistLine.h"
 #include "TempDir.h"
 #include "app/Run.h"
 #include "netmail/Nodelist.h"
@@ -16,21 +17,7 @@ namespace {
 using testing::FakePlatform;
 using testing::TempDir;
 
-// A nodelist line with each field at its column: address 1-7, phone as word 2, location 25-37,
-// system name 40-60, sysop 62-79.
-std::string Line(const std::string& address, const std::string& phone, const std::string& location,
-                 const std::string& system, const std::string& sysop) {
-  std::string line = address;
-  line.resize(8, ' ');
-  line += phone;
-  line.resize(24, ' ');
-  line += location;
-  line.resize(39, ' ');
-  line += system;
-  line.resize(61, ' ');
-  line += sysop;
-  return line;
-}
+constexpr auto Line = testing::NodelistLine;
 
 struct NodelistRun {
   TempDir bbs;

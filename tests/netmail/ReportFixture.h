@@ -8,26 +8,17 @@
 #include <vector>
 
 #include "FakePlatform.h"
+#include "NodelistLine.h"
 #include "TempDir.h"
 #include "app/Run.h"
 #include "dates/Today.h"
 
 namespace vexa::testing {
 
-// A nodelist line with each field at its column: address 1-7, phone as word 2, location 25-37,
-// system name 40-60, sysop 62-79.
+// A nodelist line of a system somewhere, with a telephone number.
 inline std::string NodeLine(const std::string& address, const std::string& system,
                             const std::string& sysop) {
-  std::string line = address;
-  line.resize(8, ' ');
-  line += "44-1632-960000";
-  line.resize(24, ' ');
-  line += "Some_Town";
-  line.resize(39, ' ');
-  line += system;
-  line.resize(61, ' ');
-  line += sysop;
-  return line;
+  return NodelistLine(address, "44-1632-960000", "Some_Town", system, sysop);
 }
 
 struct ReportRun {
