@@ -34,6 +34,21 @@ int64_t Kilobytes(int64_t bytes) {
   return kilobytes == 0 ? 1 : kilobytes;
 }
 
+struct DirectionColours {
+  int calls, speed, kilobytes;
+};
+
+// The three columns of one direction of a system's calls: how many, their average speed, and the
+// kilobytes moved.
+void SayDirection(Run& run, DirectionColours colours, int64_t calls, int64_t speedSum,
+                  int64_t bytes, const std::string& separator) {
+  terminal::Say(run, colours.calls, NumberField(calls, calls != 0));
+  terminal::Say(run, 6, separator);
+  terminal::Say(run, colours.speed, NumberField(calls != 0 ? speedSum / calls : 0, calls != 0));
+  terminal::Say(run, 6, separator);
+  terminal::Say(run, colours.kilobytes, NumberField(Kilobytes(bytes), bytes != 0));
+}
+
 }  // namespace
 
 void ShowNetmailSummary(Run& run) {
@@ -93,21 +108,9 @@ void ShowNetmailSummary(Run& run) {
     if (identity.size() < kIdentityMax) identity.append(kIdentityMax - identity.size(), ' ');
     SayData(run, 13, " " + identity);
     Say(run, 6, separator);
-    Say(run, 2, NumberField(s.InboundCalls, s.InboundCalls != 0));
+    SayDirection(run, {2, 9, 1}, s.InboundCalls, s.InboundSpeedSum, s.BytesReceived, separator);
     Say(run, 6, separator);
-    Say(run, 9,
-        NumberField(s.InboundCalls != 0 ? s.InboundSpeedSum / s.InboundCalls : 0,
-                    s.InboundCalls != 0));
-    Say(run, 6, separator);
-    Say(run, 1, NumberField(Kilobytes(s.BytesReceived), s.BytesReceived != 0));
-    Say(run, 6, separator);
-    Say(run, 4, NumberField(s.OutboundCalls, s.OutboundCalls != 0));
-    Say(run, 6, separator);
-    Say(run, 3,
-        NumberField(s.OutboundCalls != 0 ? s.OutboundSpeedSum / s.OutboundCalls : 0,
-                    s.OutboundCalls != 0));
-    Say(run, 6, separator);
-    Say(run, 5, NumberField(Kilobytes(s.BytesSent), s.BytesSent != 0));
+    SayDirection(run, {4, 3, 5}, s.OutboundCalls, s.OutboundSpeedSum, s.BytesSent, separator);
     NewLine(run);
   }
   NewLine(run);
