@@ -64,11 +64,7 @@ struct Scan {
   int64_t beyond = 0;
 };
 
-std::string RightAligned(int64_t number, size_t width) {
-  std::string digits = std::to_string(number);
-  if (digits.size() < width) digits.insert(0, width - digits.size(), ' ');
-  return digits;
-}
+using text::RightAligned;
 
 // The text of a fixed field equals the given text: the bytes before the field's first NUL, or
 // the empty text for a field that holds no NUL.

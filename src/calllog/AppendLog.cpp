@@ -5,7 +5,6 @@
 
 #include "app/Run.h"
 #include "platform/Files.h"
-#include "text/Text.h"
 
 namespace vexa::calllog {
 
@@ -15,9 +14,8 @@ namespace {
 // left it so): a line appended there would run on into it.
 bool LastLineOpen(Run& run) {
   const std::string& path = run.bbs.CallLogPath;
-  if (!text::FileExists(run.paths, path)) return false;
   platform::SharedFile file;
-  if (file.Open(run.paths, path)) return false;  // the append reports what is wrong
+  if (file.Open(run.paths, path)) return false;  // missing: made new; else the append reports it
   int64_t size = 0;
   char last = '\n';
   size_t got = 0;

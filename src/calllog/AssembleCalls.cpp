@@ -89,11 +89,6 @@ bool ReadNumber(std::string_view text, int32_t& value) {
   return text::ParseWholeNumber(text, value);
 }
 
-int32_t NumberOrZero(std::string_view text) {
-  int32_t value = 0;
-  return ReadNumber(text, value) ? value : 0;
-}
-
 std::string_view Columns(std::string_view line, size_t first, size_t count) {
   if (line.size() < first) return {};
   return line.substr(first - 1, count);
@@ -246,7 +241,7 @@ class Pass {
       ++pending_.messages;
       ++totals_.messages;
     } else if (remark == "VEXA MsgCount") {
-      const int32_t count = NumberOrZero(words.Word(6));
+      const int32_t count = text::NumberOrZero(words.Word(6));
       pending_.messages = count;
       totals_.messages += count;
     } else if (remark == "VEXA Since") {
@@ -265,7 +260,7 @@ class Pass {
     if (direction == "TX:" || direction == "RX:") {
       group = words.Word(6) == "FILES";
       if (group) {
-        count = NumberOrZero(words.Word(5));
+        count = text::NumberOrZero(words.Word(5));
       } else {
         fileName = words.Word(5);
       }

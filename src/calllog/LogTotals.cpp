@@ -4,6 +4,7 @@
 #include "app/Run.h"
 #include "calllog/CallLog.h"
 #include "terminal/Output.h"
+#include "text/Text.h"
 
 namespace vexa::calllog {
 
@@ -13,9 +14,7 @@ constexpr size_t kCountWidth = 5;
 
 // A count right-aligned in 5 characters; a wider number is written in full.
 std::string CountText(int64_t count) {
-  std::string digits = std::to_string(count);
-  if (digits.size() < kCountWidth) digits.insert(0, kCountWidth - digits.size(), ' ');
-  return digits;
+  return text::RightAligned(count, kCountWidth);
 }
 
 struct Half {

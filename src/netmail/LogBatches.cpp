@@ -133,13 +133,4 @@ size_t LineSplitter::Find(char c) const {
                           : static_cast<size_t>(static_cast<const char*>(found) - text_.data());
 }
 
-size_t LineStartFrom(std::string_view text, size_t position) {
-  while (position < text.size() && text[position] != '\n' && text[position] != '\r') ++position;
-  if (position >= text.size()) return text.size();
-  if (text[position] == '\r' && position + 1 < text.size() && text[position + 1] == '\n') {
-    return position + 2;
-  }
-  return position + 1;
-}
-
 }  // namespace vexa::netmail

@@ -52,8 +52,6 @@ class LineSplitter {
  public:
   explicit LineSplitter(std::string_view text) : text_(text) {}
   bool Next(std::string_view& line);
-  // Where the next line begins in the text.
-  size_t Position() const { return at_; }
 
  private:
   static constexpr size_t kUnknown = static_cast<size_t>(-1);
@@ -64,8 +62,5 @@ class LineSplitter {
   size_t nextLf_ = kUnknown;
   size_t nextCr_ = kUnknown;
 };
-
-// Where a batch may be cut near position: the start of the first line that begins at or after it.
-size_t LineStartFrom(std::string_view text, size_t position);
 
 }  // namespace vexa::netmail

@@ -63,12 +63,6 @@ struct LogEvent {
   // kConnect: time; kAddress: address, program code; kReceived, kSent: event word, file name,
   // size as written; kRemote: identity; kDisconnect: duration; kRemark: the remark.
   std::string_view a, b, c;
-
-  // The kinds that change the per-system figures.
-  bool CountsForFigures() const {
-    return kind == kConnect || kind == kAddress || kind == kReceived || kind == kSent ||
-           kind == kRemote || kind == kEnd;
-  }
 };
 
 // Which lines count: all, today's, or those of the last 24 hours.

@@ -7,13 +7,11 @@
 #include <limits>
 #include <string>
 
+#include "text/Text.h"
+
 namespace vexa::netmail::detail {
 
-inline std::string RightAligned(int64_t value, size_t width) {
-  std::string digits = std::to_string(value);
-  if (digits.size() < width) digits.insert(0, width - digits.size(), ' ');
-  return digits;
-}
+using text::RightAligned;
 
 inline int64_t SaturatingAdd(int64_t a, int64_t b) {
   if (b > 0 && a > std::numeric_limits<int64_t>::max() - b) {

@@ -67,12 +67,6 @@ void NetmailReport(Run& run, size_t blockSize, size_t threads) {
     terminal::SayProblem(run, path + " doesn't exist.");
     return;
   }
-  // Only a regular file is read: a fifo or a device there would never end, a directory has no
-  // lines (a file search for normal files finds neither).
-  platform::FileSearch search;
-  if (!search.First(run.paths, path, 0)) {
-    CheckIo({platform::kAccessDenied, path, "not a regular file"});
-  }
   const bool detail = !run.options.nodetail;
   // The session lines read the log in batches; the figures alone read it in pieces.
   LogBatches batches(blockSize);

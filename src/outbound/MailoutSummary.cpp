@@ -39,11 +39,7 @@ int BagNumberOf(const std::string& name) {
   return number;
 }
 
-std::string RightAligned(int64_t value, size_t width) {
-  std::string digits = std::to_string(value);
-  if (digits.size() < width) digits.insert(0, width - digits.size(), ' ');
-  return digits;
-}
+using text::RightAligned;
 
 }  // namespace
 

@@ -30,11 +30,7 @@ constexpr int kRequestShown = 12;
 constexpr size_t kRequestsPerThread = 256;
 constexpr size_t kMaxThreads = 16;
 
-std::string RightAligned(int64_t value, size_t width) {
-  std::string digits = std::to_string(value);
-  if (digits.size() < width) digits.insert(0, width - digits.size(), ' ');
-  return digits;
-}
+using text::RightAligned;
 
 // Net and node from the name: the extension's three characters, "/", characters 6 to 8.
 std::string DestinationOf(const std::string& name) {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/Files.h"
+#include "platform/SystemClock.h"
 
 namespace vexa::platform {
 namespace {
@@ -218,12 +219,6 @@ class EndingSignalsHeld {
  private:
   sigset_t before_;
 };
-
-int64_t MonotonicMs() {
-  struct timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
 
 std::string NameOf(const std::string& hostPath) {
   return hostPath.substr(hostPath.find_last_of('/') + 1);
@@ -616,7 +611,7 @@ IoError FileLock::Acquire(const PathMap& paths, std::string_view bbsPath, int wa
   if (info.st_uid == geteuid() && (info.st_mode & 0444) != 0444) {
     (void)fchmod(fd, (info.st_mode | 0444) & 07777);
   }
-  const int64_t deadline = MonotonicMs() + waitMs;
+  const int64_t deadline = SystemMonotonicMs() + waitMs;
   for (;;) {
     if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
       fd_ = fd;
@@ -627,7 +622,7 @@ IoError FileLock::Acquire(const PathMap& paths, std::string_view bbsPath, int wa
       close(fd);
       return error;
     }
-    const int64_t left = deadline - MonotonicMs();
+    const int64_t left = deadline - SystemMonotonicMs();
     if (left <= 0) break;
     poll(nullptr, 0, static_cast<int>(std::min<int64_t>(left, 20)));
   }

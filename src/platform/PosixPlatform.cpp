@@ -41,10 +41,6 @@ constexpr int64_t kHoldMs = 50;
 constexpr int kErrorRetryMs = 50;
 constexpr int64_t kErrorLastsMs = 1000;
 
-int64_t MonotonicNow() {
-  return SystemMonotonicMs();
-}
-
 void SleepMs(int ms) {
   if (ms <= 0) return;
   struct timespec pause {
@@ -149,7 +145,7 @@ class KeySource {
       pc.assign(block, static_cast<size_t>(n));
     }
     Deliver(pc);
-    if (Holding()) heldSince_ = MonotonicNow();
+    if (Holding()) heldSince_ = SystemMonotonicMs();
   }
 
   int Read() {
@@ -163,7 +159,7 @@ class KeySource {
   // Milliseconds until held bytes count as keys as they stand; -1 when none are held.
   int HoldDeadline() const {
     if (!Holding()) return -1;
-    const int64_t left = heldSince_ + kHoldMs - MonotonicNow();
+    const int64_t left = heldSince_ + kHoldMs - SystemMonotonicMs();
     return left > 0 ? static_cast<int>(left) : 0;
   }
 
@@ -203,7 +199,7 @@ class KeySource {
   }
 
   void NoteError() {
-    const int64_t now = MonotonicNow();
+    const int64_t now = SystemMonotonicMs();
     if (errorSince_ < 0) {
       errorSince_ = now;
     } else if (now - errorSince_ >= kErrorLastsMs) {
@@ -370,12 +366,13 @@ class PosixPlatform : public Platform {
 
   void WaitForKeys(int timeoutMs) override {
     FlushOutput();
-    const int64_t deadline = timeoutMs < 0 ? -1 : MonotonicNow() + timeoutMs;
+    const int64_t deadline = timeoutMs < 0 ? -1 : SystemMonotonicMs() + timeoutMs;
     KeySource* const sources[2] = {&remote_, &keyboard_};
     for (;;) {
       if (HungUp() || remote_.HasKey() || keyboard_.HasKey() || remote_.Ended()) return;
-      int wait =
-          deadline < 0 ? -1 : static_cast<int>(std::max<int64_t>(0, deadline - MonotonicNow()));
+      int wait = deadline < 0
+                     ? -1
+                     : static_cast<int>(std::max<int64_t>(0, deadline - SystemMonotonicMs()));
       const auto sooner = [&wait](int limit) {
         if (limit >= 0 && (wait < 0 || limit < wait)) wait = limit;
       };
@@ -415,13 +412,13 @@ class PosixPlatform : public Platform {
         source->ExpireHeld();
       }
       if (remote_.HasKey() || keyboard_.HasKey() || HungUp() || remote_.Ended()) return;
-      if (deadline >= 0 && MonotonicNow() >= deadline) return;
+      if (deadline >= 0 && SystemMonotonicMs() >= deadline) return;
     }
   }
 
   DateTime Now() override { return SystemNow(); }
 
-  int64_t MonotonicMs() override { return MonotonicNow(); }
+  int64_t MonotonicMs() override { return SystemMonotonicMs(); }
 
   void SeedRandom() override {
     struct timespec clock;

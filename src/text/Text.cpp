@@ -250,4 +250,10 @@ std::string Printable(std::string_view text) {
   return result;
 }
 
+std::string RightAligned(int64_t value, size_t width) {
+  std::string digits = std::to_string(value);
+  if (digits.size() < width) digits.insert(0, width - digits.size(), ' ');
+  return digits;
+}
+
 }  // namespace vexa::text

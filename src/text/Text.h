@@ -51,6 +51,10 @@ bool ParseWholeNumber(std::string_view text, int32_t& value);
 // Reads a number where a bad one counts as 0.
 int32_t NumberOrZero(std::string_view text);
 
+// A number in decimal, right-aligned in width characters by spaces in front; a longer number is
+// written whole.
+std::string RightAligned(int64_t value, size_t width);
+
 // Data from the BBS's files shown to a caller: control characters (0-31 and 127) become "?" so
 // that a name holding an escape sequence cannot reprogram a terminal.
 std::string Printable(std::string_view text);
