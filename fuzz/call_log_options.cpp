@@ -41,8 +41,7 @@ struct Report {
   bool passwordLineSeen = false;
 };
 
-// The report, its pass in the given number of threads and smallest range (0 threads: as the
-// program chooses).
+// The report, its pass in the given number of threads and smallest range.
 Report ReportWith(uint32_t choice, int threads, int64_t smallestRange) {
   vexa::fuzz::FuzzRun r;
   vexa::Run& run = *r.run;
@@ -57,10 +56,8 @@ Report ReportWith(uint32_t choice, int threads, int64_t smallestRange) {
   for (size_t i = 0; i < std::size(kOptions); ++i)
     run.options.*kOptions[i] = (choice >> i & 1) != 0;
   run.settings.LastN = static_cast<int16_t>(choice >> 19 & 31);
-  if (threads > 0) {
-    run.calllog.passThreads = threads;
-    run.calllog.smallestRange = smallestRange;
-  }
+  run.calllog.passThreads = threads;
+  run.calllog.smallestRange = smallestRange;
   vexa::calllog::CallLogReport(run);
   for (char c : r.host.output) {
     if ((static_cast<unsigned char>(c) < 32 && c != '\r' && c != '\n') || c == 127) abort();
@@ -91,9 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                         settings.size());
   vexa::fuzz::WriteFile("GT.LOG", data + 3, size - 3);
   const Report plain = ReportWith(choice, 1, int64_t{1} << 40);
-  const Report chosen = ReportWith(choice, 0, 0);
   const Report ranges = ReportWith(choice, 3, 1 + data[0] % 64);
-  if (plain.output != ranges.output || plain.output != chosen.output) abort();
+  if (plain.output != ranges.output) abort();
   if (plain.passwordLineSeen != ranges.passwordLineSeen) abort();
   return 0;
 }

@@ -227,6 +227,9 @@ void ScanLastRead(Run& run, Scan& scan) {
   });
   if (!read || scan.memberCount == 0) return;
   scan.average = scan.sum / scan.memberCount;
+  // The members at or above the average take a second pass, made only where the totals line
+  // shows them.
+  if (!(scan.totals && scan.activity)) return;
   ForEachLastRead(run, scan, [&](const LastReadRecord& record) {
     if (record.LastRead >= scan.average) ++scan.beyond;
   });

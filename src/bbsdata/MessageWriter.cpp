@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/PathText.h"
 #include "app/Run.h"
 #include "platform/Files.h"
 #include "text/Text.h"
@@ -35,12 +36,6 @@ void AddLine(MessageState& message, std::string_view line) {
   message.Text += kLineEnd;
 }
 
-std::string WithBackslash(std::string_view directory) {
-  std::string result(directory);
-  if (result.empty() || (result.back() != '\\' && result.back() != '/')) result += '\\';
-  return result;
-}
-
 [[noreturn]] void Fail(std::string_view path, std::string reason) {
   throw RunTimeFailure{platform::IoError{platform::kWriteFault, std::string(path), reason}};
 }
@@ -66,7 +61,7 @@ void PostMessage(Run& run, std::string_view areaDir, std::string_view to, int16_
   MessageState& message = run.message;
   message = MessageState{};
   message.Open = true;
-  message.AreaDirectory = WithBackslash(areaDir);
+  message.AreaDirectory = app::WithSeparator(areaDir);
   message.To = std::string(to);
   message.Subject = std::string(subject);
   message.DestinationNet = destNet;
