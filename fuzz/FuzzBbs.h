@@ -27,13 +27,14 @@ inline const std::string& FuzzDir() {
     if (const char* given = std::getenv("VEXA_FUZZ_DIR"); given != nullptr && *given != 0) {
       return std::string(given);
     }
-    char pattern[] = "/tmp/vexa-fuzz-XXXXXX";
-    std::string made = mkdtemp(pattern);
+    // The name is kept in a buffer of its own: the handler runs after this string is gone.
+    static char made[] = "/tmp/vexa-fuzz-XXXXXX";
+    if (mkdtemp(made) == nullptr) abort();
     std::atexit([] {
       std::error_code ignored;
-      std::filesystem::remove_all(FuzzDir(), ignored);
+      std::filesystem::remove_all(made, ignored);
     });
-    return made;
+    return std::string(made);
   }();
   return dir;
 }
