@@ -51,7 +51,12 @@ struct Run {
   netmail::NodelistData nodelist;
   calllog::CallLogData calllog;
   ExitFlags exitFlags;
-  std::vector<std::string> BadSettingsLines;  // VEXA.CNF lines reported as bad, in file order
+  // VEXA.CNF lines reported as bad, in file order, each once with its number (from 1).
+  struct BadSettingsLine {
+    int number = 0;
+    std::string text;
+  };
+  std::vector<BadSettingsLine> BadSettingsLines;
   int16_t ExitLevel = 0;
 };
 

@@ -191,28 +191,9 @@ bool NeedsCaller(const std::string& word) {
 }
 
 void CheckSettingsLines(Checker& check) {
-  // ReadSettings recorded each bad line as it met it, in file order; their numbers come from a
-  // second reading of the lines as they stand.
-  const std::vector<std::string>& bad = check.run.BadSettingsLines;
-  if (bad.empty()) return;
-  std::vector<std::string> lines;
-  platform::TextReader reader;
-  if (!reader.Open(check.run.paths, check.run.bbs.SettingsPath,
-                   platform::CtrlZ::kEndsTextOnlyAtTheEnd)) {
-    std::string line;
-    do {
-      if (reader.ReadLine(line, text::kMaxText)) break;
-      lines.push_back(line);
-    } while (!reader.AtEnd());
-  }
-  size_t next = 0;
-  for (const std::string& badLine : bad) {
-    size_t number = next;
-    while (number < lines.size() && lines[number] != badLine) ++number;
-    const std::string where =
-        number < lines.size() ? "line " + std::to_string(number + 1) : "a line";
-    if (number < lines.size()) next = number + 1;
-    check.Problem("VEXA.CNF " + where + " is bad: " + text::Printable(badLine));
+  for (const Run::BadSettingsLine& bad : check.run.BadSettingsLines) {
+    check.Problem("VEXA.CNF line " + std::to_string(bad.number) +
+                  " is bad: " + text::Printable(bad.text));
   }
 }
 

@@ -38,6 +38,7 @@ struct SettingsInput {
   // reported line can still set something: a Pause letter, a file-ratio entry).
   void Report(std::string_view line, bool setsNothing = true) const;
   mutable bool lineDropped = false;  // the line being read was reported and set nothing
+  mutable int lineNumber = 0;        // of the line being read, from 1
 };
 
 // Reads every line of the file at path into the settings; a missing file changes nothing. A

@@ -128,7 +128,6 @@ Settings SingleValues(const Settings& settings) {
 }  // namespace
 
 void ReportConfigError(Run& run, std::string_view line) {
-  run.BadSettingsLines.emplace_back(line);
   terminal::NewLine(run);
   terminal::Say(run, 3, "Error [");
   terminal::SayData(run, 13, line);
@@ -139,7 +138,14 @@ void ReportConfigError(Run& run, std::string_view line) {
 }
 
 void SettingsInput::Report(std::string_view line, bool setsNothing) const {
-  if (reportTo != nullptr) ReportConfigError(*reportTo, line);
+  if (reportTo != nullptr) {
+    // Noted once for "vexa --check", though a line may be shown for each of its faults.
+    std::vector<Run::BadSettingsLine>& bad = reportTo->BadSettingsLines;
+    if (bad.empty() || bad.back().number != lineNumber) {
+      bad.push_back({lineNumber, std::string(line)});
+    }
+    ReportConfigError(*reportTo, line);
+  }
   lineDropped = lineDropped || setsNothing;
 }
 
@@ -154,6 +160,7 @@ void ReadSettingsFile(const SettingsInput& input, const Run& run, const std::str
   std::string line;
   do {
     CheckIo(reader.ReadLine(line, kLongTextMax));
+    ++input.lineNumber;
     input.lineDropped = false;
     ApplyLine(input, line);
     if (input.lineDropped) input.settings.DroppedLines.push_back(line);
