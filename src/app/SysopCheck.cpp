@@ -87,17 +87,9 @@ struct Checker {
 
   // The environment variable a DOS path's drive comes from, when it is not set.
   std::string MissingDriveVariable(const std::string& bbsPath) const {
-    char letter = 0;
-    if (bbsPath.size() >= 2 && bbsPath[1] == ':' &&
-        std::isalpha(static_cast<unsigned char>(bbsPath[0]))) {
-      letter = bbsPath[0];
-    } else if (!bbsPath.empty() && bbsPath[0] == '\\') {
-      const std::string drive = text::GetEnvValue(run.platform.EnvironmentBlock(), "VEXA_DRIVE");
-      letter = drive.empty() ? 'C' : drive[0];
-    }
-    if (letter == 0) return {};
-    const std::string name = "VEXA_DRIVE_" + text::UpperCase(std::string(1, letter));
-    return text::GetEnvValue(run.platform.EnvironmentBlock(), name).empty() ? name : std::string();
+    const char drive = run.paths.DriveOf(bbsPath);
+    if (drive == 0 || run.paths.DriveMapped(drive)) return {};
+    return std::string("VEXA_DRIVE_") + drive;
   }
 
   // One line for a file: where it resolved, and whether it can be read. A file that may be

@@ -41,9 +41,14 @@ class PathMap {
   PathMap() = default;
   explicit PathMap(const std::vector<std::string>& environment);
   std::string Resolve(std::string_view bbsPath) const;
+  // The drive a DOS path is on (upper case), or 0 for a native or relative path.
+  char DriveOf(std::string_view bbsPath) const;
+  // Whether VEXA_DRIVE_<letter> names a directory (else the drive is the host's root).
+  bool DriveMapped(char letter) const;
 
  private:
   std::string DriveRoot(char letter) const;
+  std::string DriveVariable(char letter) const;  // empty when unset
   std::vector<std::string> environment_;
 };
 

@@ -46,14 +46,36 @@ std::string MatchIgnoringCase(const std::string& directory, const std::string& e
 
 PathMap::PathMap(const std::vector<std::string>& environment) : environment_(environment) {}
 
-std::string PathMap::DriveRoot(char letter) const {
+std::string PathMap::DriveVariable(char letter) const {
   const std::string name = std::string("VEXA_DRIVE_") + Upper(letter) + "=";
   for (const std::string& entry : environment_) {
     if (entry.compare(0, name.size(), name) == 0 && entry.size() > name.size()) {
       return entry.substr(name.size());
     }
   }
-  return "/";
+  return {};
+}
+
+std::string PathMap::DriveRoot(char letter) const {
+  const std::string root = DriveVariable(letter);
+  return root.empty() ? "/" : root;
+}
+
+char PathMap::DriveOf(std::string_view bbsPath) const {
+  if (bbsPath.size() >= 2 && IsLetter(bbsPath[0]) && bbsPath[1] == ':') return Upper(bbsPath[0]);
+  if (bbsPath.empty() || bbsPath[0] != '\\') return 0;
+  const std::string name = "VEXA_DRIVE=";
+  for (const std::string& entry : environment_) {
+    if (entry.compare(0, name.size(), name) == 0 && entry.size() > name.size() &&
+        IsLetter(entry[name.size()])) {
+      return Upper(entry[name.size()]);
+    }
+  }
+  return 'C';
+}
+
+bool PathMap::DriveMapped(char letter) const {
+  return !DriveVariable(letter).empty();
 }
 
 std::string PathMap::Resolve(std::string_view bbsPath) const {
@@ -61,20 +83,9 @@ std::string PathMap::Resolve(std::string_view bbsPath) const {
   // nothing (relative to the working directory).
   std::string host;
   size_t pos = 0;
-  if (bbsPath.size() >= 2 && IsLetter(bbsPath[0]) && bbsPath[1] == ':') {
-    host = DriveRoot(bbsPath[0]);
-    pos = 2;
-  } else if (!bbsPath.empty() && bbsPath[0] == '\\') {
-    char letter = 'C';
-    const std::string name = "VEXA_DRIVE=";
-    for (const std::string& entry : environment_) {
-      if (entry.compare(0, name.size(), name) == 0 && entry.size() > name.size() &&
-          IsLetter(entry[name.size()])) {
-        letter = entry[name.size()];
-        break;
-      }
-    }
-    host = DriveRoot(letter);
+  if (const char drive = DriveOf(bbsPath); drive != 0) {
+    host = DriveRoot(drive);
+    if (bbsPath[0] != '\\') pos = 2;  // past "X:"
   } else if (!bbsPath.empty() && bbsPath[0] == '/') {
     host = "/";
   }

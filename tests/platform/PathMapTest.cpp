@@ -51,6 +51,30 @@ TEST_F(PathMapTest, CurrentDriveFromEnvironment) {
   EXPECT_EQ(paths.Resolve("\\mail\\X.PKT"), dir.File("d/Mail/X.PKT"));
 }
 
+TEST_F(PathMapTest, TheDriveOfAPathAndWhetherItIsMapped) {
+  const struct {
+    std::vector<std::string> environment;
+    std::string path;
+    char drive;
+    bool mapped;
+  } cases[] = {
+      {{"VEXA_DRIVE_E=/e"}, "e:\\MAILOUT\\", 'E', true},
+      {{}, "C:\\GT\\GT.LOG", 'C', false},
+      {{"VEXA_DRIVE=D", "VEXA_DRIVE_D=/d"}, "\\MAILOUT\\", 'D', true},
+      {{"VEXA_DRIVE=1"}, "\\MAILOUT\\", 'C', false},  // no letter: the current drive is C
+      {{"VEXA_DRIVE_C="}, "\\", 'C', false},          // an empty value maps nothing
+      {{}, "/srv/bbs/GT.CNF", 0, false},
+      {{}, "GT.LOG", 0, false},
+  };
+  for (const auto& c : cases) {
+    const PathMap paths(c.environment);
+    EXPECT_EQ(paths.DriveOf(c.path), c.drive) << c.path;
+    if (c.drive != 0) {
+      EXPECT_EQ(paths.DriveMapped(c.drive), c.mapped) << c.path;
+    }
+  }
+}
+
 TEST_F(PathMapTest, NativePathsAndMixedSeparators) {
   const PathMap paths;
   // A native path stands as it is; DOS parts joined onto it are still separated and matched.
