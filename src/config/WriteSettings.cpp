@@ -70,14 +70,13 @@ std::string SettingsText(const Settings& s) {
   return text;
 }
 
-// Under the lock no other run is between its re-read and its rename, so the stale temporary
-// files found then are of runs killed outright; the new file is written beside the old one and
-// renamed over it, so a failure (reported as a run-time error) leaves the old file as it was.
+// Under the lock no other run is between its re-read and its rename; the new file is written
+// beside the old one and renamed over it (ReplaceFile, which first removes the temporary files of
+// runs killed outright), so a failure (reported as a run-time error) leaves the old file as it was.
 void WriteSettings(Run& run) {
   const std::string& path = run.bbs.SettingsPath;
   platform::FileLock lock;
   CheckIo(lock.Acquire(run.paths, path, kSettingsLockWaitMs));
-  platform::RemoveStaleTemporaries(run.paths, path);
   // The file as it is now; its lists come back in the reverse of their order there, so the
   // write flips them as every run does.
   Settings onDisk;

@@ -523,6 +523,8 @@ IoError ReplaceFile(const PathMap& paths, std::string_view bbsPath, std::string_
     return error;
   }
   const std::string& host = target.host;  // a link that passed the rules stays a link
+  // The temporary files of runs killed before they could rename theirs go first.
+  RemoveStaleTemporaries(paths, bbsPath);
 
   // A name of this process's own, so two nodes rewriting the same file cannot mix their bytes.
   const std::string temporary = host + ".tmp." + std::to_string(getpid());

@@ -189,8 +189,9 @@ IoError AppendToFile(const PathMap& paths, std::string_view bbsPath, std::string
 
 // Replaces a file's whole content: written to a temporary file in the same directory (the name
 // with ".tmp.<process id>" added), synced, and renamed over the old one, so a failure leaves
-// the old file as it was. The new file keeps the old one's permissions. The write rules apply;
-// a link that passes them is followed, and the file it names is the one replaced. SIGHUP,
+// the old file as it was; the temporary files of dead runs are removed first. The new file keeps
+// the old one's permissions. The write rules apply; a link that passes them is followed, and the
+// file it names is the one replaced. SIGHUP,
 // SIGINT, SIGTERM and the like are held back while the temporary file exists and take effect
 // once it is renamed or removed, so a signal never leaves one behind.
 IoError ReplaceFile(const PathMap& paths, std::string_view bbsPath, std::string_view bytes);

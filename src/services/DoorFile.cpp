@@ -34,9 +34,7 @@ void WriteDoorFile(Run& run) {
   AddLine(file, std::to_string(caller.TimeLeft));
   AddLine(file, run.output.AnsiOn ? "G" : "M");
   AddLine(file, "A");
-  // Written beside the old file and renamed over it, so a failure leaves the old one whole;
-  // the temporary files of runs killed outright before they could rename theirs go first.
-  platform::RemoveStaleTemporaries(run.paths, kDoorFileName);
+  // Written beside the old file and renamed over it, so a failure leaves the old one whole.
   CheckIo(platform::ReplaceFile(run.paths, kDoorFileName, file));
   terminal::NewLine(run);
 }
