@@ -19,8 +19,6 @@ namespace vexa::services {
 namespace {
 
 constexpr int kFiledDigitsMax = 12;
-constexpr int kPhoneMax = 10;
-constexpr int kMostPhoneDigits = 10;  // the number reader takes no more
 
 // The digits of a stored number, in order, without spaces, dashes or anything else.
 std::string FiledDigits(std::string_view phone) {
@@ -82,8 +80,8 @@ void VerifyCaller(Run& run) {
 
   Check check{run};
   const std::string filed = FiledDigits(entry->Phone);
-  // The least length the number reader holds to: a setting above 10 counts as 10 there.
-  const int fewest = std::min<int>(run.settings.MinPhoneLen, kMostPhoneDigits);
+  // A filed number is usable when the number reader would take it.
+  const int fewest = terminal::FewestPhoneDigits(run);
   bbsdata::UserEntry changed = *entry;
 
   if (static_cast<int>(filed.size()) < fewest) {
@@ -92,7 +90,7 @@ void VerifyCaller(Run& run) {
         terminal::AskNumber(run, "Please enter your phone number for my records");
     // A dropped line is no answer: the record keeps what it had.
     if (NoAnswer(run) || answer.empty()) return;
-    changed.Phone = text::Cut(answer, kPhoneMax);
+    changed.Phone = answer;  // the reader gives at most 10 digits, all the field holds
     Store(run, *entry, changed);
     return;
   }

@@ -187,10 +187,14 @@ void PausePrompt(Run& run) {
   in.CountdownOn = false;
 }
 
-std::string AskNumber(Run& run, std::string_view prompt) {
+int FewestPhoneDigits(const Run& run) {
   // A setting above the most digits a number may have would refuse every number; it counts as
   // that most.
-  const int fewest = std::min<int>(run.settings.MinPhoneLen, kMostPhoneDigits);
+  return std::min<int>(run.settings.MinPhoneLen, kMostPhoneDigits);
+}
+
+std::string AskNumber(Run& run, std::string_view prompt) {
+  const int fewest = FewestPhoneDigits(run);
   for (;;) {
     SayData(run, 3, "(" + run.settings.PhoneText + ")");
     NewLine(run);

@@ -40,6 +40,8 @@ void PausePrompt(Run& run);
 // The readers: empty when no answer came (check InputState::NoAnswer to tell an empty answer
 // typed from none at all).
 std::string AskNumber(Run& run, std::string_view prompt);
+// The fewest digits AskNumber takes: MinPhoneLen, but never more than the 10 a number may have.
+int FewestPhoneDigits(const Run& run);
 std::string AskText(Run& run, std::string_view prompt);
 
 }  // namespace vexa::terminal
