@@ -1,6 +1,4 @@
 // vexa: builds the real platform, runs one program run, returns its exit code.
-#include <unistd.h>
-
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -16,11 +14,7 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   // Answered before the terminal or any BBS file is touched.
   int hostCode = 0;
-  std::vector<std::string> environment;
-  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-    environment.emplace_back(*entry);
-  }
-  if (vexa::app::HandleHostOption(args, environment, std::cout, std::cerr, hostCode)) {
+  if (vexa::app::HandleHostOption(args, std::cout, std::cerr, hostCode)) {
     return hostCode;
   }
 

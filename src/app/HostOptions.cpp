@@ -5,6 +5,7 @@
 
 #include "app/CommandLine.h"
 #include "app/SysopCheck.h"
+#include "platform/PosixPlatform.h"
 
 #ifndef VEXA_VERSION
 #define VEXA_VERSION "unknown"
@@ -62,9 +63,8 @@ std::string UsageText() {
   return out.str();
 }
 
-bool HandleHostOption(const std::vector<std::string>& args,
-                      const std::vector<std::string>& environment, std::ostream& out,
-                      std::ostream& errors, int& exitCode) {
+bool HandleHostOption(const std::vector<std::string>& args, std::ostream& out, std::ostream& errors,
+                      int& exitCode) {
   const std::string* found = nullptr;
   for (const std::string& arg : args) {
     if (arg.rfind("--", 0) == 0) {
@@ -83,7 +83,8 @@ bool HandleHostOption(const std::vector<std::string>& args,
   } else if (word == "--check") {
     // The words after it are the ones a batch file would give.
     const auto after = std::find(args.begin(), args.end(), word) + 1;
-    exitCode = RunSysopCheck(std::vector<std::string>(after, args.end()), environment, out);
+    exitCode = RunSysopCheck(std::vector<std::string>(after, args.end()),
+                             platform::ProcessEnvironment(), out);
   } else {
     errors << "vexa: unknown option " << word << " (vexa --help lists the words)\n";
     exitCode = 1;

@@ -13,9 +13,8 @@ std::string UsageText();
 
 // Answers the first "--" word of the arguments, if there is one: writes to out (or errors) and
 // returns true with the exit code set. False when the run is an ordinary one.
-// "--check" reads the BBS named by the environment ("NAME=value" entries).
-bool HandleHostOption(const std::vector<std::string>& args,
-                      const std::vector<std::string>& environment, std::ostream& out,
-                      std::ostream& errors, int& exitCode);
+// "--check" reads the BBS the process's environment names.
+bool HandleHostOption(const std::vector<std::string>& args, std::ostream& out, std::ostream& errors,
+                      int& exitCode);
 
 }  // namespace vexa::app

@@ -229,9 +229,7 @@ class PosixPlatform : public Platform {
       };
     if (!calls_.read)
       calls_.read = [](int fd, void* buffer, size_t size) { return ::read(fd, buffer, size); };
-    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-      environment_.emplace_back(*entry);
-    }
+    environment_ = ProcessEnvironment();
     // Standard descriptors closed at start would be taken by the first files opened here (the
     // wake pipe, the console), which would then pass for the caller's line. They are held on
     // /dev/null instead: no keys, output dropped.
@@ -473,6 +471,14 @@ class PosixPlatform : public Platform {
 };
 
 }  // namespace
+
+std::vector<std::string> ProcessEnvironment() {
+  std::vector<std::string> environment;
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    environment.emplace_back(*entry);
+  }
+  return environment;
+}
 
 std::unique_ptr<Platform> MakePosixPlatform() {
   return std::make_unique<PosixPlatform>(KeyCalls{});

@@ -7,6 +7,8 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/Platform.h"
 
@@ -29,6 +31,9 @@ struct KeyCalls {
 // terminal under a UTF-8 locale). The local screen and keyboard use UTF-8 when they are a
 // terminal under a UTF-8 locale.
 std::unique_ptr<Platform> MakePosixPlatform();
+
+// The process's environment block: entries "NAME=value" in their stored order.
+std::vector<std::string> ProcessEnvironment();
 std::unique_ptr<Platform> MakePosixPlatform(KeyCalls calls);
 
 }  // namespace vexa::platform
