@@ -1,4 +1,4 @@
-// What the services share: finding the caller's record, and an answer that never came.
+// What the services share: finding the caller's record.
 #include "app/Run.h"
 #include "bbsdata/UserFile.h"
 #include "services/Services.h"
@@ -10,10 +10,6 @@ bbsdata::UserEntry* FindCaller(Run& run) {
   // loads with an empty one: that is nobody's record to change.
   if (run.caller.CallerName.empty()) return nullptr;
   return bbsdata::FindUserByName(run, run.caller.CallerName);
-}
-
-bool NoAnswer(Run& run) {
-  return run.input.NoAnswer();
 }
 
 }  // namespace vexa::services

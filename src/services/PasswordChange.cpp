@@ -45,7 +45,7 @@ void ChangePassword(Run& run) {
 
   const std::string old =
       AskPassword(run, "Please enter your old password (or press ENTER to cancel)");
-  if (NoAnswer(run)) return;
+  if (run.input.NoAnswer()) return;
   if (old != entry->Password) {
     terminal::Say(run, 12,
                   old.empty() ? "Password change cancelled" : "Old password incorrect - no change");
@@ -59,7 +59,7 @@ void ChangePassword(Run& run) {
   std::string fresh;
   for (;;) {
     fresh = AskPassword(run, "Please enter your NEW password");
-    if (NoAnswer(run)) return;
+    if (run.input.NoAnswer()) return;
     if (static_cast<int>(fresh.size()) < fewest) {
       terminal::Say(run, 12,
                     "That password is too short, it must be at least " + std::to_string(fewest) +
@@ -68,7 +68,7 @@ void ChangePassword(Run& run) {
       continue;
     }
     const std::string again = AskPassword(run, "Please enter your new password AGAIN");
-    if (NoAnswer(run)) return;
+    if (run.input.NoAnswer()) return;
     if (again != fresh) {
       terminal::Say(run, 13, "Sorry, I got two different passwords - please try again");
       terminal::NewLine(run);

@@ -89,7 +89,7 @@ void VerifyCaller(Run& run) {
     const std::string answer =
         terminal::AskNumber(run, "Please enter your phone number for my records");
     // A dropped line is no answer: the record keeps what it had.
-    if (NoAnswer(run) || answer.empty()) return;
+    if (run.input.NoAnswer() || answer.empty()) return;
     changed.Phone = answer;  // the reader gives at most 10 digits, all the field holds
     Store(run, *entry, changed);
     return;
@@ -107,7 +107,7 @@ void VerifyCaller(Run& run) {
   for (int tried = 0; tried < tries && !matched; ++tried) {
     const std::string answer =
         terminal::AskNumber(run, "Please enter your phone number for verification");
-    if (NoAnswer(run)) return;  // nothing is changed or sent for a caller who is gone
+    if (run.input.NoAnswer()) return;  // nothing is changed or sent for a caller who is gone
     matched = answer == filed;
     if (matched) {
       terminal::Say(run, 12, "Verified, thank you!");

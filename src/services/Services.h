@@ -27,8 +27,4 @@ void WriteDoorFile(Run& run);
 // empty name.
 bbsdata::UserEntry* FindCaller(Run& run);
 
-// True when the last answer read from the caller is no answer at all: the caller's line dropped,
-// or unattended input was used up. The services then change nothing and send nothing.
-bool NoAnswer(Run& run);
-
 }  // namespace vexa::services
