@@ -185,7 +185,7 @@ TEST(KillTest, EveryFileIsAsBeforeOrAsAfterAndNoTemporaryFileStays) {
   bbs.Write("VEXA.CNF", BaseSettings(rounds));
   for (const Kind& kind : kKinds) {
     const VexaResult result =
-        bbs.Run(kind.args, kind.input.empty() ? PasswordKeys(bbs) : kind.input);
+        bbs.Run(kind.args, &kind == &kKinds[3] ? PasswordKeys(bbs) : kind.input);
     EXPECT_EQ(result.exitCode, 0) << kind.what << ": " << result.err;
   }
   const std::vector<std::string> left = TemporaryFilesUnder(bbs.dir);

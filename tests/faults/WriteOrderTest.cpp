@@ -25,6 +25,7 @@ namespace {
 // The host path of the message's text file to watch; empty: none.
 std::string watchedText;
 int textWrites = 0;
+int controlWrites = 0;
 int writesWithTheNameThere = 0;
 bool controlWrittenBeforeText = false;
 std::string watchedControl;
@@ -41,7 +42,8 @@ void Watch(int fd) {
   const std::string path = PathOf(fd);
   struct stat info;
   if (path == watchedControl) {
-    controlWrittenBeforeText = lstat(watchedText.c_str(), &info) != 0;
+    ++controlWrites;
+    controlWrittenBeforeText = controlWrittenBeforeText || lstat(watchedText.c_str(), &info) != 0;
     return;
   }
   if (!path.starts_with(watchedText)) return;
@@ -84,6 +86,7 @@ TEST(WriteOrderTest, AMessageTextTakesItsNameOnlyWhenWholeAndBeforeItsControlRec
   ASSERT_TRUE(std::filesystem::exists(bbs.File("MSGS/GTMSGS/00003.MSG")));
   EXPECT_GT(textWrites, 0) << "the text was never written";
   EXPECT_EQ(writesWithTheNameThere, 0) << "the text file had its name while being written";
+  EXPECT_GT(controlWrites, 0) << "the control record was never written";
   EXPECT_FALSE(controlWrittenBeforeText) << "the control record came before its text";
 }
 
