@@ -11,26 +11,26 @@
 #include <string_view>
 #include <vector>
 
-#include "netmail/Nodelist.h"
-
 namespace vexa::netmail {
+
+struct NodelistEntry;
 
 class AddressIndex {
  public:
   static constexpr size_t kAddressMax = 7;
 
-  explicit AddressIndex(std::vector<NodelistEntry>& entries) : entries_(entries.data()) {
-    Build(entries.size(), [&](size_t i) -> const std::string& { return entries[i].Address; });
+  AddressIndex() {
+    Build(0, [](size_t) -> const std::string& { return Nothing(); });
   }
+  // Over the nodelist's entries, which must not move while the index is used.
+  explicit AddressIndex(std::vector<NodelistEntry>& entries);
   // From the addresses alone, for lookups of entry places only.
   explicit AddressIndex(const std::vector<std::string>& addresses) {
     Build(addresses.size(), [&](size_t i) -> const std::string& { return addresses[i]; });
   }
 
-  NodelistEntry* Find(std::string_view address) const {
-    const int32_t number = FindNumber(address);
-    return number < 0 || entries_ == nullptr ? nullptr : &entries_[static_cast<size_t>(number)];
-  }
+  // The entry, when the index was built over the entries; none otherwise.
+  NodelistEntry* Find(std::string_view address) const;
   // The entry's place in the list; -1 when the list lacks the address.
   int32_t FindNumber(std::string_view address) const {
     if (address.size() > kAddressMax) return -1;
@@ -43,6 +43,10 @@ class AddressIndex {
   }
 
  private:
+  static const std::string& Nothing() {
+    static const std::string none;
+    return none;
+  }
   template <typename AddressOf>
   void Build(size_t count, const AddressOf& addressOf) {
     size_t size = 16;

@@ -93,7 +93,7 @@ void NetmailReport(Run& run, size_t blockSize, size_t threads) {
   // With the figures alone, every line counting and the nodelist not yet loaded, the log is
   // read on a thread of its own while the nodelist loads, with the addresses that thread reads
   // from NODELIST.BBS for itself; the loaded nodelist is then compared with them.
-  std::optional<AddressIndex> index;
+  const AddressIndex* index = nullptr;  // the nodelist's own, once it is loaded
   std::vector<std::string> ownAddresses;
   std::optional<AddressIndex> ownIndex;
   NodelistHandoff handoff;
@@ -147,16 +147,16 @@ void NetmailReport(Run& run, size_t blockSize, size_t threads) {
       same = own->size() == entries.size();
       for (size_t i = 0; same && i < entries.size(); ++i) same = (*own)[i] == entries[i].Address;
     }
-    if (!same && run.nodelist.NodelistLoaded) index.emplace(run.nodelist.Entries);
-    handoff.Publish(same, index ? &*index : nullptr, false);
+    if (!same && run.nodelist.NodelistLoaded) index = &run.nodelist.ByAddress;
+    handoff.Publish(same, index, false);
     joined.published = true;
     reader.join();
     if (readFailure) std::rethrow_exception(readFailure);
     readAlready = true;
   } else if (run.nodelist.NodelistLoaded) {
-    index.emplace(run.nodelist.Entries);
+    index = &run.nodelist.ByAddress;
   }
-  const AddressIndex* addresses = index ? &*index : nullptr;
+  const AddressIndex* addresses = index;
 
   NetmailSession session(run);
   int64_t lineCount = 0;

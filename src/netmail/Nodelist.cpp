@@ -61,7 +61,7 @@ void LoadNodelist(Run& run) {
     return;
   }
   nodelist.Entries.clear();
-  nodelist.ByAddress.clear();
+  nodelist.ByAddress = AddressIndex();
   nodelist.BySysopName.clear();
   nodelist.Current = nullptr;
 
@@ -83,9 +83,9 @@ void LoadNodelist(Run& run) {
   // Built once the list stops growing, so the pointers stay valid; the first entry of a key
   // keeps it, as a walk from the head would find.
   for (NodelistEntry& entry : nodelist.Entries) {
-    nodelist.ByAddress.emplace(entry.Address, &entry);
     nodelist.BySysopName.emplace(entry.SysopName, &entry);
   }
+  nodelist.ByAddress = AddressIndex(nodelist.Entries);
   terminal::ClearWorking(run);
   nodelist.NodelistLoaded = true;
 }
@@ -93,8 +93,7 @@ void LoadNodelist(Run& run) {
 NodelistEntry* FindNodeByAddress(Run& run, std::string_view address) {
   const std::string sought = text::Cut(address, kAddressMax);
   LoadNodelist(run);
-  const auto found = run.nodelist.ByAddress.find(sought);
-  run.nodelist.Current = found == run.nodelist.ByAddress.end() ? nullptr : found->second;
+  run.nodelist.Current = run.nodelist.ByAddress.Find(sought);
   return run.nodelist.Current;
 }
 

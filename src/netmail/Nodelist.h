@@ -8,6 +8,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "netmail/AddressIndex.h"
+
 namespace vexa {
 struct Run;
 }
@@ -48,7 +50,7 @@ struct NodelistData {
   std::vector<NodelistEntry> Entries;  // file order
   bool NodelistLoaded = false;
   // Each index gives the entry a walk of the list from its head would find first.
-  std::unordered_map<std::string, NodelistEntry*> ByAddress;
+  AddressIndex ByAddress;
   std::unordered_map<std::string, NodelistEntry*> BySysopName;
   NodelistEntry* Current = nullptr;  // the result of the last lookup
 };

@@ -169,7 +169,7 @@ void OutboundReport(Run& run) {
   // Without a nodelist (reported once when loading) no system is known. Each file's system is
   // looked up as the nodelist's own lookup would, and the last one found stays the current.
   if (run.nodelist.NodelistLoaded && !waiting.empty()) {
-    const netmail::AddressIndex index(run.nodelist.Entries);
+    const netmail::AddressIndex& index = run.nodelist.ByAddress;
     netmail::NodelistEntry* last = nullptr;
     for (Waiting& item : waiting) {
       const int32_t found = index.FindNumber(item.address);

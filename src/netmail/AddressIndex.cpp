@@ -1,0 +1,16 @@
+#include "netmail/AddressIndex.h"
+
+#include "netmail/Nodelist.h"
+
+namespace vexa::netmail {
+
+AddressIndex::AddressIndex(std::vector<NodelistEntry>& entries) : entries_(entries.data()) {
+  Build(entries.size(), [&](size_t i) -> const std::string& { return entries[i].Address; });
+}
+
+NodelistEntry* AddressIndex::Find(std::string_view address) const {
+  const int32_t number = FindNumber(address);
+  return number < 0 || entries_ == nullptr ? nullptr : &entries_[static_cast<size_t>(number)];
+}
+
+}  // namespace vexa::netmail
