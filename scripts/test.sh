@@ -25,7 +25,9 @@ done
 ctest --test-dir "$root/build-ci-g++" --output-on-failure -j2
 ctest --test-dir "$root/build-ci-sanitize" --output-on-failure -j2
 
-# Every fuzz target for a few seconds from its seed corpus (fuzz/run.sh runs them longer).
+# The fuzz harness on its own (only the clang build has it), then every fuzz target for a few
+# seconds from its seed corpus (fuzz/run.sh runs them longer).
+ctest --test-dir "$root/build-ci-clang++" --output-on-failure -R '^FuzzHarness'
 VEXA_FUZZ_BUILD="$root/build-ci-clang++" "$root/fuzz/run.sh" "${VEXA_FUZZ_SECONDS:-5}"
 
 # The Debian package installs and the installed vexa runs the demo (as root only: dpkg -i).
