@@ -8,7 +8,7 @@
 #include "app/HostOptions.h"
 #include "app/MainFlow.h"
 #include "app/Run.h"
-#include "platform/PosixPlatform.h"
+#include "platform/Host.h"
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
     return hostCode;
   }
 
-  std::unique_ptr<vexa::platform::Platform> host = vexa::platform::MakePosixPlatform();
+  std::unique_ptr<vexa::platform::Platform> host = vexa::platform::MakeHostPlatform();
   std::ostringstream errors;
   int code = 0;
   {

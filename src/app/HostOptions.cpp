@@ -5,7 +5,7 @@
 
 #include "app/CommandLine.h"
 #include "app/SysopCheck.h"
-#include "platform/PosixPlatform.h"
+#include "platform/Host.h"
 
 #ifndef VEXA_VERSION
 #define VEXA_VERSION "unknown"

@@ -1,6 +1,7 @@
 // The platform on a POSIX host. Output is collected in one buffer and written in large pieces;
 // keys are read in blocks and handed out one by one; waits sleep in poll().
-#include "platform/PosixPlatform.h"
+#include "platform/Host.h"
+#include "platform/KeyCalls.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -480,7 +481,7 @@ std::vector<std::string> ProcessEnvironment() {
   return environment;
 }
 
-std::unique_ptr<Platform> MakePosixPlatform() {
+std::unique_ptr<Platform> MakeHostPlatform() {
   return std::make_unique<PosixPlatform>(KeyCalls{});
 }
 

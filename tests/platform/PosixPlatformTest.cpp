@@ -1,6 +1,7 @@
 // The real platform in a child process, on a pseudo-terminal and on pipes: raw mode for the run
 // and restored on every way out, keys read and decoded, a dropped line ending the input.
-#include "platform/PosixPlatform.h"
+#include "platform/Host.h"
+#include "platform/KeyCalls.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -107,7 +108,7 @@ class PtyTest : public ::testing::Test {
 
 TEST_F(PtyTest, RawForTheRunRestoredAtTheEnd) {
   const int status = RunChild(slave, slave, [] {
-    std::unique_ptr<Platform> host = MakePosixPlatform();
+    std::unique_ptr<Platform> host = MakeHostPlatform();
     if (!IsRaw(0)) return 1;
     host.reset();
     return IsCooked(0) ? 0 : 2;
@@ -120,7 +121,7 @@ TEST_F(PtyTest, RawForTheRunRestoredAtTheEnd) {
 TEST_F(PtyTest, RestoredWhenTheProcessExitsWithoutCleanUp) {
   const int status = RunChild(slave, slave, [] {
     // Never destroyed (a plain pointer that stays reachable): atexit must still restore.
-    static Platform* host = MakePosixPlatform().release();
+    static Platform* host = MakeHostPlatform().release();
     if (host == nullptr || !IsRaw(0)) return 1;
     exit(0);
   });
@@ -137,7 +138,7 @@ TEST_F(PtyTest, EndingSignalsRestoreAndKill) {
       const struct rlimit noCore = {0, 0};
       setrlimit(RLIMIT_CORE, &noCore);
       ::signal(signal, SIG_DFL);  // as a process started normally has it
-      std::unique_ptr<Platform> host = MakePosixPlatform();
+      std::unique_ptr<Platform> host = MakeHostPlatform();
       if (!IsRaw(0)) return 1;
       raise(signal);
       return 2;
@@ -154,7 +155,7 @@ TEST_F(PtyTest, SignalsIgnoredAtStartStayIgnored) {
   const int status = RunChild(slave, slave, [] {
     signal(SIGHUP, SIG_IGN);
     signal(SIGINT, SIG_IGN);
-    std::unique_ptr<Platform> host = MakePosixPlatform();
+    std::unique_ptr<Platform> host = MakeHostPlatform();
     raise(SIGINT);
     raise(SIGHUP);
     if (!IsRaw(0)) return 1;
@@ -177,7 +178,7 @@ TEST_F(PtyTest, StopGivesTheTerminalBackAndContinueTakesItAgain) {
   const int status = RunChild(
       slave, slave,
       [&] {
-        std::unique_ptr<Platform> host = MakePosixPlatform();
+        std::unique_ptr<Platform> host = MakeHostPlatform();
         if (!IsRaw(0)) return 1;
         if (write(ready[1], "r", 1) != 1) return 9;
         while (!host->RemoteInputReady()) host->WaitForKeys(-1);  // stopped and continued here
@@ -251,7 +252,7 @@ TEST_F(PtyTest, CallersCharacterSetFollowsVexaCharset) {
       } else {
         unsetenv("VEXA_CHARSET");
       }
-      std::unique_ptr<Platform> host = MakePosixPlatform();
+      std::unique_ptr<Platform> host = MakeHostPlatform();
       if (write(ready[1], "r", 1) != 1) _exit(9);
       std::vector<int> keys;
       while (keys.empty() || keys.back() != 13) {
@@ -293,7 +294,7 @@ TEST_F(PtyTest, CallersCharacterSetFollowsVexaCharset) {
 
 TEST_F(PtyTest, HangUpEndsTheInputAndWakesTheWait) {
   const int status = RunChild(slave, slave, [] {
-    std::unique_ptr<Platform> host = MakePosixPlatform();
+    std::unique_ptr<Platform> host = MakeHostPlatform();
     if (!IsRaw(0) || host->RemoteInputEnded()) return 1;
     const pid_t self = getpid();
     if (fork() == 0) {
@@ -318,7 +319,7 @@ TEST_F(PtyTest, KeysDecodedFromTheTerminal) {
   const int status = RunChild(
       slave, slave,
       [&] {
-        std::unique_ptr<Platform> host = MakePosixPlatform();
+        std::unique_ptr<Platform> host = MakeHostPlatform();
         const char ready = 'r';
         if (write(toChild[1], &ready, 1) != 1) return 9;
         const std::vector<int> expected = {'a', ExtendedKey(72), 8, 27};
@@ -360,7 +361,7 @@ TEST_F(PtyTest, CallerLineShownAsUtf8OnlyOnAUtf8Terminal) {
       unsetenv("LC_ALL");
       unsetenv("LC_CTYPE");
       setenv("LANG", c.locale, 1);
-      std::unique_ptr<Platform> host = MakePosixPlatform();
+      std::unique_ptr<Platform> host = MakeHostPlatform();
       host->WriteOutput("\x1b[1;37m\xb3\x80\x04\r\n");
       host->FlushOutput();
       _exit(0);
@@ -383,7 +384,7 @@ TEST_F(PtyTest, LocalScreenAndKeyboardOnATerminal) {
     dup2(input[0], 0);
     setenv("VEXA_CONSOLE", console.c_str(), 1);
     setenv("LC_ALL", "C.UTF-8", 1);
-    std::unique_ptr<Platform> host = MakePosixPlatform();
+    std::unique_ptr<Platform> host = MakeHostPlatform();
     const int local = open(console.c_str(), O_RDWR | O_NOCTTY);
     // The keyboard is taken when first asked for, as door mode does.
     if (!host->HasLocalScreen() || IsRaw(local) || !host->HasLocalKeyboard() || !IsRaw(local)) {
@@ -427,7 +428,7 @@ TEST_F(PtyTest, ConsoleThatIsTheCallersTerminalGivesKeysOnce) {
     alarm(10);
     dup2(slave, 0);
     setenv("VEXA_CONSOLE", console.c_str(), 1);
-    std::unique_ptr<Platform> host = MakePosixPlatform();
+    std::unique_ptr<Platform> host = MakeHostPlatform();
     if (!host->HasLocalScreen() || !IsRaw(0)) _exit(1);
     if (write(ready[1], "r", 1) != 1) _exit(5);
     std::vector<int> keys;
@@ -463,7 +464,7 @@ TEST_F(PtyTest, ConsoleThatIsStandardOutputIsNotEchoedTwice) {
     dup2(keys[0], 0);
     dup2(slave, 1);
     setenv("VEXA_CONSOLE", console.c_str(), 1);
-    std::unique_ptr<Platform> host = MakePosixPlatform();
+    std::unique_ptr<Platform> host = MakeHostPlatform();
     if (host->HasLocalScreen()) _exit(1);
     host->LocalWrite("local only");
     host->WriteOutput("caller");
@@ -501,7 +502,7 @@ TEST_F(PtyTest, ControllingTerminalAsConsoleIsTheCallersOwn) {
       dup2(c.inputIsTerminal ? slave : input[0], 0);
       dup2(slave, 1);
       unsetenv("VEXA_CONSOLE");
-      std::unique_ptr<Platform> host = MakePosixPlatform();
+      std::unique_ptr<Platform> host = MakeHostPlatform();
       if (host->HasLocalScreen()) _exit(1);
       if (host->HasLocalKeyboard() != c.keysLocal) _exit(2);
       if (write(ready[1], "r", 1) != 1) _exit(9);
@@ -549,7 +550,7 @@ TEST_F(PtyTest, LocalKeyboardGoneNoLongerCounts) {
     close(slave);
     dup2(input[0], 0);
     setenv("VEXA_CONSOLE", console.c_str(), 1);
-    std::unique_ptr<Platform> host = MakePosixPlatform();
+    std::unique_ptr<Platform> host = MakeHostPlatform();
     if (!host->HasLocalKeyboard()) _exit(1);
     if (write(ready[1], "r", 1) != 1) _exit(9);
     char mark = 0;
@@ -586,7 +587,7 @@ TEST_F(PtyTest, RestoreAfterThePlatformLeavesReusedDescriptorsAlone) {
   ASSERT_EQ(pipe(input), 0);
   const int status = RunChild(input[0], 2, [&] {
     setenv("VEXA_CONSOLE", console.c_str(), 1);
-    std::unique_ptr<Platform> host = MakePosixPlatform();
+    std::unique_ptr<Platform> host = MakeHostPlatform();
     if (!host->HasLocalKeyboard()) return 1;
     host.reset();
     const int fd = open(later.c_str(), O_RDWR | O_NOCTTY);
@@ -609,7 +610,7 @@ TEST(PipeTest, BytesAsTheyComeThenTheEnd) {
   ASSERT_EQ(write(input[1], "x\0y\x1b[A\x7f", 7), 7);
   close(input[1]);
   const int status = RunChild(input[0], 2, [] {
-    std::unique_ptr<Platform> host = MakePosixPlatform();
+    std::unique_ptr<Platform> host = MakeHostPlatform();
     std::vector<int> keys;
     while (!host->RemoteInputEnded()) {
       host->WaitForKeys(1000);
@@ -632,7 +633,7 @@ TEST(PipeTest, ClosedOutputEndsTheRunQuietly) {
   ASSERT_EQ(pipe(input), 0);
   close(output[0]);  // nobody reads the caller's line
   const int status = RunChild(input[0], output[1], [] {
-    std::unique_ptr<Platform> host = MakePosixPlatform();
+    std::unique_ptr<Platform> host = MakeHostPlatform();
     host->WriteOutput("hello\r\n");
     host->FlushOutput();
     if (!host->RemoteInputEnded()) return 1;
@@ -653,7 +654,7 @@ TEST(PipeTest, HangUpEndsAWriteThatWaitsForRoom) {
   ASSERT_EQ(pipe(output), 0);
   ASSERT_EQ(pipe(input), 0);
   const int status = RunChild(input[0], output[1], [] {
-    std::unique_ptr<Platform> host = MakePosixPlatform();
+    std::unique_ptr<Platform> host = MakeHostPlatform();
     const pid_t self = getpid();
     if (fork() == 0) {
       AwaitSleeping(self);  // in the write, or in the wait for room
@@ -675,7 +676,7 @@ TEST(PipeTest, ClosedStandardInputIsNoInput) {
   const int status = RunChild(0, 1, [] {
     close(0);
     close(1);
-    std::unique_ptr<Platform> host = MakePosixPlatform();
+    std::unique_ptr<Platform> host = MakeHostPlatform();
     host->WriteOutput("lost");
     host->FlushOutput();
     host->WaitForKeys(-1);
@@ -709,7 +710,7 @@ TEST(PosixPlatformTest, StandardInputThatIsNoCallersLine) {
   };
   for (const auto& c : cases) {
     const int status = RunChild(c.fd, 2, [&c] {
-      std::unique_ptr<Platform> host = MakePosixPlatform();
+      std::unique_ptr<Platform> host = MakeHostPlatform();
       return host->RemoteInputIsFile() == c.isFile ? 0 : 1;
     });
     ASSERT_TRUE(WIFEXITED(status)) << c.name;
@@ -795,7 +796,7 @@ TEST(PosixPlatformTest, ClockRandomAndEnvironment) {
   ASSERT_EQ(pipe(input), 0);
   const int status = RunChild(input[0], 2, [] {
     setenv("VEXA_TEST_MARK", "m=1", 1);
-    std::unique_ptr<Platform> host = MakePosixPlatform();
+    std::unique_ptr<Platform> host = MakeHostPlatform();
     const DateTime now = host->Now();
     const time_t seconds = time(nullptr);
     struct tm local;
@@ -835,7 +836,7 @@ TEST(PosixPlatformTest, LocalScreenFromConsoleSetting) {
   const int devNull = open("/dev/null", O_RDONLY);
   const int status = RunChild(devNull, 2, [&path] {
     setenv("VEXA_CONSOLE", path.c_str(), 1);
-    std::unique_ptr<Platform> host = MakePosixPlatform();
+    std::unique_ptr<Platform> host = MakeHostPlatform();
     if (!host->HasLocalScreen() || host->LocalKeyPressed()) return 1;
     host->LocalSetColour(12);
     host->LocalWrite("hi\xb3\r\n");
