@@ -10,6 +10,9 @@
 #ifndef VEXA_VERSION
 #define VEXA_VERSION "unknown"
 #endif
+#ifndef VEXA_BUG_ADDRESS
+#define VEXA_BUG_ADDRESS "unknown"
+#endif
 
 namespace vexa::app {
 
@@ -35,13 +38,13 @@ std::string UsageText() {
   out << "Usage: vexa [option words] [command words]\n"
          "       vexa --help | --version | --check [words...]\n"
          "\n"
-         "Reads the BBS's files from the directory named by GTPATH, writes its reports to the\n"
-         "caller's line (standard output) and reads the caller's keys from standard input.\n"
-         "Option words are read first, wherever they stand; command words then run in the\n"
-         "order they stand. Words compare exactly, case counting. No words: the help screen.\n"
-         "--check reads GT.CNF, VEXA.CNF and the files the words would read, writes nothing,\n"
-         "and reports each file, bad settings line and unknown word; exit code 0 when all is\n"
-         "well, 1 otherwise.\n"
+         "Reads the BBS's files from the directory named by GTPATH, writes its reports to\n"
+         "the caller's line (standard output) and reads the caller's keys from standard\n"
+         "input. Option words are read first, wherever they stand; command words then run\n"
+         "in the order they stand. Words compare exactly, case counting. No words: the\n"
+         "help screen. --check reads GT.CNF, VEXA.CNF and the files the words would read,\n"
+         "writes nothing, and reports each file, bad settings line and unknown word; exit\n"
+         "code 0 when all is well, 1 otherwise.\n"
          "\n"
          "Command words:\n";
   WriteWordList(out, CommandWordList());
@@ -51,16 +54,29 @@ std::string UsageText() {
          "Environment:\n"
          "    GTPATH        the BBS directory (DOS form C:\\GT or a host path)\n"
          "    VEXA_DRIVE_X  the host directory that DOS drive X: stands for (default /)\n"
-         "    VEXA_DRIVE    the drive of paths that start with \\ but name none (default C)\n"
-         "    VEXA_CONSOLE  door mode's local screen and keyboard; empty: none (default /dev/tty)\n"
-         "    VEXA_CHARSET  the caller's character set: cp437, utf8 or auto (default auto)\n"
+         "    VEXA_DRIVE    the drive of paths starting with \\ that name none (default C)\n"
+         "    VEXA_CONSOLE  door mode's local screen and keyboard; empty: none\n"
+         "                  (default /dev/tty)\n"
+         "    VEXA_CHARSET  the caller's character set: cp437, utf8, auto (default auto)\n"
          "\n"
          "Exit codes:\n"
          "    0, or the sum of 1 (ANSI?), 2 (unread?), 4 (logonOK?), 8 (msgexit); or the\n"
-         "    caller's speed / 100 (baud?). A file that cannot be opened, read or written ends\n"
-         "    the run with a line on standard error and its DOS run-time code: 2 file not\n"
-         "    found, 3 path not found, 5 access denied, 100 read fault, 101 write fault.\n";
+         "    caller's speed / 100 (baud?). A file that cannot be opened, read or written\n"
+         "    ends the run with a line on standard error and its DOS run-time code:\n"
+         "    2 file not found, 3 path not found, 5 access denied, 100 read fault,\n"
+         "    101 write fault.\n"
+         "\n"
+         "The manual: man vexa. Report bugs to: <" VEXA_BUG_ADDRESS ">\n";
   return out.str();
+}
+
+std::string VersionText() {
+  return "vexa " VEXA_VERSION
+         "\n"
+         "Copyright (c) 2026 The VEXA developers\n"
+         "License MIT: the MIT License <https://opensource.org/license/mit>.\n"
+         "This is free software: you are free to change and redistribute it.\n"
+         "There is NO WARRANTY, to the extent permitted by law.\n";
 }
 
 bool HandleHostOption(const std::vector<std::string>& args, std::ostream& out, std::ostream& errors,
@@ -78,7 +94,7 @@ bool HandleHostOption(const std::vector<std::string>& args, std::ostream& out, s
     out << UsageText();
     exitCode = 0;
   } else if (word == "--version") {
-    out << "vexa " << VEXA_VERSION << "\n";
+    out << VersionText();
     exitCode = 0;
   } else if (word == "--check") {
     // The words after it are the ones a batch file would give.

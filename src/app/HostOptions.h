@@ -9,7 +9,11 @@
 namespace vexa::app {
 
 // The plain-text usage summary: the words, the environment variables, the exit codes.
+// Every line fits 80 columns; the last says where to report bugs.
 std::string UsageText();
+
+// The version, copyright and licence lines of "--version".
+std::string VersionText();
 
 // Answers the first "--" word of the arguments, if there is one: writes to out (or errors) and
 // returns true with the exit code set. False when the run is an ordinary one.

@@ -1,8 +1,12 @@
 // The help screen: fixed texts, and the colour letters each shown in its own colour.
 #include <gtest/gtest.h>
 
+#include <sstream>
+#include <string>
+
 #include "AppFixture.h"
 #include "app/Help.h"
+#include "app/HostOptions.h"
 #include "app/MainFlow.h"
 
 namespace vexa::app {
@@ -47,6 +51,27 @@ TEST(HelpTest, FitsEightyColumnsWithoutWrapping) {
   EXPECT_EQ(lines, r.run->output.LineCount);
   EXPECT_EQ(lines, 12);  // a wrapped text would have added a line
   EXPECT_NE(out.find("string: bgcrmywXBGCRMYW\r\n"), std::string::npos);
+}
+
+// "--help" as command-line programs give it: no line too wide for an 80-column terminal (the
+// word lists are wrapped by the program, so a new long word shows here too), and the last line
+// says where to report bugs.
+TEST(HelpTest, UsageFitsEightyColumnsAndEndsWithWhereToReportBugs) {
+  const std::string usage = UsageText();
+  ASSERT_FALSE(usage.empty());
+  EXPECT_EQ(usage.back(), '\n');
+  std::istringstream lines(usage);
+  std::string line;
+  std::string last;
+  while (std::getline(lines, line)) {
+    EXPECT_LT(line.size(), 80u) << line;
+    EXPECT_EQ(line.find('\t'), std::string::npos) << line;  // a tab's width is the terminal's
+    last = line;
+  }
+  const size_t bugs = last.find("Report bugs to: <");
+  ASSERT_NE(bugs, std::string::npos) << last;
+  EXPECT_NE(last.find('@', bugs), std::string::npos) << last;
+  EXPECT_EQ(last.back(), '>') << last;
 }
 
 }  // namespace

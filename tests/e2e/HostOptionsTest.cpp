@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -53,6 +56,29 @@ TEST(HostOptions, HelpNamesEveryWordEnvironmentVariableAndExitCode) {
                              "VEXA_CONSOLE", "VEXA_CHARSET", "Exit codes", "101 write fault"}) {
     EXPECT_NE(out.find(needed), std::string::npos) << needed;
   }
+}
+
+// The version line, then the copyright line of LICENSE and the licence, as command-line programs
+// give them.
+TEST(HostOptions, VersionGivesTheCopyrightAndLicenceOfTheLicenseFile) {
+  std::ifstream licenseFile(std::string(VEXA_SOURCE_DIR) + "/LICENSE");
+  std::string copyright;
+  for (std::string line; std::getline(licenseFile, line);) {
+    if (line.rfind("Copyright (c) ", 0) == 0) copyright = line;
+  }
+  ASSERT_FALSE(copyright.empty()) << "LICENSE holds no copyright line";
+
+  VexaRun request;
+  request.args = {"--version"};
+  const VexaResult result = RunVexa(request);
+  ASSERT_EQ(result.exitCode, 0);
+  std::istringstream out(result.out);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(out, line);) lines.push_back(line);
+  ASSERT_GE(lines.size(), 3u) << result.out;
+  EXPECT_TRUE(std::regex_match(lines[0], std::regex("vexa [0-9]+\\.[0-9]+\\.[0-9]+"))) << lines[0];
+  EXPECT_EQ(lines[1], copyright);
+  EXPECT_EQ(lines[2].rfind("License MIT: ", 0), 0u) << lines[2];
 }
 
 TEST(HostOptions, AnUnknownDoubleDashWordIsRefused) {
