@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/DosNames.h"
 #include "platform/Files.h"
 
 namespace vexa::platform {
@@ -21,79 +22,6 @@ namespace {
 
 constexpr size_t kNamesPerBatch = 512;
 constexpr size_t kMaxThreads = 16;
-
-char Upper(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-std::string UpperText(std::string_view text) {
-  std::string result(text);
-  for (char& c : result) c = Upper(c);
-  return result;
-}
-
-bool HasWildcards(std::string_view name) {
-  return name.find_first_of("*?") != name.npos;
-}
-
-// The characters a DOS name may hold: none of a space, a control character or one DOS keeps
-// for itself.
-struct NameCharacters {
-  bool valid[256] = {};
-  constexpr NameCharacters() {
-    for (int c = 33; c < 256; ++c) valid[c] = c != 127;
-    for (char c : std::string_view("\"*+,/:;<=>?[\\]|."))
-      valid[static_cast<unsigned char>(c)] = false;
-  }
-};
-constexpr NameCharacters kNameCharacters;
-
-// True when the name is one DOS could hold: 1-8 characters, optionally a dot and 1-3 more,
-// none of them a space, a control character or one DOS keeps for itself.
-bool FitsEightThree(std::string_view name) {
-  const size_t dot = name.find('.');
-  const std::string_view base = name.substr(0, dot);
-  const std::string_view extension = dot == name.npos ? std::string_view() : name.substr(dot + 1);
-  if (base.empty() || base.size() > 8) return false;
-  if (dot != name.npos && (extension.empty() || extension.size() > 3)) return false;
-  auto valid = [](char c) { return kNameCharacters.valid[static_cast<unsigned char>(c)]; };
-  for (char c : base) {
-    if (!valid(c)) return false;
-  }
-  for (char c : extension) {
-    if (!valid(c)) return false;
-  }
-  return true;
-}
-
-// The eleven-character form DOS compares: name padded to 8, extension to 3; in a pattern a star
-// fills the rest of its part with question marks.
-std::string Expand(std::string_view name, bool pattern) {
-  const size_t dot = name.find('.');
-  const std::string_view base = name.substr(0, dot);
-  const std::string_view extension = dot == name.npos ? std::string_view() : name.substr(dot + 1);
-  auto part = [pattern](std::string_view text, size_t width) {
-    std::string out;
-    for (char c : text) {
-      if (out.size() >= width) break;
-      if (pattern && c == '*') {
-        out.append(width - out.size(), '?');
-        break;
-      }
-      out += Upper(c);
-    }
-    out.append(width - out.size(), ' ');
-    return out;
-  };
-  return part(base, 8) + part(extension, 3);
-}
-
-bool Matches(const std::string& pattern11, const std::string& name11) {
-  for (size_t i = 0; i < 11; ++i) {
-    if (pattern11[i] != '?' && pattern11[i] != name11[i]) return false;
-  }
-  return true;
-}
 
 // Builds the entry from what the host says of a file; false for things DOS has no name for
 // (sockets, devices).
@@ -118,12 +46,6 @@ bool Describe(const std::string& hostPath, std::string_view name, FoundFile& fou
   struct stat info;
   return stat(hostPath.c_str(), &info) == 0 &&
          DescribeInfo(info, name, PackDosTime(static_cast<int64_t>(info.st_mtime)), found);
-}
-
-// Plain files match every mask; a directory (or hidden or system entry) needs its bit asked for.
-bool AttributesAllowed(uint8_t attributes, uint8_t mask) {
-  const uint8_t special = kAttrHidden | kAttrSystem | kAttrDirectory | kAttrVolume;
-  return (attributes & special & ~mask) == 0;
 }
 
 // A name packed into two words for sorting (a name is at most 12 characters), with its place.
@@ -377,20 +299,8 @@ uint32_t PackDosTime(int64_t unixSeconds) {
   const time_t seconds = static_cast<time_t>(unixSeconds);
   struct tm local {};
   if (localtime_r(&seconds, &local) == nullptr) return (0u << 25) | (1u << 21) | (1u << 16);
-  int year = local.tm_year + 1900;
-  int month = local.tm_mon + 1, day = local.tm_mday;
-  int hour = local.tm_hour, minute = local.tm_min, second = local.tm_sec;
-  // DOS dates run from 1980 to 2107; times outside are held to the nearest end.
-  if (year < 1980) {
-    year = 1980, month = 1, day = 1, hour = 0, minute = 0, second = 0;
-  } else if (year > 2107) {
-    year = 2107, month = 12, day = 31, hour = 23, minute = 59, second = 58;
-  }
-  const uint32_t date = (static_cast<uint32_t>(year - 1980) << 9) |
-                        (static_cast<uint32_t>(month) << 5) | static_cast<uint32_t>(day);
-  const uint32_t time = (static_cast<uint32_t>(hour) << 11) | (static_cast<uint32_t>(minute) << 5) |
-                        static_cast<uint32_t>(std::min(second, 59) / 2);
-  return (date << 16) | time;
+  return PackDosFields(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                       local.tm_min, local.tm_sec);
 }
 
 bool FileSearch::First(const PathMap& paths, std::string_view pattern, uint8_t attributeMask) {
@@ -417,7 +327,7 @@ bool FileSearch::First(const PathMap& paths, std::string_view pattern, uint8_t a
   if (hostDirectory.back() != '/') hostDirectory += '/';
   DIR* dir = opendir(hostDirectory.c_str());
   if (dir == nullptr) return false;
-  const std::string pattern11 = Expand(name, true);
+  const std::string pattern11 = ExpandEightThree(name, true);
   const bool everyName = pattern11 == std::string(11, '?');
   // Each name is asked of the host relative to the open directory, so the host does not walk
   // the whole path again. Names are gathered in batches; once a large directory has filled one,
@@ -427,7 +337,7 @@ bool FileSearch::First(const PathMap& paths, std::string_view pattern, uint8_t a
   while (dirent* entry = readdir(dir)) {
     const std::string_view entryName = entry->d_name;
     if (!FitsEightThree(entryName)) continue;
-    if (!everyName && !Matches(pattern11, Expand(entryName, false))) continue;
+    if (!everyName && !MatchesEightThree(pattern11, ExpandEightThree(entryName, false))) continue;
     batch->names.emplace_back(entryName);
     if (batch->names.size() == kNamesPerBatch) {
       queue.Push(std::move(batch));

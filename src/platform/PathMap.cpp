@@ -1,10 +1,7 @@
 // BBS paths onto host paths: drive letters become directories, backslashes separators, and an
 // element that is not found as written is looked up ignoring case, as DOS would find it.
-#include <dirent.h>
-#include <strings.h>
-#include <sys/stat.h>
-
 #include "platform/Files.h"
+#include "platform/PathHost.h"
 
 namespace vexa::platform {
 namespace {
@@ -19,27 +16,6 @@ bool IsLetter(char c) {
 
 char Upper(char c) {
   return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool Exists(const std::string& hostPath) {
-  struct stat info;
-  return lstat(hostPath.c_str(), &info) == 0;
-}
-
-// The entry of a directory whose name equals the element ignoring case; the element itself when
-// there is none (the open that follows then reports it missing).
-std::string MatchIgnoringCase(const std::string& directory, const std::string& element) {
-  DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
-  if (dir == nullptr) return element;
-  std::string found = element;
-  while (dirent* entry = readdir(dir)) {
-    if (strcasecmp(entry->d_name, element.c_str()) == 0) {
-      found = entry->d_name;
-      break;
-    }
-  }
-  closedir(dir);
-  return found;
 }
 
 }  // namespace
@@ -58,7 +34,7 @@ std::string PathMap::DriveVariable(char letter) const {
 
 std::string PathMap::DriveRoot(char letter) const {
   const std::string root = DriveVariable(letter);
-  return root.empty() ? "/" : root;
+  return root.empty() ? UnmappedDriveRoot(Upper(letter)) : root;
 }
 
 char PathMap::DriveOf(std::string_view bbsPath) const {
@@ -105,11 +81,11 @@ std::string PathMap::Resolve(std::string_view bbsPath) const {
     if (!first && host.back() != '/') host += '/';
     first = false;
     if (searching && element != "." && element != "..") {
-      if (!Exists(host + element)) {
+      if (!HostEntryExists(host + element)) {
         std::string directory = host;
         if (directory.size() > 1 && directory.back() == '/') directory.pop_back();
         element = MatchIgnoringCase(directory, element);
-        if (!Exists(host + element)) searching = false;
+        if (!HostEntryExists(host + element)) searching = false;
       }
     }
     host += element;
