@@ -155,6 +155,9 @@ int InstallSignalHandlers() {
   sigemptyset(&action.sa_mask);
   action.sa_handler = SIG_IGN;
   sigaction(SIGPIPE, &action, nullptr);
+  // A write past the file-size limit then fails as a write fault the run reports, its temporary
+  // file removed, instead of the signal ending the process with the file left behind.
+  sigaction(SIGXFSZ, &action, nullptr);
   // Every signal whose default ends the process puts the terminals back first; the fault
   // signals and SIGABRT (an abort) still end it with their core dump. A signal ignored when
   // the run began (nohup, a background job) stays ignored, as whoever started us asked.
@@ -165,7 +168,7 @@ int InstallSignalHandlers() {
   };
   action.sa_handler = OnEndingSignal;
   for (int signal : {SIGINT, SIGTERM, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGALRM,
-                     SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS}) {
+                     SIGUSR1, SIGUSR2, SIGXCPU, SIGVTALRM, SIGPROF, SIGSYS}) {
     catchUnlessIgnored(signal);
   }
   action.sa_handler = OnHangUp;

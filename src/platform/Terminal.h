@@ -19,7 +19,8 @@ void ForgetTerminals();
 // True when both descriptors reach one terminal, also when one of them is /dev/tty.
 bool SameTerminal(int a, int b);
 
-// Installs the signal handlers once: SIGPIPE ignored; every signal that ends a process by default
+// Installs the signal handlers once: SIGPIPE and SIGXFSZ ignored (a broken line and a write past
+// the file-size limit fail as writes); every signal that ends a process by default
 // (SIGINT, SIGTERM, SIGQUIT, SIGABRT, the fault signals, SIGALRM, SIGUSR1 ...) restores the
 // terminals and ends the process by the same signal; SIGHUP restores them and marks the hang-up.
 // A signal that was ignored at start is left ignored.

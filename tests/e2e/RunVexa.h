@@ -2,6 +2,7 @@
 // standard input; collects standard output, standard error and the exit code.
 #pragma once
 
+#include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -40,6 +42,11 @@ struct VexaRun {
   bool asNobody = false;  // when run by root, drop to the user nobody (file permissions bite)
   int timeoutMs = 20000;
   int signalNumber = 0;  // sent to the program once it has written its first output
+  // Run in the child just before it becomes vexa (resource limits, say).
+  std::function<void()> inChild;
+  // Run in the test with the child's process id before the child becomes vexa, so a test can
+  // prepare what depends on the id; the child waits until it returns.
+  std::function<void(pid_t)> beforeStart;
 };
 
 // The CR LF lines of a BBS text file in sorted order, to compare files whose line order may
@@ -73,10 +80,15 @@ inline std::vector<std::string> SortedLines(const std::string& text) {
 }
 
 inline VexaResult RunVexa(const VexaRun& request) {
-  int inPipe[2], outPipe[2], errPipe[2];
-  if (pipe(inPipe) != 0 || pipe(outPipe) != 0 || pipe(errPipe) != 0) return {};
+  int inPipe[2], outPipe[2], errPipe[2], goPipe[2];
+  if (pipe(inPipe) != 0 || pipe(outPipe) != 0 || pipe(errPipe) != 0 || pipe(goPipe) != 0) return {};
   pid_t pid = fork();
   if (pid == 0) {
+    close(goPipe[1]);
+    char go = 0;
+    while (read(goPipe[0], &go, 1) < 0 && errno == EINTR) {
+    }
+    close(goPipe[0]);
     dup2(inPipe[0], 0);
     if (!request.inputPath.empty()) {
       const int file = open(request.inputPath.c_str(), O_RDONLY);
@@ -100,8 +112,12 @@ inline VexaResult RunVexa(const VexaRun& request) {
       consoleGiven = consoleGiven || entry.rfind("VEXA_CONSOLE=", 0) == 0;
     }
     if (!consoleGiven) envStrings.push_back("VEXA_CONSOLE=");  // no local screen unless asked
+    if (request.inChild) request.inChild();
     ExecVexa(request.args, std::move(envStrings));
   }
+  close(goPipe[0]);
+  if (request.beforeStart) request.beforeStart(pid);
+  close(goPipe[1]);  // the child goes on
   close(inPipe[0]);
   close(outPipe[1]);
   close(errPipe[1]);
