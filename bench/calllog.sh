@@ -2,8 +2,10 @@
 # "gtlog" on a large call log (bench/gen_calllog.cpp: a GT.LOG of 256 MB, about 2.5 million calls
 # by 10,000 callers, with their USER.CTL and a NODELIST.BBS of 30,000 systems) against `wc -l` and
 # awk on the same GT.LOG, in one run; the peak memory of "lastn" on a 64 MB and the 256 MB log; and
-# "lastbit" on the 256 MB log against a run on a 64 KB log. Each report is checked for its heading
-# and lines before it is timed.
+# "lastbit" on the 256 MB log against a run on a 64 KB log; the 64 MB log with its lines ended by
+# LF alone (as a Unix tool leaves it) against `wc -l` of that log, so a line reader that searches
+# ahead for a CR at every line shows. Each report is checked for its heading and lines before it
+# is timed.
 # Usage: bench/calllog.sh [path to vexa]   (default: build/vexa)
 set -euo pipefail
 source "$(dirname "$0")/find_vexa.sh"
@@ -73,6 +75,20 @@ printf '%-34s %10.3f %10.3f %8.2f   (goal >= 5 times faster: awk time / vexa tim
   "  against awk \$3==\"ANSWER\"" "$t_vexa" "$t_awk" "$(ratio "$t_awk" "$t_vexa")" $runs
 printf '%-34s %10.3f %10.3f %8.2f   (goal <= 1, 20 runs, base gtlog on a 64 KB GT.LOG)\n' \
   "vexa lastbit gtlog, 256 MB log" "$t_lastbit" "$t_small" "$(ratio "$t_lastbit" "$t_small")"
+
+lf="$work/lf"
+cp -r "$mid" "$lf"
+tr -d '\r' <"$mid/GT.LOG" >"$lf/GT.LOG"
+lf_words=(lastn logtots gtlog)
+in_bbs "$lf" "${lf_words[@]}" >"$work/lf.out"
+lf_calls=$(awk '$3=="ANSWER"{n++} END{print n}' "$lf/GT.LOG")
+check "${lf_words[*]} (LF line ends)" "$work/lf.out" "Last 10 visitors" "Totals" \
+  "$(printf 'Total BBS calls:              %5d' "$lf_calls")"
+count_lf_lines() { wc -l "$lf/GT.LOG"; }
+t_lf_wc=$(wall $runs count_lf_lines)
+t_lf=$(wall $runs in_bbs "$lf" "${lf_words[@]}")
+printf '%-34s %10.3f %10.3f %8.2f   (goal <= 4, %d runs, base wc -l of the same 64 MB LF-only log)\n' \
+  "vexa ${lf_words[*]}, LF ends" "$t_lf" "$t_lf_wc" "$(ratio "$t_lf" "$t_lf_wc")" $runs
 
 if command -v python3 >/dev/null; then
   kb_mid=$(peak_kb "$mid" "$work/mid.out" lastn gtlog)
