@@ -27,6 +27,11 @@ int main(int argc, char** argv) {
   }
   // The terminal is given back before a run-time error is shown, so its line ends look right.
   host.reset();
-  std::cerr << errors.str();
+  std::string shown = errors.str();
+  // Out of memory, the line may not have fitted in the stream; the run's memory is free now.
+  if (code == vexa::platform::kOutOfMemory && shown.empty()) {
+    shown = std::string(vexa::platform::kOutOfMemoryLine) + "\n";
+  }
+  std::cerr << shown;
   return code;
 }

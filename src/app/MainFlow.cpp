@@ -1,5 +1,7 @@
 #include "app/MainFlow.h"
 
+#include <new>
+
 #include "app/BbsPaths.h"
 #include "app/CallerSession.h"
 #include "app/CommandLine.h"
@@ -68,6 +70,12 @@ int RunProgram(Run& run, std::ostream& errors) {
     errors << "Runtime error " << error.code << ": " << text::Printable(error.path) << ": "
            << text::Printable(error.reason) << std::endl;
     return error.code;
+  } catch (const std::bad_alloc&) {
+    // What was held is still held here; the stream takes the short line or, when even that
+    // fails, the caller of this function writes it once the run is gone.
+    run.platform.FlushOutput();
+    errors << platform::kOutOfMemoryLine << std::endl;
+    return platform::kOutOfMemory;
   }
 }
 

@@ -16,7 +16,8 @@ constexpr const char* kProgramTitle = "Quendry's GT utility";
 int16_t ComputeExitLevel(Run& run);
 
 // Runs the whole program and returns the process exit code. A run-time (input/output) failure
-// ends the run at once with one line on errors and its DOS run-time code.
+// ends the run at once with one line on errors and its DOS run-time code; so does running out of
+// memory, with platform::kOutOfMemoryLine and code 203. Settings are then not written.
 int RunProgram(Run& run, std::ostream& errors);
 
 }  // namespace vexa::app

@@ -99,6 +99,9 @@ void ReadUserFile(Run& run) {
     for (size_t i = 0; i < records; ++i) {
       const char* record = block.data() + i * kUserRecordSize;
       if (record[kStatusOffset] != 0) continue;
+      // A record of NUL bytes alone (a zeroed or sparse stretch of the file) holds nobody: it
+      // costs no entry, so a file of holes cannot fill memory.
+      if (std::memcmp(record, record + 1, kUserRecordSize - 1) == 0) continue;
       if (std::string_view(record + kNameOffset, kControlName.size()) == kControlName) continue;
       UserEntry entry;
       entry.Name = FieldText(record, kNameOffset, kNameWidth, kNameMax);

@@ -19,7 +19,11 @@ enum RunTimeCode : int {
   kAccessDenied = 5,
   kReadFault = 100,
   kWriteFault = 101,
+  kOutOfMemory = 203,  // DOS's heap overflow: the run could not have the memory it needed
 };
+
+// The line on standard error of a run that ran out of memory (exit code kOutOfMemory).
+constexpr const char* kOutOfMemoryLine = "Runtime error 203: out of memory";
 
 // The outcome of a file operation: code 0 when it worked, else a run-time code, the path as
 // the system built it, and the host's reason.

@@ -14,11 +14,14 @@
 
 #include <algorithm>
 #include <deque>
+#include <exception>
+#include <new>
 #include <random>
 #include <string>
 #include <utility>
 
 #include "platform/Cp437.h"
+#include "platform/Files.h"
 #include "platform/KeyDecoder.h"
 #include "platform/LocalScreen.h"
 #include "platform/SystemClock.h"
@@ -221,6 +224,32 @@ class KeySource {
   int64_t errorSince_ = -1;  // when the present run of errors began; -1: none
 };
 
+// An exception that leaves a worker thread ends the process through std::terminate. Out of
+// memory there ends it as it ends the main thread's run: the terminal restored, the one line on
+// standard error and exit code 203. Anything else is a fault and aborts as before.
+std::terminate_handler previousTerminate = nullptr;
+
+void OnTerminate() {
+  bool outOfMemory = false;
+  if (const std::exception_ptr pending = std::current_exception()) {
+    try {
+      std::rethrow_exception(pending);
+    } catch (const std::bad_alloc&) {
+      outOfMemory = true;
+    } catch (...) {
+    }
+  }
+  if (outOfMemory) {
+    RestoreTerminals();
+    const std::string_view line = kOutOfMemoryLine;
+    (void)!write(2, line.data(), line.size());
+    (void)!write(2, "\n", 1);
+    _exit(kOutOfMemory);
+  }
+  if (previousTerminate != nullptr) previousTerminate();
+  abort();
+}
+
 class PosixPlatform : public Platform {
  public:
   explicit PosixPlatform(KeyCalls calls) : calls_(std::move(calls)) {
@@ -241,6 +270,7 @@ class PosixPlatform : public Platform {
       }
     }
     wakeFd_ = InstallSignalHandlers();
+    if (previousTerminate == nullptr) previousTerminate = std::set_terminate(OnTerminate);
 
     const bool inputTerminal = EnterRawMode(0);
     inputIsFile_ = InputIsFile(0);

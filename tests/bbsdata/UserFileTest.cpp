@@ -86,6 +86,7 @@ TEST(ReadUserFile, DecodesFieldsAtTheirOffsetsInReverseFileOrder) {
                   .level = 'Z',
                   .number = -2});
   file += Record({.name = "Deleted", .number = 3, .status = 1});
+  file += std::string(176, '\0');  // nothing in it at all: no caller
   file += Record({.name = std::string(31, 'N'), .number = 0x12345678});
   u.bbs.Write("USER.CTL", file + std::string(100, 'x'));  // and a trailing fragment
   ReadUserFile(u.run);
@@ -94,7 +95,7 @@ TEST(ReadUserFile, DecodesFieldsAtTheirOffsetsInReverseFileOrder) {
   ASSERT_EQ(entries.size(), 2u);
   EXPECT_EQ(entries[0]->Name, "");  // 31 bytes without a NUL
   EXPECT_EQ(entries[0]->UserNumber, 0x12345678);
-  EXPECT_EQ(entries[0]->RecordIndex, 3);
+  EXPECT_EQ(entries[0]->RecordIndex, 4);
   const UserEntry& ann = *entries[1];
   EXPECT_EQ(ann.Name, "Ann Able");
   EXPECT_EQ(ann.Location, "Leeds");
