@@ -4,7 +4,7 @@ NODELIST.BBS of 30,000 systems and a GTNET.LOG of 256 MB in the BBS directory, a
 directory of 100,000 waiting files under a drive directory. Writes what the reports must show to
 expected.txt in the BBS directory, for the checks made before timing.
 
-Usage: bench/make_netmail.py <bbs directory> <drive directory>
+Usage: bench/make_netmail.py <bbs directory> <drive directory> [GTNET.LOG bytes]
 """
 import os
 import random
@@ -26,8 +26,8 @@ def nodelist_line(i, rng):
     return line.ljust(61) + "Sysop Number %d" % i
 
 
-def make_log(path, rng):
-    """Sessions of every kind until the log holds LOG_BYTES; returns the calls of system 0."""
+def make_log(path, rng, log_bytes):
+    """Sessions of every kind until the log holds log_bytes; returns the calls of system 0."""
     speeds = ["2400", "9600", "14400", "16800", "28800"]
     words = ["BIRX:", "BITX:", "ZMRX:", "ZMTX:", "RECV:", "XMIT:"]
     inbound_calls = outbound_calls = 0
@@ -35,7 +35,7 @@ def make_log(path, rng):
     month, day, minute = 1, 1, 0
     chunk = []
     with open(path, "wb") as out:
-        while written < LOG_BYTES:
+        while written < log_bytes:
             minute += rng.randrange(1, 30)
             if minute >= 1440:
                 minute -= 1440
@@ -127,10 +127,11 @@ def make_mailout(directory, rng):
 
 def main():
     bbs, drive = sys.argv[1], sys.argv[2]
+    log_bytes = int(sys.argv[3]) if len(sys.argv) > 3 else LOG_BYTES
     rng = random.Random(1995)
     with open(os.path.join(bbs, "NODELIST.BBS"), "wb") as f:
         f.write("".join(nodelist_line(i, rng) + "\r\n" for i in range(SYSTEMS)).encode("ascii"))
-    inbound, outbound = make_log(os.path.join(bbs, "GTNET.LOG"), rng)
+    inbound, outbound = make_log(os.path.join(bbs, "GTNET.LOG"), rng, log_bytes)
     listed, bags, echoes = make_mailout(os.path.join(drive, "MAILOUT"), rng)
     with open(os.path.join(bbs, "expected.txt"), "w") as f:
         f.write("system0 %d %d\nlisted %d\nbags %d\nechoes %d\n" % (inbound, outbound, listed, bags, echoes))

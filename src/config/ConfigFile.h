@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,8 +43,10 @@ struct SettingsInput {
 };
 
 // Reads every line of the file at path into the settings; a missing file changes nothing. A
-// Ctrl-Z ends the text only as the file's last byte.
-void ReadSettingsFile(const SettingsInput& input, const Run& run, const std::string& path);
+// Ctrl-Z ends the text only as the file's last byte. With bytes given, it is set to the file's
+// whole content when the file is there and read whole (left empty otherwise).
+void ReadSettingsFile(const SettingsInput& input, const Run& run, const std::string& path,
+                      std::optional<std::string>* bytes = nullptr);
 
 // Sets in onDisk every single-valued setting whose value now differs from its value atStart.
 void ApplyChanges(const Settings& atStart, const Settings& now, Settings& onDisk);

@@ -149,13 +149,16 @@ void SettingsInput::Report(std::string_view line, bool setsNothing) const {
   lineDropped = lineDropped || setsNothing;
 }
 
-void ReadSettingsFile(const SettingsInput& input, const Run& run, const std::string& path) {
+void ReadSettingsFile(const SettingsInput& input, const Run& run, const std::string& path,
+                      std::optional<std::string>* bytes) {
   if (!text::FileExists(run.paths, path)) return;  // every setting keeps its value
   // A link to a file of another owner is not followed: its lines would be shown to the caller.
   CheckIo(platform::CheckLinks(run.paths, path));
   platform::TextReader reader;
   // The file is written back whole, so a Ctrl-Z inside it must not make the rest vanish.
   CheckIo(reader.Open(run.paths, path, platform::CtrlZ::kEndsTextOnlyAtTheEnd));
+  std::string copy;
+  if (bytes != nullptr) reader.CopyBytesTo(&copy);
   // At least one line, so an empty file is reported as one empty line.
   std::string line;
   do {
@@ -165,6 +168,12 @@ void ReadSettingsFile(const SettingsInput& input, const Run& run, const std::str
     ApplyLine(input, line);
     if (input.lineDropped) input.settings.DroppedLines.push_back(line);
   } while (!reader.AtEnd());
+  if (bytes != nullptr) {
+    // A final Ctrl-Z is not read as text, so then the copy is not the whole file: none is given.
+    int64_t size = 0;
+    CheckIo(reader.Size(size));
+    if (static_cast<int64_t>(copy.size()) == size) *bytes = std::move(copy);
+  }
   reader.Close();
 }
 

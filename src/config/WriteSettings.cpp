@@ -1,5 +1,6 @@
 // WriteSettings: the whole of VEXA.CNF written back from the values in memory.
 #include <map>
+#include <optional>
 #include <string>
 
 #include "app/Run.h"
@@ -80,10 +81,13 @@ void WriteSettings(Run& run) {
   // The file as it is now; its lists come back in the reverse of their order there, so the
   // write flips them as every run does.
   Settings onDisk;
-  ReadSettingsFile(SettingsInput{onDisk, nullptr}, run, path);
+  std::optional<std::string> bytesNow;
+  ReadSettingsFile(SettingsInput{onDisk, nullptr}, run, path, &bytesNow);
   ApplyChanges(run.settingsRead, run.settings, onDisk);
-  CheckIo(platform::ReplaceFile(run.paths, path,
-                                SettingsText(onDisk) + UnseenBadLines(run.settingsRead, onDisk)));
+  const std::string text = SettingsText(onDisk) + UnseenBadLines(run.settingsRead, onDisk);
+  // A file that would come out byte for byte as it is stays untouched: no temporary, no sync.
+  if (bytesNow && *bytesNow == text) return;
+  CheckIo(platform::ReplaceFile(run.paths, path, text));
 }
 
 }  // namespace vexa::config

@@ -434,6 +434,7 @@ IoError TextReader::Fill() {
     eof_ = true;
     return {};
   }
+  if (copy_ != nullptr) copy_->append(buffer_.data(), got);
   if (ctrlZ_ == CtrlZ::kEndsText) {
     const void* ctrlZ = std::memchr(buffer_.data(), kCtrlZ, got);
     if (ctrlZ != nullptr) {

@@ -173,10 +173,13 @@ class TextReader {
   IoError Seek(int64_t offset);
   IoError Size(int64_t& size) { return file_.Size(size); }
   void Close() { file_.Close(); }
+  // Every byte read from the file from now on is also appended to *bytes (nullptr: none).
+  void CopyBytesTo(std::string* bytes) { copy_ = bytes; }
 
  private:
   IoError Fill();
   SharedFile file_;
+  std::string* copy_ = nullptr;
   CtrlZ ctrlZ_ = CtrlZ::kEndsText;
   int64_t position_ = 0;  // file offset of the next byte read
   int64_t limit_ = -1;    // offset at which the text ends (a final Ctrl-Z); -1: the file's end

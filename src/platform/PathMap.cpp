@@ -18,6 +18,30 @@ char Upper(char c) {
   return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
+// The host path of the elements as written, after root (which ends in a separator, or is empty):
+// the separators made single slashes, a final one kept, as the walk below builds it when every
+// element is found as written. Empty when there is no element or one is "." or "..".
+std::string JoinElements(const std::string& root, std::string_view elements) {
+  std::string host = root;
+  size_t pos = 0;
+  bool first = true;
+  while (pos < elements.size()) {
+    while (pos < elements.size() && IsSeparator(elements[pos])) ++pos;
+    if (pos >= elements.size()) break;
+    size_t end = pos;
+    while (end < elements.size() && !IsSeparator(elements[end])) ++end;
+    const std::string_view element = elements.substr(pos, end - pos);
+    if (element == "." || element == "..") return {};
+    if (!first && host.back() != '/') host += '/';
+    first = false;
+    host += element;
+    pos = end;
+  }
+  if (first) return {};
+  if (IsSeparator(elements.back()) && host.back() != '/') host += '/';
+  return host;
+}
+
 }  // namespace
 
 PathMap::PathMap(const std::vector<std::string>& environment) : environment_(environment) {}
@@ -66,6 +90,11 @@ std::string PathMap::Resolve(std::string_view bbsPath) const {
     host = "/";
   }
   if (!host.empty() && host.back() != '/') host += '/';
+
+  // Most paths name what is there, spelt as it is: then one look at the whole path will do.
+  if (std::string whole = JoinElements(host, bbsPath.substr(pos)); !whole.empty()) {
+    if (HostEntryExists(whole)) return whole;
+  }
 
   // Walk the elements; once one is missing, the rest cannot be found either.
   bool searching = true;

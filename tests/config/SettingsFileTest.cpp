@@ -1,5 +1,7 @@
 // VEXA.CNF: defaults, reading, bad lines and their reports, and the write-back.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -407,6 +409,45 @@ TEST(SettingsWriteBackTest, OnlyThisRunsChangesGoOverTheFileAsItIsNow) {
   expected += "Bogus line\r\n";
   EXPECT_EQ(written, expected);
   EXPECT_EQ(r.host.output, outputBefore);  // nothing met at the end is shown
+}
+
+// A file that would be written back byte for byte as it is stays the very file it was (same
+// inode, same time, no temporary beside it); any difference, a flipped list or a dropped final
+// Ctrl-Z or bad line included, writes it anew.
+TEST(SettingsWriteBackTest, AFileThatWouldComeOutTheSameIsLeftAlone) {
+  struct Case {
+    const char* what;
+    std::string file;
+    bool changeInMemory;
+    bool leftAlone;
+  };
+  const Case cases[] = {
+      {"as written", kDefaultFile, false, true},
+      {"a setting changed", kDefaultFile, true, false},
+      {"lists flipped", kFullFile, false, false},
+      {"final Ctrl-Z", kDefaultFile + "\x1a", false, false},
+      {"bad line shown", kDefaultFile + "Bogus\r\n", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ConfigRun r;
+    r.Read(c.file);
+    if (c.changeInMemory) r.run->settings.USdate = true;
+    const std::string path = r.bbs.File("VEXA.CNF");
+    const struct timespec old[2] = {{1000, 0}, {1000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), old, 0), 0);
+    struct stat before {};
+    ASSERT_EQ(stat(path.c_str(), &before), 0);
+    const std::string written = r.Written();
+    struct stat after {};
+    ASSERT_EQ(stat(path.c_str(), &after), 0);
+    const bool untouched = after.st_ino == before.st_ino && after.st_mtime == 1000;
+    EXPECT_EQ(untouched, c.leftAlone);
+    EXPECT_EQ(written == c.file, c.leftAlone);
+    for (const auto& entry : std::filesystem::directory_iterator(r.bbs.path())) {
+      EXPECT_EQ(entry.path().filename().string().find(".tmp."), std::string::npos);
+    }
+  }
 }
 
 // Every single-valued setting changed in memory reaches the file, so a command need only set
