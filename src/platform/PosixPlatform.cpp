@@ -13,7 +13,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <deque>
 #include <exception>
 #include <new>
 #include <random>
@@ -22,7 +21,7 @@
 
 #include "platform/Cp437.h"
 #include "platform/Files.h"
-#include "platform/KeyDecoder.h"
+#include "platform/KeyStream.h"
 #include "platform/LocalScreen.h"
 #include "platform/SystemClock.h"
 #include "platform/Terminal.h"
@@ -35,11 +34,6 @@ namespace {
 // Output waiting beyond this is written at once, so a long report needs no unbounded buffer.
 constexpr size_t kOutputFlushAt = 65536;
 constexpr size_t kReadBlock = 4096;
-constexpr int kDelete = 127;
-constexpr int kBackspace = 8;
-// An escape, or the start of a UTF-8 character, with nothing after it for this long is a key
-// as it stands.
-constexpr int64_t kHoldMs = 50;
 // A source whose poll or read fails is tried again after this pause; once its error has lasted
 // kErrorLastsMs the source is given up.
 constexpr int kErrorRetryMs = 50;
@@ -82,15 +76,14 @@ class KeySource {
  public:
   void Attach(int fd, bool terminal, bool utf8, const KeyCalls* calls) {
     fd_ = fd;
-    terminal_ = terminal;
-    utf8_ = utf8;
+    stream_.Configure(terminal, utf8);
     calls_ = calls;
   }
   bool Active() const { return fd_ >= 0 && !ended_; }
   bool Ended() const { return ended_ && !HasKey(); }
   bool Failing() const { return errorSince_ >= 0; }
   int Fd() const { return fd_; }
-  bool HasKey() const { return !keys_.empty(); }
+  bool HasKey() const { return stream_.HasKey(); }
 
   // Reads what is waiting without blocking; true when a key can be taken.
   bool Poll() {
@@ -142,66 +135,25 @@ class KeySource {
       return;
     }
     NoteFine();
-    std::string pc;
-    if (utf8_) {
-      utf8Keys_.Feed(std::string_view(block, static_cast<size_t>(n)), pc);
-    } else {
-      pc.assign(block, static_cast<size_t>(n));
-    }
-    Deliver(pc);
-    if (Holding()) heldSince_ = SystemMonotonicMs();
+    stream_.Feed(std::string_view(block, static_cast<size_t>(n)), SystemMonotonicMs());
   }
 
   int Read() {
     Poll();
-    if (keys_.empty()) return kNoKey;
-    const int key = keys_.front();
-    keys_.pop_front();
-    return key;
+    return stream_.Take();
   }
 
   // Milliseconds until held bytes count as keys as they stand; -1 when none are held.
-  int HoldDeadline() const {
-    if (!Holding()) return -1;
-    const int64_t left = heldSince_ + kHoldMs - SystemMonotonicMs();
-    return left > 0 ? static_cast<int>(left) : 0;
-  }
+  int HoldDeadline() const { return stream_.HoldDeadline(SystemMonotonicMs()); }
 
-  void ExpireHeld() {
-    if (HoldDeadline() == 0) ExpireAll();
-  }
+  void ExpireHeld() { stream_.ExpireHeld(SystemMonotonicMs()); }
 
   void End() {
     ended_ = true;
-    ExpireAll();
+    stream_.ExpireAll();
   }
 
  private:
-  bool Holding() const { return utf8Keys_.Waiting() || (terminal_ && decoder_.Waiting()); }
-
-  void Deliver(const std::string& pc) {
-    if (terminal_) {
-      decoder_.Feed(pc);
-      while (decoder_.HasKey()) Push(decoder_.Take());
-    } else {
-      for (char c : pc) Push(static_cast<unsigned char>(c));
-    }
-  }
-
-  // Terminals send DEL for their Backspace key, on a pipe as on a tty; the readers know only
-  // backspace.
-  void Push(int key) { keys_.push_back(key == kDelete ? kBackspace : key); }
-
-  void ExpireAll() {
-    std::string pc;
-    utf8Keys_.Expire(pc);
-    Deliver(pc);
-    if (terminal_) {
-      decoder_.Expire();
-      while (decoder_.HasKey()) Push(decoder_.Take());
-    }
-  }
-
   void NoteError() {
     const int64_t now = SystemMonotonicMs();
     if (errorSince_ < 0) {
@@ -213,14 +165,9 @@ class KeySource {
   void NoteFine() { errorSince_ = -1; }
 
   int fd_ = -1;
-  bool terminal_ = false;
-  bool utf8_ = false;
   bool ended_ = false;
   const KeyCalls* calls_ = nullptr;
-  Utf8Keys utf8Keys_;
-  KeyDecoder decoder_;
-  std::deque<int> keys_;
-  int64_t heldSince_ = 0;
+  KeyStream stream_;
   int64_t errorSince_ = -1;  // when the present run of errors began; -1: none
 };
 
