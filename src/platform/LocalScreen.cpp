@@ -2,10 +2,6 @@
 // moves become ANSI sequences. Failures to write only lose the local copy, never the run.
 #include "platform/LocalScreen.h"
 
-#include <errno.h>
-#include <fcntl.h>
-#include <unistd.h>
-
 #include "platform/Cp437.h"
 
 namespace vexa::platform {
@@ -18,24 +14,11 @@ constexpr size_t kFlushAt = 16384;
 
 LocalScreen::~LocalScreen() {
   Flush();
-  if (fd_ >= 0) close(fd_);
-}
-
-void LocalScreen::Open(const char* consoleSetting) {
-  if (consoleSetting != nullptr) {
-    if (*consoleSetting == '\0') return;
-    fd_ = open(consoleSetting, O_RDWR | O_NOCTTY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-    if (fd_ < 0) fd_ = open(consoleSetting, O_WRONLY | O_NOCTTY | O_APPEND | O_CLOEXEC);
-  } else {
-    fd_ = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  }
-  if (fd_ < 0) return;
-  terminal_ = isatty(fd_) != 0;
-  utf8_ = terminal_ && LocaleIsUtf8();
+  CloseHandle();
 }
 
 void LocalScreen::Write(std::string_view text) {
-  if (fd_ < 0) return;
+  if (handle_ == kNoHandle) return;
   if (utf8_) {
     AppendAsUtf8(pending_, text, ControlGlyphs::kDraw);
   } else {
@@ -52,30 +35,30 @@ std::string LocalScreen::ColourSequence(int colour) {
 }
 
 void LocalScreen::SetColour(int colour) {
-  if (fd_ >= 0) pending_ += ColourSequence(colour);
+  if (handle_ != kNoHandle) pending_ += ColourSequence(colour);
 }
 
 void LocalScreen::ClearScreen() {
-  if (fd_ >= 0) pending_ += "\x1b[2J\x1b[H";
+  if (handle_ != kNoHandle) pending_ += "\x1b[2J\x1b[H";
 }
 
 void LocalScreen::MoveCursor(int row, int column) {
-  if (fd_ >= 0) pending_ += "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
+  if (handle_ != kNoHandle)
+    pending_ += "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
 }
 
 void LocalScreen::CursorDown() {
-  if (fd_ >= 0) pending_ += "\x1b[B";
+  if (handle_ != kNoHandle) pending_ += "\x1b[B";
 }
 
 void LocalScreen::CursorLeft() {
-  if (fd_ >= 0) pending_ += "\x1b[D";
+  if (handle_ != kNoHandle) pending_ += "\x1b[D";
 }
 
 void LocalScreen::Flush() {
   size_t done = 0;
-  while (fd_ >= 0 && done < pending_.size()) {
-    const ssize_t n = write(fd_, pending_.data() + done, pending_.size() - done);
-    if (n < 0 && errno == EINTR) continue;
+  while (handle_ != kNoHandle && done < pending_.size()) {
+    const long n = WriteSome(pending_.data() + done, pending_.size() - done);
     if (n <= 0) break;  // the console is gone: its copy is dropped
     done += static_cast<size_t>(n);
   }

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/HostHandle.h"
+
 namespace vexa::platform {
 
 class LocalScreen {
@@ -14,13 +16,14 @@ class LocalScreen {
   LocalScreen& operator=(const LocalScreen&) = delete;
   ~LocalScreen();
 
-  // Opens the device named by VEXA_CONSOLE (an empty value: no local screen), else /dev/tty.
+  // Opens the device or file named by VEXA_CONSOLE (an empty value: no local screen), else the
+  // console (/dev/tty; CONOUT$ on Windows).
   void Open(const char* consoleSetting);
-  bool IsOpen() const { return fd_ >= 0; }
+  bool IsOpen() const { return handle_ != kNoHandle; }
   bool IsTerminal() const { return terminal_; }
   // A terminal under a UTF-8 locale: PC characters are shown, and its keys read, as UTF-8.
   bool IsUtf8() const { return utf8_; }
-  int Fd() const { return fd_; }
+  HostHandle Handle() const { return handle_; }
 
   void Write(std::string_view text);
   void SetColour(int colour);
@@ -34,7 +37,12 @@ class LocalScreen {
   static std::string ColourSequence(int colour);
 
  private:
-  int fd_ = -1;
+  // The host's part: the bytes written at once (fewer, or -1 when the console is gone), and
+  // the close.
+  long WriteSome(const char* bytes, size_t size);
+  void CloseHandle();
+
+  HostHandle handle_ = kNoHandle;
   bool terminal_ = false;
   bool utf8_ = false;
   std::string pending_;

@@ -242,11 +242,12 @@ class PosixPlatform : public Platform {
     // twice, each key would go to whichever reader came first. Any other console terminal is
     // the sysop's keyboard, taken when first asked for (door mode), so that a run that never
     // reads it leaves that terminal as it was.
-    keyboardOffered_ = local_.IsTerminal() && !(inputTerminal && SameTerminal(local_.Fd(), 0));
+    keyboardOffered_ = local_.IsTerminal() &&
+                       !(inputTerminal && SameTerminal(static_cast<int>(local_.Handle()), 0));
     // A console that is also standard output already shows all the caller gets: echoing there
     // too would show every line twice. Its keyboard is still read.
-    screenShown_ =
-        local_.IsOpen() && !(local_.IsTerminal() && isatty(1) && SameTerminal(local_.Fd(), 1));
+    screenShown_ = local_.IsOpen() && !(local_.IsTerminal() && isatty(1) &&
+                                        SameTerminal(static_cast<int>(local_.Handle()), 1));
   }
 
   ~PosixPlatform() override {
@@ -431,7 +432,8 @@ class PosixPlatform : public Platform {
   void TakeKeyboard() {
     if (!keyboardOffered_) return;
     keyboardOffered_ = false;
-    if (EnterRawMode(local_.Fd())) keyboard_.Attach(local_.Fd(), true, local_.IsUtf8(), &calls_);
+    if (EnterRawMode(static_cast<int>(local_.Handle())))
+      keyboard_.Attach(static_cast<int>(local_.Handle()), true, local_.IsUtf8(), &calls_);
   }
 
   KeyCalls calls_;
