@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a task needs, when they are missing and we are root.
 # Usage: scripts/setup.sh [demo|test]   demo: a C++ compiler and CMake; test (default): all
-# the tests need as well (ninja, clang, GoogleTest, tmux, faketime, clang-format).
+# the tests need as well (ninja, clang, GoogleTest, tmux, faketime, clang-format, python3,
+# chromium).
 set -euo pipefail
 task="${1:-test}"
 
@@ -17,6 +18,8 @@ if [ "$task" = test ]; then
   have faketime || needed+=(faketime)
   have clang-format || needed+=(clang-format)
   have dpkg-deb || needed+=(dpkg)
+  have python3 || needed+=(python3)
+  have chromium || needed+=(chromium)
   [ -f /usr/include/gtest/gtest.h ] || needed+=(libgtest-dev)
 fi
 

@@ -6,12 +6,15 @@
 #include <vector>
 
 #include "app/HostOptions.h"
+#include "app/HtmlRun.h"
 #include "app/MainFlow.h"
 #include "app/Run.h"
 #include "platform/Host.h"
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> args(argv + 1, argv + argc);
+  std::vector<std::string> args(argv + 1, argv + argc);
+  // "--html" makes the run a page; the words around it are the run's words.
+  const bool page = vexa::app::TakeHtmlOption(args);
   // Answered before the terminal or any BBS file is touched.
   int hostCode = 0;
   if (vexa::app::HandleHostOption(args, std::cout, std::cerr, hostCode)) {
@@ -21,7 +24,9 @@ int main(int argc, char** argv) {
   std::unique_ptr<vexa::platform::Platform> host = vexa::platform::MakeHostPlatform();
   std::ostringstream errors;
   int code = 0;
-  {
+  if (page) {
+    code = vexa::app::RunAsPage(*host, args, std::cout, errors);
+  } else {
     vexa::Run run(*host, args);
     code = vexa::app::RunProgram(run, errors);
   }

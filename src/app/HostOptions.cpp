@@ -36,7 +36,7 @@ void WriteWordList(std::ostream& out, const std::vector<std::string>& words) {
 std::string UsageText() {
   std::ostringstream out;
   out << "Usage: vexa [option words] [command words]\n"
-         "       vexa --help | --version | --check [words...]\n"
+         "       vexa --help | --version | --check [words...] | --html [words...]\n"
          "\n"
          "Reads the BBS's files from the directory named by GTPATH, writes its reports to\n"
          "the caller's line (standard output) and reads the caller's keys from standard\n"
@@ -44,7 +44,9 @@ std::string UsageText() {
          "in the order they stand. Words compare exactly, case counting. No words: the\n"
          "help screen. --check reads GT.CNF, VEXA.CNF and the files the words would read,\n"
          "writes nothing, and reports each file, bad settings line and unknown word; exit\n"
-         "code 0 when all is well, 1 otherwise.\n"
+         "code 0 when all is well, 1 otherwise. --html runs the words with no caller (no\n"
+         "key is read, prompts go on at once) and writes, instead of the caller's bytes,\n"
+         "one HTML page showing what the caller's ANSI terminal would show.\n"
          "\n"
          "Command words:\n";
   WriteWordList(out, CommandWordList());

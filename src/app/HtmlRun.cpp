@@ -1,0 +1,88 @@
+#include "app/HtmlRun.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "app/MainFlow.h"
+#include "app/Run.h"
+#include "terminal/HtmlScreen.h"
+
+namespace vexa::app {
+
+namespace {
+
+constexpr const char* kHtmlOption = "--html";
+
+// The host with the caller's line taken away: what would go to the caller goes to the screen
+// kept for the page, and the caller's input is a file used up (no keys, nobody to wait for).
+// The local screen, the clock, random numbers and the environment are the host's.
+class PagePlatform : public platform::Platform {
+ public:
+  explicit PagePlatform(platform::Platform& host) : host_(host) {}
+
+  const terminal::HtmlScreen& Screen() const { return screen_; }
+
+  void WriteOutput(std::string_view bytes) override { screen_.Write(bytes); }
+  void FlushOutput() override { host_.FlushOutput(); }  // the local screen's bytes
+
+  bool HasLocalScreen() override { return host_.HasLocalScreen(); }
+  void LocalWrite(std::string_view text) override { host_.LocalWrite(text); }
+  void LocalSetColour(int colour) override { host_.LocalSetColour(colour); }
+  void LocalClearScreen() override { host_.LocalClearScreen(); }
+  void LocalMoveCursor(int row, int column) override { host_.LocalMoveCursor(row, column); }
+  void LocalCursorDown() override { host_.LocalCursorDown(); }
+  void LocalCursorLeft() override { host_.LocalCursorLeft(); }
+
+  bool RemoteInputReady() override { return false; }
+  int ReadRemoteKey() override { return platform::kNoKey; }
+  bool RemoteInputEnded() override { return true; }
+  bool RemoteInputIsFile() override { return true; }
+  bool HasLocalKeyboard() override { return false; }
+  bool LocalKeyPressed() override { return false; }
+  int ReadLocalKey() override { return platform::kNoKey; }
+  void WaitForKeys(int) override {}
+
+  platform::DateTime Now() override { return host_.Now(); }
+  int64_t MonotonicMs() override { return host_.MonotonicMs(); }
+  void SeedRandom() override { host_.SeedRandom(); }
+  int Random(int range) override { return host_.Random(range); }
+  const std::vector<std::string>& EnvironmentBlock() override { return host_.EnvironmentBlock(); }
+
+ private:
+  platform::Platform& host_;
+  terminal::HtmlScreen screen_;
+};
+
+}  // namespace
+
+bool TakeHtmlOption(std::vector<std::string>& args) {
+  const auto first = std::find_if(args.begin(), args.end(),
+                                  [](const std::string& arg) { return arg.rfind("--", 0) == 0; });
+  if (first == args.end() || *first != kHtmlOption) return false;
+  args.erase(first);
+  return true;
+}
+
+int RunAsPage(platform::Platform& host, std::vector<std::string> words, std::ostream& page,
+              std::ostream& errors) {
+  PagePlatform pageHost(host);
+  terminal::PageLabels labels;
+  int code = 0;
+  {
+    Run run(pageHost, std::move(words));
+    code = RunProgram(run, errors);
+    labels.boardName = run.settings.BoardName;
+    labels.programTitle = run.ProgramTitle;
+  }
+  const platform::DateTime made = host.Now();
+  labels.year = made.year;
+  labels.month = made.month;
+  labels.day = made.day;
+  labels.hour = made.hour;
+  labels.minute = made.minute;
+  page << pageHost.Screen().Page(labels);
+  page.flush();
+  return code;
+}
+
+}  // namespace vexa::app
