@@ -52,8 +52,9 @@ void MailoutSummary(Run& run) {
   std::unordered_map<std::string, size_t> groupOf;
 
   platform::FileSearch search;
-  for (bool more = search.First(run.paths, MailoutDirectory(run) + "*.*", 0); more;
-       more = search.Next()) {
+  const bool any = search.First(run.paths, MailoutDirectory(run) + "*.*", 0);
+  CheckIo(search.Failure());
+  for (bool more = any; more; more = search.Next()) {
     if (bagCount % kWorkingEvery == 0 && bagCount != shownAt) {
       terminal::ShowWorking(run, "Reading MAILOUT", run.options.whyQuery);
       shownAt = bagCount;

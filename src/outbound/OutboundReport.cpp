@@ -100,11 +100,15 @@ std::string MailoutDirectory(const Run& run) {
   return text::Cut(prefix + "\\MAILOUT\\", kPathMax);
 }
 
-// The files of the directory to list, with their destinations, in directory order.
-std::vector<Waiting> WaitingFiles(const platform::PathMap& paths, const std::string& directory) {
+// The files of the directory to list, with their destinations, in directory order; a directory
+// that is there but cannot be listed gives its failure.
+std::vector<Waiting> WaitingFiles(const platform::PathMap& paths, const std::string& directory,
+                                  platform::IoError& failure) {
   platform::FileSearch search;
   std::vector<const platform::FoundFile*> listed;
-  for (bool more = search.First(paths, directory + "*.*", 0); more; more = search.Next()) {
+  const bool any = search.First(paths, directory + "*.*", 0);
+  failure = search.Failure();
+  for (bool more = any; more; more = search.Next()) {
     const platform::FoundFile& file = search.Current();
     const std::string& name = file.name;
     const char kind = name[0];
@@ -130,8 +134,9 @@ void OutboundReport(Run& run) {
   std::mutex mutex;
   std::condition_variable progress;
   bool listed = false, requestsRead = false;
+  platform::IoError listFailure;
   auto gather = [&] {
-    std::vector<Waiting> found = WaitingFiles(run.paths, directory);
+    std::vector<Waiting> found = WaitingFiles(run.paths, directory, listFailure);
     {
       std::lock_guard<std::mutex> lock(mutex);
       waiting = std::move(found);
@@ -165,6 +170,7 @@ void OutboundReport(Run& run) {
   netmail::LoadNodelist(run);
   if (personal) app::ReadCallerSession(run);
   await(listed);
+  CheckIo(listFailure);
 
   // Without a nodelist (reported once when loading) no system is known. Each file's system is
   // looked up as the nodelist's own lookup would, and the last one found stays the current.

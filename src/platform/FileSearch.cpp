@@ -1,6 +1,7 @@
 // DOS file search on the host: the directory part of the pattern is mapped, its entries are
 // matched against the name part as DOS matches 8.3 names, and shown upper case.
 #include <dirent.h>
+#include <errno.h>
 #include <sys/stat.h>
 #include <time.h>
 
@@ -306,6 +307,7 @@ uint32_t PackDosTime(int64_t unixSeconds) {
 bool FileSearch::First(const PathMap& paths, std::string_view pattern, uint8_t attributeMask) {
   found_.clear();
   index_ = 0;
+  failure_ = {};
   const size_t cut = pattern.find_last_of("\\/:");
   const std::string_view directory =
       cut == pattern.npos ? std::string_view() : pattern.substr(0, cut + 1);
@@ -326,7 +328,21 @@ bool FileSearch::First(const PathMap& paths, std::string_view pattern, uint8_t a
   if (hostDirectory.empty()) hostDirectory.push_back('.');
   if (hostDirectory.back() != '/') hostDirectory += '/';
   DIR* dir = opendir(hostDirectory.c_str());
-  if (dir == nullptr) return false;
+  if (dir == nullptr) {
+    // A directory that is not there holds nothing; one that is there but cannot be listed (no
+    // permission, or a file or fifo in its place) is a failure the caller reports.
+    const int reason = errno;
+    struct stat info;
+    const std::string bare = hostDirectory.size() > 1
+                                 ? hostDirectory.substr(0, hostDirectory.size() - 1)
+                                 : hostDirectory;
+    if (stat(bare.c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) {
+      failure_ = IoError{kAccessDenied, std::string(directory), "not a directory"};
+    } else if (reason != ENOENT && reason != ENOTDIR) {
+      failure_ = ErrorFromErrno(reason, directory, false);
+    }
+    return false;
+  }
   const std::string pattern11 = ExpandEightThree(name, true);
   const bool everyName = pattern11 == std::string(11, '?');
   // Each name is asked of the host relative to the open directory, so the host does not walk
@@ -334,7 +350,13 @@ bool FileSearch::First(const PathMap& paths, std::string_view pattern, uint8_t a
   // worker threads describe the batches while the directory is still being read.
   DescribeQueue queue(dirfd(dir), attributeMask);
   std::unique_ptr<NameBatch> batch = std::make_unique<NameBatch>();
-  while (dirent* entry = readdir(dir)) {
+  for (;;) {
+    errno = 0;
+    const dirent* entry = readdir(dir);
+    if (entry == nullptr) {
+      if (errno != 0) failure_ = ErrorFromErrno(errno, directory, false);
+      break;
+    }
     const std::string_view entryName = entry->d_name;
     if (!FitsEightThree(entryName)) continue;
     if (!everyName && !MatchesEightThree(pattern11, ExpandEightThree(entryName, false))) continue;
@@ -349,6 +371,7 @@ bool FileSearch::First(const PathMap& paths, std::string_view pattern, uint8_t a
   closedir(dir);
   // Host directories have no stable order; names in order give the same listing every run.
   found_ = queue.TakeSorted();
+  if (failure_) found_.clear();  // a listing cut short is no listing
   return !found_.empty();
 }
 

@@ -87,9 +87,14 @@ class FileSearch {
   bool Next();
   // The entry found; an empty one when the search found nothing or has run past its end.
   const FoundFile& Current() const;
+  // Why the last First found nothing when the directory is there but could not be listed (no
+  // permission: code 5; a file or fifo where the directory should be: code 5; a read error:
+  // code 100). No failure for a directory that is not there, nor for a name without wildcards.
+  const IoError& Failure() const { return failure_; }
 
  private:
   std::vector<FoundFile> found_;
+  IoError failure_;
   size_t index_ = 0;
 };
 

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -215,6 +216,63 @@ TEST(HostileFilesTest, TheRunTimeErrorLineFiltersThePath) {
       << result.err;
   EXPECT_EQ(result.err.find('\x1b'), std::string::npos);
   EXPECT_EQ(result.err.find('\a'), std::string::npos);
+}
+
+// MAILOUT as the waiting-mail reports find it: one that cannot be listed (no permission to read
+// it, or a file or fifo in its place) is an unreadable BBS file, error 5, not "no mail"; one that
+// is not there at all is an empty outbound directory.
+TEST(HostileFilesTest, AMailoutThatCannotBeListedIsAccessDeniedAMissingOneHoldsNoMail) {
+  enum class Mailout { kUnreadable, kFile, kFifo, kMissing };
+  const struct {
+    const char* what;
+    Mailout mailout;
+  } cases[] = {
+      {"mode 000", Mailout::kUnreadable},
+      {"a file", Mailout::kFile},
+      {"a fifo", Mailout::kFifo},
+      {"missing", Mailout::kMissing},
+  };
+  const struct {
+    const char* word;
+    const char* empty;  // what the report says of an empty MAILOUT
+  } reports[] = {{"outbound", "No outbound bags\r\n"}, {"mailout", "0 echos, 0 bags\r\n"}};
+  for (const auto& c : cases) {
+    for (const auto& report : reports) {
+      SCOPED_TRACE(std::string(c.what) + ", " + report.word);
+      HostileBbs bbs;
+      // The board is the user nobody's, so that a run as nobody may write its settings back.
+      for (const auto& entry : std::filesystem::recursive_directory_iterator(bbs.dir)) {
+        ASSERT_EQ(lchown(entry.path().c_str(), 65534, 65534), 0);
+      }
+      const std::string mailout = bbs.File("MAILOUT");
+      std::filesystem::remove_all(mailout);
+      if (c.mailout == Mailout::kUnreadable) {
+        ASSERT_EQ(mkdir(mailout.c_str(), 0), 0);
+        ASSERT_EQ(chown(mailout.c_str(), 65534, 65534), 0);
+      } else if (c.mailout == Mailout::kFile) {
+        std::ofstream(mailout) << "not a directory\r\n";
+      } else if (c.mailout == Mailout::kFifo) {
+        ASSERT_EQ(mkfifo(mailout.c_str(), 0666), 0);
+      }
+      VexaRun request;
+      request.args = {"noANSI", "nowork", report.word};
+      request.env = {"GTPATH=" + bbs.dir, "VEXA_DRIVE_M=" + bbs.dir};
+      request.workDir = bbs.dir;
+      request.asNobody = true;  // root would read a directory of mode 000
+      request.timeoutMs = 5000;
+      const VexaResult result = RunVexa(request);
+      ASSERT_FALSE(result.timedOut);
+      if (c.mailout == Mailout::kMissing) {
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_NE(result.out.find(report.empty), std::string::npos) << result.out;
+      } else {
+        EXPECT_EQ(result.exitCode, 5) << result.err;
+        EXPECT_NE(result.err.find("Runtime error 5: M:\\MAILOUT\\: "), std::string::npos)
+            << result.err;
+        EXPECT_EQ(result.out.find(report.empty), std::string::npos) << result.out;
+      }
+    }
+  }
 }
 
 }  // namespace
