@@ -121,9 +121,11 @@ void SignOffMessage(Run& run) {
 
   record[kMsgStatusOffset] = 0;
   PutInt16(record + kMsgNumberOffset, static_cast<int16_t>(number));
-  TextToFixed(run.ProgramTitle, record + kMsgFromOffset, kMsgTextWidth);
-  TextToFixed(message.To, record + kMsgToOffset, kMsgTextWidth);
-  TextToFixed(message.Subject, record + kMsgTopicOffset, kMsgTextWidth);
+  // The names come from the BBS's files; their control characters are written as "?", as in
+  // the text file.
+  TextToFixed(text::Printable(run.ProgramTitle), record + kMsgFromOffset, kMsgTextWidth);
+  TextToFixed(text::Printable(message.To), record + kMsgToOffset, kMsgTextWidth);
+  TextToFixed(text::Printable(message.Subject), record + kMsgTopicOffset, kMsgTextWidth);
   TextToFixed(run.today.DateUS, record + kMsgDateOffset, kMsgDateWidth);
   PutInt16(record + kMsgNetOffset, message.DestinationNet);
   TextToFixed(run.today.ClockText, record + kMsgTimeOffset, kMsgTimeWidth);

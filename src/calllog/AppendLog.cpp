@@ -5,6 +5,7 @@
 
 #include "app/Run.h"
 #include "platform/Files.h"
+#include "text/Text.h"
 
 namespace vexa::calllog {
 
@@ -29,7 +30,10 @@ bool LastLineOpen(Run& run) {
 
 void AppendLogLine(Run& run, std::string_view text) {
   std::string line = LastLineOpen(run) ? "\r\n" : "";
-  line += text;
+  // The names and paths in the line come from the BBS's files: a control character of theirs
+  // (a line end, an escape) is written as "?", so it neither splits the line nor reaches the
+  // terminal of whoever reads the log.
+  line += text::Printable(text);
   line += "\r\n";
   CheckIo(platform::AppendToFile(run.paths, run.bbs.CallLogPath, line));
 }

@@ -9,9 +9,10 @@ struct Run;
 
 namespace vexa::calllog {
 
-// Appends text and CR LF to GT.LOG (CallLogPath) with one write, creating the file when it is
-// missing, so the line is on disk as soon as the call returns. A log whose last line has no line
-// end gets one first, in the same write, so the two lines stay apart. A failure ends the run.
+// Appends text (its control characters as "?") and CR LF to GT.LOG (CallLogPath) with one write,
+// creating the file when it is missing, so the line is on disk as soon as the call returns. A log
+// whose last line has no line end gets one first, in the same write, so the two lines stay apart. A
+// failure ends the run.
 void AppendLogLine(Run& run, std::string_view text);
 
 }  // namespace vexa::calllog

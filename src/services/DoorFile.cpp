@@ -6,6 +6,7 @@
 #include "platform/Files.h"
 #include "services/Services.h"
 #include "terminal/Output.h"
+#include "text/Text.h"
 
 namespace vexa::services {
 
@@ -13,8 +14,10 @@ namespace {
 
 constexpr std::string_view kDoorFileName = "DOOR.SYS";
 
+// A field's control characters (an escape, a line end, a NUL) would break the file's lines or
+// reach the door's screen: they are written as "?".
 void AddLine(std::string& file, std::string_view line) {
-  file += line;
+  file += text::Printable(line);
   file += "\r\n";
 }
 

@@ -143,15 +143,21 @@ TEST(PostMessage, PassesOverANumberWhoseTextFileIsThere) {
   EXPECT_EQ(w.Control()[128 + 1], 43);
 }
 
-TEST(PostMessage, ControlCharactersInLinesAreShownAsQuestionMarks) {
+TEST(PostMessage, ControlCharactersInLinesAndFieldsAreShownAsQuestionMarks) {
   WriterRun w("");
-  w.Post("Eve\x1b[2J");
+  w.run.ProgramTitle = "Title\x01";
+  w.Post("Eve\x1b[2J", "Sub\x7fject");
   PostMessageLine(w.run, std::string("a\rb\nc\x1a"
                                      "d\0e",
                                      9));
   SignOffMessage(w.run);
   EXPECT_EQ(w.bbs.Read("MAIL/GTMSGS/00001.MSG"),
             "Hi Eve?[2J,\r\n \r\na?b?c?d?e\r\n \r\nRegards, VEXA.\r\n");
+  const std::string control = w.Control();
+  ASSERT_EQ(control.size(), static_cast<size_t>(kMessageRecordSize));
+  EXPECT_EQ(control.substr(3, 7), std::string("Title?\0", 7));
+  EXPECT_EQ(control.substr(34, 8), std::string("Eve?[2J\0", 8));
+  EXPECT_EQ(control.substr(65, 8), std::string("Sub?ject", 8));
 }
 
 TEST(PostMessage, NothingReachesTheFilesBeforeTheSignOff) {

@@ -20,6 +20,13 @@ TEST(AppendLogTest, EachLineEndsInCrLfAfterWhatIsThere) {
             "12-24-26 01:02   ; VEXA Since Scan\r\n\r\n12-24-26 01:03   ; VEXA MsgCount 7\r\n");
 }
 
+TEST(AppendLogTest, ControlCharactersOfTheLineAreWrittenAsQuestionMarks) {
+  BbsRun r;
+  r.run->bbs.CallLogPath = r.bbs.File("GT.LOG");
+  AppendLogLine(*r.run, std::string("; VEXA Msg \x1b[2J\x01\x7f\r\n\0\x1a end", 25));
+  EXPECT_EQ(r.bbs.Read("GT.LOG"), "; VEXA Msg ?[2J?????? end\r\n");
+}
+
 TEST(AppendLogTest, ALastLineWithoutItsLineEndIsEndedFirst) {
   const struct {
     std::string log;

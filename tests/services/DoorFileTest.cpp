@@ -42,6 +42,15 @@ TEST(DoorFileTest, SixLinesForLocalAndRemoteCallersWithAndWithoutAnsi) {
   }
 }
 
+TEST(DoorFileTest, ControlCharactersOfTheFieldsAreWrittenAsQuestionMarks) {
+  ServiceRun s;
+  s.bbs.Write("GTUSER.BBS", "A Ev\x1b[2Je\x01\x7f x 96\x02 ANSI y 5 60 9:30\r\n");
+  s.run.bbs.ComPort = "CO\x1bM1";
+  InDirectory here(s.bbs.path());
+  WriteDoorFile(s.run);
+  EXPECT_EQ(s.bbs.Read("DOOR.SYS"), "Ev?[2Je??\r\nCO?M1\r\n96?\r\n5\r\nG\r\nA\r\n");
+}
+
 TEST(DoorFileTest, NegativeMinutesAndALongerComPortAreWrittenAsTheyStand) {
   ServiceRun s;
   s.bbs.Write("GTUSER.BBS", "A Sue x 9600 ANSI y -5 60 9:30\r\n");
