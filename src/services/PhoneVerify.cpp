@@ -3,6 +3,7 @@
 // the caller has VerifyTries attempts to type it, and one who fails is reported to the sysop
 // and, with a DegradeLevel, given that access level.
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "app/CallerSession.h"
@@ -125,13 +126,22 @@ void VerifyCaller(Run& run) {
     changed.AccessLevel = run.settings.DegradeLevel[0];
     degraded = Store(run, *entry, changed);
   }
-  TellSysop(run, filed, entered, degraded);
+  // A message the sysop's area cannot take must not cost the caller the reason for the lower
+  // level: the caller is told first, and the failure then ends the run as any other does, so
+  // the sysop learns of it from the run-time error line and the exit code.
+  std::optional<RunTimeFailure> unsent;
+  try {
+    TellSysop(run, filed, entered, degraded);
+  } catch (const RunTimeFailure& failure) {
+    unsent = failure;
+  }
   terminal::Say(run, 14, "You can not supply the information requested, your access to this");
   terminal::NewLine(run);
   terminal::Say(run, 14, "system has been restricted, please (m)essage sysop to explain why");
   terminal::NewLine(run);
   terminal::NewLine(run);
   terminal::PausePrompt(run);
+  if (unsent) throw *unsent;
 }
 
 }  // namespace vexa::services

@@ -156,6 +156,39 @@ TEST(VerifyCallerTest, TheWholeFailureByteForByteEndingInThePausePrompt) {
   EXPECT_EQ(v.MessageText(), Message("and now has access level 'D'.", "111111111, 222222222"));
 }
 
+// The sysop's area cannot take the message: the caller keeps the lowered level and is still told
+// why, and only then does the failure end the run, so the sysop hears of it from its line and
+// exit code.
+TEST(VerifyCallerTest, AMessageThatCannotBeWrittenStillLowersTheLevelAndTellsTheCaller) {
+  const struct {
+    const char* what;
+    const char* missing;  // under the area
+    int code;
+  } cases[] = {
+      {"no control file", "MSG/MESSAGE.CTL", 2},
+      {"no text directory", "MSG/GTMSGS", 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    VerifyRun v;
+    v.run.settings.DegradeLevel = "D";
+    std::filesystem::remove_all(v.bbs.File(c.missing));
+    v.host.Keys("111111111\r222222222\r333333333\r");
+    int code = 0;
+    try {
+      VerifyCaller(v.run);
+    } catch (const RunTimeFailure& failure) {
+      code = failure.error.code;
+    }
+    EXPECT_EQ(code, c.code);
+    EXPECT_EQ(v.run.users.ByName["John Smith"]->AccessLevel, 'D');
+    EXPECT_EQ(v.bbs.Read("USER.CTL")[kJohn * 176 + 134], 'D');
+    const std::string shown = v.Plain();
+    ASSERT_GE(shown.size(), kRestricted.size());
+    EXPECT_EQ(shown.substr(shown.size() - kRestricted.size()), kRestricted) << shown;
+  }
+}
+
 TEST(VerifyCallerTest, ARecordWithoutAUsableNumberIsGivenTheTypedDigits) {
   const struct {
     std::string filed;
