@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "FuzzBbs.h"
+#include "UserRecord.h"
 #include "app/BbsPaths.h"
 #include "calllog/CallLog.h"
 #include "config/ConfigFile.h"
@@ -36,19 +37,13 @@ void Compare(const std::vector<Option>& options) {
   if (ReportWith(options, 1) != ReportWith(options, 4)) abort();
 }
 
-std::string Record(const std::string& name, const std::string& location, int number) {
-  std::string record(176, '\0');
-  record.replace(1, name.size(), name);
-  record.replace(71, location.size(), location);
-  record[150] = static_cast<char>(number);
-  return record;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using vexa::app::RunOptions;
-  const std::string users = Record("Sam Sysop", "Here", 1) + Record("Jane Caller", "There", 2);
+  const std::string users =
+      vexa::testing::UserFile({{.name = "Sam Sysop", .location = "Here", .number = 1},
+                               {.name = "Jane Caller", .location = "There", .number = 2}});
   // The log's directory named in full: "LO ." would be the current directory.
   const std::string config = "LO " + vexa::fuzz::FuzzDir() + "\r\n";
   vexa::fuzz::WriteFile("GT.CNF", reinterpret_cast<const uint8_t*>(config.data()), config.size());

@@ -11,6 +11,17 @@
 
 namespace vexa::testing {
 
+// A whole file's bytes (empty when it cannot be read), and a file made or replaced with bytes.
+inline std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+inline void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
 class TempDir {
  public:
   TempDir() {
@@ -24,14 +35,9 @@ class TempDir {
   const std::string& path() const { return path_; }
   std::string File(const std::string& name) const { return path_ + "/" + name; }
   void Write(const std::string& name, const std::string& bytes) const {
-    std::ofstream(File(name), std::ios::binary) << bytes;
+    WriteFile(File(name), bytes);
   }
-  std::string Read(const std::string& name) const {
-    std::ifstream in(File(name), std::ios::binary);
-    std::stringstream content;
-    content << in.rdbuf();
-    return content.str();
-  }
+  std::string Read(const std::string& name) const { return ReadFile(File(name)); }
   bool Exists(const std::string& name) const { return std::filesystem::exists(File(name)); }
 
  private:

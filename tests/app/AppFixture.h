@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Colours.h"
 #include "FakePlatform.h"
 #include "TempDir.h"
 #include "app/Run.h"
@@ -21,17 +22,7 @@ struct BbsRun {
     run = std::make_unique<Run>(host, std::move(arguments));
   }
   // Output with the colour sequences taken out, for checks of the words alone.
-  std::string PlainOutput() const {
-    std::string plain;
-    for (size_t i = 0; i < host.output.size(); ++i) {
-      if (host.output[i] == '\x1b') {
-        while (i < host.output.size() && host.output[i] != 'm') ++i;
-        continue;
-      }
-      plain += host.output[i];
-    }
-    return plain;
-  }
+  std::string PlainOutput() const { return StripColours(host.output); }
 };
 
 }  // namespace vexa::testing

@@ -12,6 +12,7 @@
 
 #include "FakePlatform.h"
 #include "TempDir.h"
+#include "UserRecord.h"
 #include "app/Run.h"
 #include "bbsdata/MessageArea.h"
 #include "bbsdata/MessageWriter.h"
@@ -83,14 +84,6 @@ inline std::string LastReadFile(const std::vector<LastRead>& records) {
   return bytes;
 }
 
-inline std::string UserRecord(const std::string& name, int32_t number, char level = 'B') {
-  std::string record(kUserRecordSize, '\0');
-  PutText(record, 1, 31, name);
-  record[134] = level;
-  for (int i = 0; i < 4; ++i) record[150 + i] = static_cast<char>((number >> (8 * i)) & 0xFF);
-  return record;
-}
-
 // Sets a file's modification time to a local date and time.
 inline void SetFileTime(const std::string& path, int year, int month, int day, int hour) {
   struct tm local {};
@@ -127,8 +120,10 @@ struct AreaBbs {
     run.caller.CallerFileStamp = run.caller.LogonStamp;
     run.caller.SessionRead = true;
     bbs.Write("SYSOP.BBS", "Board\r\nline two\r\nSam Sysop\r\n");
-    bbs.Write("USER.CTL", UserRecord("Ann Smith", 1) + UserRecord("Bob Brown", 2) +
-                              UserRecord("Sam Sysop", 3, 'A'));
+    bbs.Write("USER.CTL",
+              vexa::testing::UserFile({{.name = "Ann Smith", .number = 1},
+                                       {.name = "Bob Brown", .number = 2},
+                                       {.name = "Sam Sysop", .level = 'A', .number = 3}}));
     // A system whose sysop is Nodey Sysop, in the nodelist's fixed columns.
     bbs.Write("NODELIST.BBS", "2:250/1 5551234" + std::string(46, ' ') + "Nodey Sysop\r\n");
   }

@@ -7,6 +7,7 @@
 
 #include "FakePlatform.h"
 #include "TempDir.h"
+#include "UserRecord.h"
 #include "app/Run.h"
 #include "bbsdata/UserFile.h"
 
@@ -15,36 +16,8 @@ namespace {
 
 using testing::FakePlatform;
 using testing::TempDir;
-
-struct Fields {
-  std::string name;
-  std::string location = "Somewhere";
-  std::string phone = "5551234";
-  std::string password = "SECRET";
-  char level = 'B';
-  int32_t number = 0;
-  char status = 0;
-};
-
-// A record whose bytes outside the named fields hold a pattern, so a rewrite that touches
-// them shows.
-std::string Record(const Fields& f) {
-  std::string record(kUserRecordSize, '\0');
-  for (int i = 0; i < kUserRecordSize; ++i) record[i] = static_cast<char>(0xA0 + i % 50);
-  auto put = [&record](size_t offset, size_t width, const std::string& text) {
-    record.replace(offset, width, std::string(width, '\0'));
-    record.replace(offset, text.size(), text);
-  };
-  record[0] = f.status;
-  put(1, 31, f.name);
-  put(71, 31, f.location);
-  put(102, 11, f.phone);
-  put(113, 21, f.password);
-  record[134] = f.level;
-  const auto n = static_cast<uint32_t>(f.number);
-  for (int i = 0; i < 4; ++i) record[150 + i] = static_cast<char>((n >> (8 * i)) & 0xFF);
-  return record;
-}
+using testing::UserRecord;
+using namespace testing::user_ctl;
 
 struct UserRun {
   TempDir bbs;
@@ -78,16 +51,16 @@ TEST(FixedToText, TakesTheBytesBeforeTheFirstNul) {
 
 TEST(ReadUserFile, DecodesFieldsAtTheirOffsetsInReverseFileOrder) {
   UserRun u;
-  std::string file = Record({.name = "SYS CTL record", .number = 1});
-  file += Record({.name = "Ann Able",
-                  .location = "Leeds",
-                  .phone = "0113555123",
-                  .password = "ABCDEFGHIJKLMNOPQRST",
-                  .level = 'Z',
-                  .number = -2});
-  file += Record({.name = "Deleted", .number = 3, .status = 1});
-  file += std::string(176, '\0');  // nothing in it at all: no caller
-  file += Record({.name = std::string(31, 'N'), .number = 0x12345678});
+  std::string file = UserRecord({.name = "SYS CTL record", .number = 1});
+  file += UserRecord({.name = "Ann Able",
+                      .location = "Leeds",
+                      .phone = "0113555123",
+                      .password = "ABCDEFGHIJKLMNOPQRST",
+                      .level = 'Z',
+                      .number = -2});
+  file += UserRecord({.name = "Deleted", .number = 3, .status = 1});
+  file += std::string(kRecordSize, '\0');  // nothing in it at all: no caller
+  file += UserRecord({.name = std::string(31, 'N'), .number = 0x12345678});
   u.bbs.Write("USER.CTL", file + std::string(100, 'x'));  // and a trailing fragment
   ReadUserFile(u.run);
 
@@ -113,7 +86,8 @@ TEST(ReadUserFile, ReadsWholeBlocksAndNumbersRecordsAcrossThem) {
     UserRun u;
     std::string file;
     for (int i = 0; i < count; ++i) {
-      file += Record({.name = "User " + std::to_string(i), .number = 1000 + i, .status = i == 10});
+      file +=
+          UserRecord({.name = "User " + std::to_string(i), .number = 1000 + i, .status = i == 10});
     }
     u.bbs.Write("USER.CTL", file);
     ReadUserFile(u.run);
@@ -138,7 +112,8 @@ TEST(ReadUserFile, TurnsTheWorkingIndicatorOnceForEachBlock) {
     UserRun u;
     u.run.options.nowork = false;
     std::string file;
-    for (int i = 0; i < count; ++i) file += Record({.name = "U" + std::to_string(i), .number = i});
+    for (int i = 0; i < count; ++i)
+      file += UserRecord({.name = "U" + std::to_string(i), .number = i});
     u.bbs.Write("USER.CTL", file);
     ReadUserFile(u.run);
     EXPECT_EQ(static_cast<int>(u.Entries().size()), count);
@@ -156,9 +131,9 @@ TEST(ReadUserFile, TurnsTheWorkingIndicatorOnceForEachBlock) {
 
 TEST(ReadUserFile, LoadsOnceAndFindsTheLaterOfTwoEqualRecords) {
   UserRun u;
-  u.bbs.Write("USER.CTL", Record({.name = "Bob", .location = "First", .number = 7}) +
-                              Record({.name = "Bob", .location = "Second", .number = 7}) +
-                              Record({.name = "bob", .location = "Lower", .number = 8}));
+  u.bbs.Write("USER.CTL", UserRecord({.name = "Bob", .location = "First", .number = 7}) +
+                              UserRecord({.name = "Bob", .location = "Second", .number = 7}) +
+                              UserRecord({.name = "bob", .location = "Lower", .number = 8}));
   ReadUserFile(u.run);
   u.bbs.Write("USER.CTL", "");  // a second request does not read again
   ReadUserFile(u.run);
@@ -178,12 +153,12 @@ TEST(ReadUserFile, LookupsGiveTheFirstMatchOfTheList) {
   UserRun u;
   std::string file;
   for (int i = 0; i < 150; ++i) {
-    file += Record({.name = "Name " + std::to_string(i % 7),
-                    .location = std::to_string(i),
-                    .number = i % 11,
-                    .status = i == 149});
+    file += UserRecord({.name = "Name " + std::to_string(i % 7),
+                        .location = std::to_string(i),
+                        .number = i % 11,
+                        .status = i == 149});
   }
-  file += Record({.name = "SYS CTL", .location = "ctl", .number = 3});
+  file += UserRecord({.name = "SYS CTL", .location = "ctl", .number = 3});
   u.bbs.Write("USER.CTL", file);
   ReadUserFile(u.run);
   for (int key = 0; key < 12; ++key) {
@@ -204,7 +179,7 @@ TEST(ReadUserFile, LookupsGiveTheFirstMatchOfTheList) {
 TEST(ReadUserFile, SearchNameIsCutToThirtyCharacters) {
   UserRun u;
   const std::string thirty(30, 'q');
-  u.bbs.Write("USER.CTL", Record({.name = thirty, .number = 5}));
+  u.bbs.Write("USER.CTL", UserRecord({.name = thirty, .number = 5}));
   ReadUserFile(u.run);
   const UserEntry* found = FindUserByName(u.run, thirty + "extra");
   ASSERT_NE(found, nullptr);
@@ -223,10 +198,10 @@ TEST(ReadUserFile, MissingFileEndsTheRunWithFileNotFound) {
 
 TEST(UpdateUser, RewritesOnlyLevelPhoneAndPasswordOfItsRecord) {
   UserRun u;
-  const std::string first = Record({.name = "First", .number = 1});
-  const std::string second =
-      Record({.name = "Carol", .phone = "0123456789", .password = "LONGOLDPASSWORD", .number = 2});
-  const std::string third = Record({.name = "Third", .number = 3});
+  const std::string first = UserRecord({.name = "First", .number = 1});
+  const std::string second = UserRecord(
+      {.name = "Carol", .phone = "0123456789", .password = "LONGOLDPASSWORD", .number = 2});
+  const std::string third = UserRecord({.name = "Third", .number = 3});
   u.bbs.Write("USER.CTL", first + second + third);
   ReadUserFile(u.run);
   UserEntry* carol = FindUserByName(u.run, "Carol");
@@ -237,9 +212,9 @@ TEST(UpdateUser, RewritesOnlyLevelPhoneAndPasswordOfItsRecord) {
   UpdateUser(u.run, *carol);
 
   std::string expected = second;
-  expected.replace(102, 11, std::string("555\0\0\0\0\0\0\0\0", 11));
-  expected.replace(113, 21, std::string("NEW") + std::string(18, '\0'));
-  expected[134] = 'X';
+  expected.replace(kPhoneAt, kPhoneWidth, testing::Field(kPhoneWidth, "555"));
+  expected.replace(kPasswordAt, kPasswordWidth, testing::Field(kPasswordWidth, "NEW"));
+  expected[kLevelAt] = 'X';
   EXPECT_EQ(u.bbs.Read("USER.CTL"), first + expected + third);
   EXPECT_EQ(u.host.output, "");
 }
@@ -248,7 +223,7 @@ TEST(UpdateUser, LeavesAFieldThatDidNotChangeAsItsBytesStand) {
   UserRun u;
   // A phone that fills its 11 bytes with no NUL reads as empty; a new password must not blank it.
   const std::string record =
-      Record({.name = "Fay", .phone = "01234567890", .password = "OLDPASS", .number = 6});
+      UserRecord({.name = "Fay", .phone = "01234567890", .password = "OLDPASS", .number = 6});
   u.bbs.Write("USER.CTL", record);
   ReadUserFile(u.run);
   UserEntry* fay = FindUserByName(u.run, "Fay");
@@ -257,17 +232,17 @@ TEST(UpdateUser, LeavesAFieldThatDidNotChangeAsItsBytesStand) {
   fay->Password = "NEWPASS";
   EXPECT_TRUE(UpdateUser(u.run, *fay));
   std::string expected = record;
-  expected.replace(113, 21, std::string("NEWPASS") + std::string(14, '\0'));
+  expected.replace(kPasswordAt, kPasswordWidth, testing::Field(kPasswordWidth, "NEWPASS"));
   EXPECT_EQ(u.bbs.Read("USER.CTL"), expected);
 }
 
 TEST(UpdateUser, RefusesARecordWhoseNumberChanged) {
   UserRun u;
-  u.bbs.Write("USER.CTL", Record({.name = "Dan", .number = 4}));
+  u.bbs.Write("USER.CTL", UserRecord({.name = "Dan", .number = 4}));
   ReadUserFile(u.run);
   UserEntry* dan = FindUserByName(u.run, "Dan");
   ASSERT_NE(dan, nullptr);
-  const std::string changed = Record({.name = "Eve", .number = 5});
+  const std::string changed = UserRecord({.name = "Eve", .number = 5});
   u.bbs.Write("USER.CTL", changed);
   dan->Password = "HACKED";
   UpdateUser(u.run, *dan);

@@ -6,22 +6,11 @@
 #include <utility>
 #include <vector>
 
+#include "UserRecord.h"
 #include "app/AppFixture.h"
 #include "app/Run.h"
 
 namespace vexa::testing {
-
-// One USER.CTL record of 176 bytes: in use, with name, location and user number.
-inline std::string UserRecord(const std::string& name, const std::string& location, int32_t number,
-                              char status = 0) {
-  std::string record(176, '\0');
-  record[0] = status;
-  record.replace(1, name.size(), name);
-  record.replace(71, location.size(), location);
-  record[134] = 'B';
-  for (int b = 0; b < 4; ++b) record[150 + b] = static_cast<char>((number >> (8 * b)) & 0xFF);
-  return record;
-}
 
 struct CallLogRun : BbsRun {
   explicit CallLogRun(std::vector<std::string> arguments = {}) : BbsRun(std::move(arguments)) {
@@ -32,9 +21,9 @@ struct CallLogRun : BbsRun {
     run->bbs.CallerFilePath = bbs.File("GTUSER.BBS");
     run->ProgramTitle = "Quendry's GT utility";
     run->options.nowork = true;
-    bbs.Write("USER.CTL", UserRecord("Sam Sysop", "The back room", 1) +
-                              UserRecord("Jane Caller", "Demotown", 2) +
-                              UserRecord("Bob Local", "Upstairs", 3));
+    bbs.Write("USER.CTL", UserFile({{.name = "Sam Sysop", .location = "The back room", .number = 1},
+                                    {.name = "Jane Caller", .location = "Demotown", .number = 2},
+                                    {.name = "Bob Local", .location = "Upstairs", .number = 3}}));
     bbs.Write("SYSOP.BBS", "first\r\nsecond\r\nSam Sysop\r\n");
   }
   // GT.LOG made of the lines given, each ended by CR LF, after a "LOG STARTED:" header.

@@ -12,7 +12,6 @@ namespace vexa::calllog {
 namespace {
 
 using testing::CallLogRun;
-using testing::UserRecord;
 
 // A log of every kind of line from a fixed seed, with odd line ends, long lines and "FILES"
 // groups, some long enough to run over a range's first call.
@@ -90,8 +89,10 @@ std::string Report(const std::string& log, const std::vector<std::string>& words
                    int64_t smallestRange) {
   CallLogRun r;
   r.bbs.Write("USER.CTL",
-              UserRecord("Sam Sysop", "Room", 1) + UserRecord("Jane Caller", "Town", 2) +
-                  UserRecord("Bob Local", "Upstairs", 3) + UserRecord("Caller 7", "Seven", 7));
+              testing::UserFile({{.name = "Sam Sysop", .location = "Room", .number = 1},
+                                 {.name = "Jane Caller", .location = "Town", .number = 2},
+                                 {.name = "Bob Local", .location = "Upstairs", .number = 3},
+                                 {.name = "Caller 7", .location = "Seven", .number = 7}}));
   r.bbs.Write("GTUSER.BBS", "B Jane Caller x 2400 ANSI y 45 60 17:05\r\n");
   r.bbs.Write("GT.LOG", log);
   r.run->options.nowork = false;  // the indicator's turns are part of the output

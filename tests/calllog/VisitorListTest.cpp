@@ -352,7 +352,8 @@ TEST(VisitorListTest, ActivityLines) {
 
 TEST(VisitorListTest, ControlCharactersFromTheFilesNeverReachTheCaller) {
   CallLogRun r;
-  r.bbs.Write("USER.CTL", testing::UserRecord("Eve\x1b[2J", "Bell\a\b town", 9));
+  r.bbs.Write("USER.CTL", testing::UserRecord(
+                              {.name = "Eve\x1b[2J", .location = "Bell\a\b town", .number = 9}));
   r.run->options.extra = r.run->options.names = true;
   r.run->output.AnsiOn = false;
   const std::string out = Report(

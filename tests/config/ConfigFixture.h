@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "Colours.h"
 #include "FakePlatform.h"
 #include "TempDir.h"
 #include "app/Run.h"
@@ -38,18 +39,7 @@ struct ConfigRun {
   }
 
   // The caller's output without the colour sequences.
-  std::string Plain() const {
-    std::string plain;
-    const std::string& out = host.output;
-    for (size_t i = 0; i < out.size(); ++i) {
-      if (out[i] == '\x1b') {
-        while (i < out.size() && out[i] != 'm') ++i;
-        continue;
-      }
-      plain += out[i];
-    }
-    return plain;
-  }
+  std::string Plain() const { return StripColours(host.output); }
   int Reports() const {
     int count = 0;
     for (size_t at = host.output.find(kReportEnd); at != std::string::npos;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "TempDir.h"
+#include "UserRecord.h"
 
 namespace vexa::testing {
 namespace {
@@ -104,13 +105,6 @@ std::string TextRow(const std::string& text) {
          kV;
 }
 
-std::string UserRecord(const std::string& name, const std::string& location) {
-  std::string record(176, '\0');
-  record.replace(1, name.size(), name);
-  record.replace(71, location.size(), location);
-  return record;
-}
-
 TEST(ChatTmux, SysopAndCallerChatInTwoFramedWindows) {
   if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux not installed";
 
@@ -118,8 +112,8 @@ TEST(ChatTmux, SysopAndCallerChatInTwoFramedWindows) {
   bbs.Write("GT.CNF", "LO " + bbs.path() + "\r\nSM " + bbs.path() + "\r\nCM 1\r\n");
   bbs.Write("SYSOP.BBS", "Board\r\nCity\r\nSam Sysop\r\n");
   bbs.Write("GTUSER.BBS", "B John Smith x 2400 ANSI y 45 60 9:30\r\n");
-  bbs.Write("USER.CTL",
-            UserRecord("Ann Other", "Elsewhere") + UserRecord("John Smith", "Testville"));
+  bbs.Write("USER.CTL", UserFile({{.name = "Ann Other", .location = "Elsewhere", .number = 1},
+                                  {.name = "John Smith", .location = "Testville", .number = 2}}));
   const std::string fifo = bbs.File("caller.in");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   // Held open for reading and writing, so the caller's line stays up until the test closes it.

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "RunVexa.h"
+#include "BbsDir.h"
 
 namespace vexa::testing {
 namespace {
@@ -13,7 +13,7 @@ namespace {
 constexpr const char* kOldSettings = "BoardName = 'Before'\r\n";
 
 struct WaitingRun {
-  TempDir bbs;
+  BbsDir bbs;
   VexaResult result;
 
   // Runs "pause LF" with the caller's line open and silent, and sends the signal once the prompt
@@ -21,10 +21,7 @@ struct WaitingRun {
   explicit WaitingRun(int signalNumber) {
     bbs.Write("GT.CNF", "LO .\r\n");
     bbs.Write("VEXA.CNF", kOldSettings);
-    VexaRun request;
-    request.args = {"pause", "LF"};
-    request.env = {"GTPATH=" + bbs.path()};
-    request.workDir = bbs.path();
+    VexaRun request = bbs.Request({"pause", "LF"});
     request.keepInputOpen = true;
     request.signalNumber = signalNumber;
     request.timeoutMs = 10000;

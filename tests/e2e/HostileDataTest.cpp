@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "NodelistLine.h"
+#include "UserRecord.h"
 #include "e2e/RunVexa.h"
 #include "faults/FaultBbs.h"
 
@@ -89,25 +91,17 @@ void ReplaceField(const FaultBbs& bbs, const std::string& file, size_t recordSiz
   bbs.Write(file, bytes);
 }
 
+using namespace user_ctl;
+
 // The demo's caller, Jane Caller, renamed everywhere it matters, with a hostile location.
 // (No CR or LF here: a GT.LOG line must still name the caller whole.)
 const std::string kCaller =
     "Jane\x1b[6n\x07\b\x7f"
     "Caller";
 
-// A nodelist line with each field at its column: address 1-7, phone as word 2, location 25-37,
-// system name 40-60, sysop 62-79.
 std::string NodeLine(const std::string& address, const std::string& location,
                      const std::string& system, const std::string& sysop) {
-  std::string line = address;
-  line.resize(8, ' ');
-  line += "44-1632-960000";
-  line.resize(24, ' ');
-  line += location;
-  line.resize(39, ' ');
-  line += system;
-  line.resize(61, ' ');
-  return line + sysop + "\r\n";
+  return NodelistLine(address, "44-1632-960000", location, system, sysop) + "\r\n";
 }
 
 struct HostileCase {
@@ -126,8 +120,9 @@ const HostileCase kCases[] = {
      {"door", "nowork", "names", "extra", "duration", "gtlog"},
      {"Jane", "Demo", "FILEA", "FILEB", "Marker", "2400"},
      [](const FaultBbs& bbs) {
-       ReplaceField(bbs, "USER.CTL", 176, 1, 31, "Jane Caller", kCaller);
-       ReplaceField(bbs, "USER.CTL", 176, 71, 31, "Demotown", HostileField("Demo"));
+       ReplaceField(bbs, "USER.CTL", kRecordSize, kNameAt, kNameWidth, "Jane Caller", kCaller);
+       ReplaceField(bbs, "USER.CTL", kRecordSize, kLocationAt, kLocationWidth, "Demotown",
+                    HostileField("Demo"));
        bbs.Write("GT.LOG", "LOG STARTED: 12-01\r\n12-20 10:00 ANSWER 2400\x07 " + kCaller +
                                "\r\n12-20 10:01 DL TX: " + Hostile("FILEA") +
                                "\r\n12-20 10:02 UL RX: 1 FILES\r\n12-20 10:02 " + Hostile("FILEB") +
@@ -160,7 +155,7 @@ const HostileCase kCases[] = {
                     HostileField("Topic"));
        ReplaceField(bbs, "AREAS/LOCAL/MESSAGE.CTL", 128, 3, 31, "Sam Sysop",
                     HostileField("Sender"));
-       ReplaceField(bbs, "USER.CTL", 176, 1, 31, "Jane Caller", kCaller);
+       ReplaceField(bbs, "USER.CTL", kRecordSize, kNameAt, kNameWidth, "Jane Caller", kCaller);
        bbs.Write("GTMDIR.BBS", "=Z .\\MSGS\\ [Sysop]'s mail\r\nZ .\\AREAS\\LOCAL\\ " +
                                    Hostile("Area") + "\r\nZ .\\NOWHERE\x1b[6n\x07\\ Gone\r\n");
      }},
@@ -224,12 +219,9 @@ TEST(HostileDataTest, NoControlByteFromTheFilesReachesTheCallerOrTheLocalScreen)
     const FaultBbs bbs(top.File(c.directory));
     c.prepare(bbs);
     const std::string console = top.File("console");
-    VexaRun request;
-    request.args = c.args;
-    request.env = bbs.Env();
+    VexaRun request = bbs.Request(c.args);
     request.env.push_back("VEXA_CONSOLE=" + console);
     request.env.push_back("VEXA_DRIVE_E=" + bbs.File("drive"));
-    request.workDir = bbs.dir;
     const VexaResult result = RunVexa(request);
     ASSERT_FALSE(result.timedOut);
     EXPECT_EQ(result.signal, 0);

@@ -12,24 +12,20 @@
 #include <string>
 #include <vector>
 
-#include "RunVexa.h"
+#include "BbsDir.h"
 
 namespace vexa::testing {
 namespace {
 
 // A copy of the demo BBS (GT.CNF, GTUSER.BBS with an ANSI caller, SYSOP.BBS, USER.CTL, VEXA.CNF)
 // in a directory of the given name under a fresh temporary one.
-struct HostileBbs {
-  TempDir top;
-  std::string dir;
-  explicit HostileBbs(const std::string& name = "bbs") : dir(top.File(name)) {
-    std::filesystem::copy(std::string(VEXA_SOURCE_DIR) + "/examples/demo-bbs", dir,
-                          std::filesystem::copy_options::recursive);
+struct HostileBbs : BbsDir {
+  explicit HostileBbs(const std::string& name = "bbs") : BbsDir(Named{name}) {
+    CopyDemo();
     // The user nobody may come in and write here, as on a board whose directory is open to all.
-    chmod(top.path().c_str(), 0755);
-    chmod(dir.c_str(), 0777);
+    chmod(parent().c_str(), 0755);
+    chmod(path().c_str(), 0777);
   }
-  std::string File(const std::string& name) const { return dir + "/" + name; }
 };
 
 enum class Kind {
@@ -153,10 +149,7 @@ TEST(HostileFilesTest, EachEndsAtOnceLeavesItsTargetAndShowsNothingOfIt) {
     const std::string fileBefore = Describe(bbs.File(c.file));
     const std::string targetBefore = Describe(bbs.File("TARGET"));
 
-    VexaRun request;
-    request.args = c.args;
-    request.env = {"GTPATH=" + bbs.dir};
-    request.workDir = bbs.dir;
+    VexaRun request = bbs.Request(c.args);
     request.asNobody = c.asNobody;
     // A blocked open or an endless read would never end; the bound leaves room for a loaded
     // machine, as these runs take a few milliseconds.
@@ -177,7 +170,7 @@ TEST(HostileFilesTest, EachEndsAtOnceLeavesItsTargetAndShowsNothingOfIt) {
           << what << ": " << result.err;
     }
     // No temporary file is left, whatever happened.
-    for (const auto& entry : std::filesystem::directory_iterator(bbs.dir)) {
+    for (const auto& entry : std::filesystem::directory_iterator(bbs.path())) {
       EXPECT_EQ(entry.path().filename().string().find(".tmp."), std::string::npos) << what;
     }
     if (c.kind == Kind::kCtrlZ) {
@@ -205,10 +198,7 @@ TEST(HostileFilesTest, EachEndsAtOnceLeavesItsTargetAndShowsNothingOfIt) {
 TEST(HostileFilesTest, TheRunTimeErrorLineFiltersThePath) {
   HostileBbs bbs("bbs\x1b]0;owned\a");
   Make(bbs, "VEXA.CNF", Kind::kFifo);
-  VexaRun request;
-  request.args = {"LF"};
-  request.env = {"GTPATH=" + bbs.dir};
-  request.workDir = bbs.dir;
+  VexaRun request = bbs.Request({"LF"});
   request.timeoutMs = 3000;
   const VexaResult result = RunVexa(request);
   EXPECT_EQ(result.exitCode, 5);

@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "RunVexa.h"
+#include "BbsDir.h"
+#include "UserRecord.h"
 
 namespace vexa::testing {
 namespace {
@@ -21,24 +22,11 @@ int Count(const std::string& text, const std::string& part) {
   return found;
 }
 
-struct KeysBbs {
-  TempDir dir;
+struct KeysBbs : BbsDir {
   explicit KeysBbs(const std::string& settings = "Pause = 'Enter'\r\nPauseWait = 0\r\n") {
-    dir.Write("GT.CNF", "LO " + dir.path() + "\r\n");
-    dir.Write("SYSOP.BBS", "Board\r\nCity\r\nSam Sysop\r\n");
-    dir.Write("VEXA.CNF", settings);
-  }
-  VexaResult Run(std::vector<std::string> args, std::string input,
-                 std::vector<std::string> env = {}, std::string inputPath = "") const {
-    VexaRun request;
-    request.args = std::move(args);
-    request.input = std::move(input);
-    request.inputPath = std::move(inputPath);
-    request.env = std::move(env);
-    request.env.push_back("GTPATH=" + dir.path());
-    request.workDir = dir.path();
-    request.timeoutMs = 15000;
-    return RunVexa(request);
+    WriteGtCnf();
+    Write("SYSOP.BBS", "Board\r\nCity\r\nSam Sysop\r\n");
+    Write("VEXA.CNF", settings);
   }
 };
 
@@ -59,18 +47,16 @@ TEST(KeysE2ETest, TelnetTypeAheadChangesThePasswordAsTyped) {
   // The caller types all three answers ahead, each Enter followed by telnet's NUL: the new
   // password is stored whole, its first letter not taken for the scan code of a NUL.
   KeysBbs bbs;
-  bbs.dir.Write("GTUSER.BBS", "B John Smith x LOCAL NOANSI y 45 60 9:30\r\n");
-  const auto record = [](const std::string& password) {
-    std::string user(176, '\0');
-    user.replace(1, 10, "John Smith");
-    user.replace(113, password.size(), password);
-    return user;
+  bbs.Write("GTUSER.BBS", "B John Smith x LOCAL NOANSI y 45 60 9:30\r\n");
+  const auto users = [](const std::string& password) {
+    return UserFile(
+        {{.name = "SYS CTL"}, {.name = "John Smith", .password = password, .number = 1}});
   };
-  bbs.dir.Write("USER.CTL", std::string(176, '\0') + record("SECRET"));
+  bbs.Write("USER.CTL", users("SECRET"));
   const VexaResult result = bbs.Run({"change"}, "secret\r\0newpass\r\0newpass\r\0"s);
   ASSERT_FALSE(result.timedOut);
   EXPECT_EQ(result.exitCode, 0) << result.err;
-  EXPECT_EQ(bbs.dir.Read("USER.CTL"), std::string(176, '\0') + record("NEWPASS")) << result.out;
+  EXPECT_EQ(bbs.Read("USER.CTL"), users("NEWPASS")) << result.out;
 }
 
 TEST(KeysE2ETest, UtfEightKeysFollowTheCallersCharacterSet) {
@@ -88,8 +74,9 @@ TEST(KeysE2ETest, UtfEightKeysFollowTheCallersCharacterSet) {
   };
   for (const Case& c : cases) {
     KeysBbs bbs;
-    const VexaResult result = bbs.Run({"why?", "chat"}, "\xc3\xa9\xe2\x82\xac\x1a",
-                                      {std::string("VEXA_CHARSET=") + c.charset});
+    VexaRun request = bbs.Request({"why?", "chat"}, "\xc3\xa9\xe2\x82\xac\x1a");
+    request.env.push_back(std::string("VEXA_CHARSET=") + c.charset);
+    const VexaResult result = RunVexa(request);
     ASSERT_FALSE(result.timedOut);
     EXPECT_EQ(result.exitCode, 0) << result.err;
     const size_t start = result.out.find(kStart);
@@ -113,9 +100,11 @@ TEST(KeysE2ETest, UnattendedInputLetsTheCommandsRun) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input);
     KeysBbs bbs("Pause = 'Enter'\r\nPauseWait = 0\r\nOops\r\n");
-    bbs.dir.Write("enter.txt", "\r");
-    const std::string path = c.input[0] == '/' ? c.input : bbs.dir.File(c.input);
-    const VexaResult result = bbs.Run(words, "", {}, path);
+    bbs.Write("enter.txt", "\r");
+    const std::string path = c.input[0] == '/' ? c.input : bbs.File(c.input);
+    VexaRun request = bbs.Request(words);
+    request.inputPath = path;
+    const VexaResult result = RunVexa(request);
     ASSERT_FALSE(result.timedOut);
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_NE(result.out.find("Error [\x1b[1;35mOops"), std::string::npos) << result.out;

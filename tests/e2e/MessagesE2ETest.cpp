@@ -9,37 +9,31 @@
 #include <filesystem>
 #include <string>
 
-#include "FakeTime.h"
-#include "RunVexa.h"
+#include "BbsDir.h"
 
 namespace vexa::testing {
 namespace {
 
 const std::string kHeading = "Quendry's GT utility #135 - ";
 
-struct DemoBbs {
-  TempDir dir;
+// A copy of the demo BBS, run at 18:50 on Wednesday 23 December 2026 (the caller logged on at
+// 17:05), in UTC.
+struct DemoBbs : BbsDir {
   explicit DemoBbs(bool withCallLog = false) {
-    std::filesystem::copy(std::string(VEXA_SOURCE_DIR) + "/examples/demo-bbs", dir.path(),
-                          std::filesystem::copy_options::recursive);
+    CopyDemo();
+    FixDay("2026-12-23 18:50:00");
     // The nodelist names no one here: no caller is taken for another system's sysop.
-    dir.Write("NODELIST.BBS", "2:250/1 5551234\r\n");
+    Write("NODELIST.BBS", "2:250/1 5551234\r\n");
     // The log starts empty, so the tests see only the lines the scan appends.
-    if (!withCallLog) std::filesystem::remove(dir.File("GT.LOG"));
+    if (!withCallLog) std::filesystem::remove(File("GT.LOG"));
   }
-  // A run at 18:50 on Wednesday 23 December 2026 (the caller logged on at 17:05), in UTC.
   VexaResult Run(std::vector<std::string> args, std::string input = "") const {
-    VexaRun request;
-    request.args = std::move(args);
+    VexaRun request = Request(std::move(args), std::move(input));
     // A caller who types nothing but stays on line: an ended input would be a hang-up.
-    request.keepInputOpen = input.empty();
-    request.input = std::move(input);
-    request.env = FakeTimeEnv("2026-12-23 18:50:00");
-    request.env.push_back("GTPATH=" + dir.path());
-    request.workDir = dir.path();
+    request.keepInputOpen = request.input.empty();
     return RunVexa(request);
   }
-  std::string Log() const { return dir.Exists("GT.LOG") ? dir.Read("GT.LOG") : ""; }
+  std::string Log() const { return Exists("GT.LOG") ? Read("GT.LOG") : ""; }
 };
 
 // Sets a file's modification time to a UTC moment given as "yyyy-mm-dd hh:mm:ss".
@@ -54,7 +48,7 @@ void SetFileTime(const std::string& path, const std::string& when) {
 TEST(MessagesE2ETest, UnreadMailAndTheExitLevel) {
   if (!HaveFakeTime()) GTEST_SKIP() << "faketime is not installed";
   DemoBbs bbs;
-  const std::string settings = bbs.dir.Read("VEXA.CNF");
+  const std::string settings = bbs.Read("VEXA.CNF");
   const VexaResult result = bbs.Run({"noANSI", "nowork", "unread?", "msgexit", "messages"});
   ASSERT_FALSE(result.timedOut);
   EXPECT_EQ(result.exitCode, 2) << result.err;
@@ -65,7 +59,7 @@ TEST(MessagesE2ETest, UnreadMailAndTheExitLevel) {
                             "\r\n");
   EXPECT_EQ(bbs.Log(), "");
   // Nothing the scan changes was changed: no LastScan, no TimeStamp.
-  EXPECT_EQ(bbs.dir.Read("VEXA.CNF").find("LastScan"), std::string::npos);
+  EXPECT_EQ(bbs.Read("VEXA.CNF").find("LastScan"), std::string::npos);
 }
 
 TEST(MessagesE2ETest, AreaReportWithTotalsAndMembers) {
@@ -106,11 +100,11 @@ TEST(MessagesE2ETest, EnteredLogsTheNewMessagesAndSetsLastScan) {
   EXPECT_EQ(result.out, kHeading + "Scanning for new messages\r\n" + line + "\r\n\r\n");
   EXPECT_EQ(bbs.Log(), line + "\r\n");
   // (126 * 12 + 12) * 44640 + 23 * 1440 + 18 * 60 + 50
-  EXPECT_NE(bbs.dir.Read("VEXA.CNF").find("LastScan = 68065610\r\n"), std::string::npos)
-      << bbs.dir.Read("VEXA.CNF");
+  EXPECT_NE(bbs.Read("VEXA.CNF").find("LastScan = 68065610\r\n"), std::string::npos)
+      << bbs.Read("VEXA.CNF");
 
   // A second entered scan finds the session already scanned once GTUSER.BBS is older than that.
-  SetFileTime(bbs.dir.File("GTUSER.BBS"), "2026-12-23 17:05:00");
+  SetFileTime(bbs.File("GTUSER.BBS"), "2026-12-23 17:05:00");
   const VexaResult again = bbs.Run({"noANSI", "nowork", "entered", "messages"});
   EXPECT_EQ(again.exitCode, 0) << again.err;
   EXPECT_NE(again.out.find("No session, scan cancelled\r\n"), std::string::npos) << again.out;
@@ -121,7 +115,7 @@ TEST(MessagesE2ETest, SinceWithMsgcountLogsTheMarkerAndTheCountAndClearsTheStamp
   if (!HaveFakeTime()) GTEST_SKIP() << "faketime is not installed";
   DemoBbs bbs;
   // TimeStamp: 20 December 2026 at 00:00.
-  bbs.dir.Write("VEXA.CNF", bbs.dir.Read("VEXA.CNF") + "TimeStamp = 68060160\r\n");
+  bbs.Write("VEXA.CNF", bbs.Read("VEXA.CNF") + "TimeStamp = 68060160\r\n");
   const VexaResult result =
       bbs.Run({"noANSI", "nowork", "sysop", "weekly", "since", "msgcount", "messages"});
   ASSERT_FALSE(result.timedOut);
@@ -131,7 +125,7 @@ TEST(MessagesE2ETest, SinceWithMsgcountLogsTheMarkerAndTheCountAndClearsTheStamp
       "12-23 18:50   ; VEXA Since weekly\r\n12-23 18:50   ; VEXA MsgCount 5\r\n";
   EXPECT_EQ(bbs.Log(), log);
   EXPECT_EQ(result.out, kHeading + "Scanning for new messages\r\n" + log + "\r\n");
-  const std::string settings = bbs.dir.Read("VEXA.CNF");
+  const std::string settings = bbs.Read("VEXA.CNF");
   EXPECT_EQ(settings.find("TimeStamp"), std::string::npos) << settings;
   EXPECT_NE(settings.find("LastScan = 68065610\r\n"), std::string::npos) << settings;
 }
@@ -148,7 +142,7 @@ TEST(MessagesE2ETest, TheCallLogReadsTheTagLinesBack) {
   EXPECT_NE(first.out.find(call + "  Entered 1 message\r\n"), std::string::npos) << first.out;
 
   // A since scan: its marker becomes a line of the list, with the count that follows it.
-  bbs.dir.Write("VEXA.CNF", bbs.dir.Read("VEXA.CNF") + "TimeStamp = 68060160\r\n");
+  bbs.Write("VEXA.CNF", bbs.Read("VEXA.CNF") + "TimeStamp = 68060160\r\n");
   const VexaResult since = bbs.Run({"noANSI", "nowork", "weekly", "since", "msgcount", "messages"});
   EXPECT_EQ(since.exitCode, 0) << since.err;
   const VexaResult second = bbs.Run({"noANSI", "nowork", "gtlog", "extra"});
@@ -162,17 +156,17 @@ TEST(MessagesE2ETest, TheCallLogReadsTheTagLinesBack) {
 TEST(MessagesE2ETest, AVerificationFailureIsFoundByTheSysopsUnreadScan) {
   if (!HaveFakeTime()) GTEST_SKIP() << "faketime is not installed";
   DemoBbs bbs;
-  bbs.dir.Write("VEXA.CNF", "Pause = 'Enter'\r\nVerifyOdds = 1\r\nVerifyTries = 1\r\n");
-  const std::string control = bbs.dir.Read("MSGS/MESSAGE.CTL");
+  bbs.Write("VEXA.CNF", "Pause = 'Enter'\r\nVerifyOdds = 1\r\nVerifyTries = 1\r\n");
+  const std::string control = bbs.Read("MSGS/MESSAGE.CTL");
   const VexaResult verify = bbs.Run({"noANSI", "verify"}, "111111111\r\r");
   ASSERT_FALSE(verify.timedOut);
   EXPECT_EQ(verify.exitCode, 0) << verify.err;
   // The old records stay as they were; the new one follows them with the next number.
-  const std::string after = bbs.dir.Read("MSGS/MESSAGE.CTL");
+  const std::string after = bbs.Read("MSGS/MESSAGE.CTL");
   ASSERT_EQ(after.size(), control.size() + 128);
   EXPECT_EQ(after.substr(0, control.size()), control);
-  ASSERT_TRUE(bbs.dir.Exists("MSGS/GTMSGS/00003.MSG"));
-  EXPECT_EQ(bbs.dir.Read("MSGS/GTMSGS/00003.MSG").rfind("Hi Sam,\r\n \r\n", 0), 0u);
+  ASSERT_TRUE(bbs.Exists("MSGS/GTMSGS/00003.MSG"));
+  EXPECT_EQ(bbs.Read("MSGS/GTMSGS/00003.MSG").rfind("Hi Sam,\r\n \r\n", 0), 0u);
 
   const VexaResult scan = bbs.Run({"noANSI", "nowork", "sysop", "unread", "messages"});
   EXPECT_EQ(scan.exitCode, 0) << scan.err;
@@ -187,9 +181,9 @@ TEST(MessagesE2ETest, AVerificationFailureIsFoundByTheSysopsUnreadScan) {
 TEST(MessagesE2ETest, ABrokenAreaListDoesNotStopTheRun) {
   if (!HaveFakeTime()) GTEST_SKIP() << "faketime is not installed";
   DemoBbs bbs;
-  bbs.dir.Write("GTMDIR.BBS",
-                "\r\nZ\r\n   \r\nZ .\\NOWHERE\\ Gone \x1b[2J\r\nZ .\\AREAS\\LOCAL\\ Local\r\n");
-  bbs.dir.Write("AREAS/LOCAL/USER_MSG.CTL", std::string(37, '\xFF'));
+  bbs.Write("GTMDIR.BBS",
+            "\r\nZ\r\n   \r\nZ .\\NOWHERE\\ Gone \x1b[2J\r\nZ .\\AREAS\\LOCAL\\ Local\r\n");
+  bbs.Write("AREAS/LOCAL/USER_MSG.CTL", std::string(37, '\xFF'));
   const VexaResult result = bbs.Run({"noANSI", "nowork", "totals", "activity", "messages", "time"});
   ASSERT_FALSE(result.timedOut);
   EXPECT_EQ(result.exitCode, 0) << result.err;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "RunVexa.h"
+#include "BbsDir.h"
 
 namespace vexa::testing {
 namespace {
@@ -26,20 +26,15 @@ int Count(const std::string& text, const std::string& part) {
 }
 
 // A BBS directory whose settings ask for Enter.
-struct PauseBbs {
-  TempDir dir;
+struct PauseBbs : BbsDir {
   explicit PauseBbs(const std::string& settings) {
-    dir.Write("GT.CNF", "LO " + dir.path() + "\r\nSM \\MSG\r\nCM 1\r\n");
-    dir.Write("VEXA.CNF", "Pause = 'Enter'\r\n" + settings);
+    WriteGtCnf("SM \\MSG\r\nCM 1\r\n");
+    Write("VEXA.CNF", "Pause = 'Enter'\r\n" + settings);
   }
   VexaResult Run(std::vector<std::string> args, std::string input, bool keepInputOpen = false,
                  int timeoutMs = 15000) const {
-    VexaRun request;
-    request.args = std::move(args);
-    request.input = std::move(input);
+    VexaRun request = Request(std::move(args), std::move(input));
     request.keepInputOpen = keepInputOpen;
-    request.env.push_back("GTPATH=" + dir.path());
-    request.workDir = dir.path();
     request.timeoutMs = timeoutMs;
     return RunVexa(request);
   }
@@ -56,7 +51,7 @@ TEST(PauseE2ETest, AnsweredThroughThePipeAndTheRunGoesOn) {
       "\x1b[1;31m" + kPrompt + Rubout(kPrompt.size()) + kPrompt + Rubout(kPrompt.size());
   EXPECT_EQ(result.out.substr(0, answered.size()), answered);
   EXPECT_NE(result.out.find(" it is now ", answered.size()), std::string::npos) << result.out;
-  EXPECT_NE(bbs.dir.Read("VEXA.CNF").find("Pause = 'Enter'\r\n"), std::string::npos);
+  EXPECT_NE(bbs.Read("VEXA.CNF").find("Pause = 'Enter'\r\n"), std::string::npos);
 }
 
 TEST(PauseE2ETest, LineDroppingDuringThePauseEndsTheRunInOrder) {
@@ -72,7 +67,7 @@ TEST(PauseE2ETest, LineDroppingDuringThePauseEndsTheRunInOrder) {
   EXPECT_EQ(Count(result.out, kPrompt), 3) << result.out;
   EXPECT_EQ(result.out.find("it is now"), std::string::npos) << result.out;
   // The settings are still written back at the end of the run.
-  const std::string settings = bbs.dir.Read("VEXA.CNF");
+  const std::string settings = bbs.Read("VEXA.CNF");
   EXPECT_NE(settings.find("BoardName = 'Dropped Line Board'\r\n"), std::string::npos) << settings;
   EXPECT_NE(settings.find("PauseTimer = False\r\n"), std::string::npos) << settings;
 }
@@ -84,7 +79,7 @@ TEST(PauseE2ETest, InputAlreadyEndedMakesThePauseEndAtOnce) {
   EXPECT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(Count(result.out, kPrompt), 1) << result.out;
   EXPECT_EQ(result.out.find("it is now"), std::string::npos) << result.out;
-  EXPECT_TRUE(bbs.dir.Exists("VEXA.CNF"));
+  EXPECT_TRUE(bbs.Exists("VEXA.CNF"));
 }
 
 TEST(PauseE2ETest, TimedPauseRunsOutWhileThePipeStaysSilent) {

@@ -13,51 +13,28 @@
 #include <utility>
 #include <vector>
 
-#include "RunVexa.h"
+#include "BbsDir.h"
+#include "UserRecord.h"
 
 namespace vexa::testing {
 namespace {
 
-std::string Field(size_t width, const std::string& text) {
-  std::string field(width, '\0');
-  field.replace(0, text.size(), text);
-  return field;
-}
-
-// A user record with a pattern in the bytes the program must leave alone.
-std::string Record(const std::string& name, const std::string& phone, const std::string& password,
-                   char level, uint8_t number) {
-  std::string record(176, '\0');
-  for (int i = 0; i < 176; ++i) record[i] = static_cast<char>(0x80 + i % 60);
-  record[0] = 0;
-  record.replace(1, 31, Field(31, name));
-  record.replace(71, 31, Field(31, "Somewhere"));
-  record.replace(102, 11, Field(11, phone));
-  record.replace(113, 21, Field(21, password));
-  record[134] = level;
-  record.replace(150, 4, std::string{static_cast<char>(number), 0, 0, 0});
-  return record;
-}
-
-struct ServicesBbs {
-  TempDir dir;
+struct ServicesBbs : BbsDir {
   explicit ServicesBbs(const std::string& callerLine) {
-    dir.Write("GT.CNF", "LO " + dir.path() + "\r\nSM " + dir.path() + "/MSG/\r\nCM 3\r\n");
-    dir.Write("VEXA.CNF", "Pause = 'Enter'\r\nPauseWait = 0\r\n");
-    dir.Write("GTUSER.BBS", callerLine);
-    dir.Write("USER.CTL", UserFile("SECRET"));
+    WriteGtCnf("SM " + path() + "/MSG/\r\nCM 3\r\n");
+    Write("VEXA.CNF", "Pause = 'Enter'\r\nPauseWait = 0\r\n");
+    Write("GTUSER.BBS", callerLine);
+    Write("USER.CTL", UserFile("SECRET"));
   }
   static std::string UserFile(const std::string& johnsPassword) {
-    return Record("SYS CTL", "", "", 0, 0) + Record("Ann Other", "0123456789", "ANNPASS", 'C', 7) +
-           Record("John Smith", "0123 45678", johnsPassword, 'B', 12);
-  }
-  VexaResult Run(std::vector<std::string> args, std::string input) const {
-    VexaRun request;
-    request.args = std::move(args);
-    request.input = std::move(input);
-    request.env = {"GTPATH=" + dir.path()};
-    request.workDir = dir.path();
-    return RunVexa(request);
+    return testing::UserFile(
+        {{.name = "SYS CTL", .phone = "", .password = "", .level = 0},
+         {.name = "Ann Other",
+          .phone = "0123456789",
+          .password = "ANNPASS",
+          .level = 'C',
+          .number = 7},
+         {.name = "John Smith", .phone = "0123 45678", .password = johnsPassword, .number = 12}});
   }
 };
 
@@ -69,22 +46,22 @@ TEST(ServicesE2ETest, ChangeThroughAPipeRewritesOneRecordOnly) {
   const VexaResult result = bbs.Run({"change", "time"}, "secret\rnewpw1\rnewpw1\r");
   ASSERT_FALSE(result.timedOut);
   EXPECT_EQ(result.exitCode, 0) << result.err;
-  EXPECT_EQ(bbs.dir.Read("USER.CTL"), ServicesBbs::UserFile("NEWPW1"));
+  EXPECT_EQ(bbs.Read("USER.CTL"), ServicesBbs::UserFile("NEWPW1"));
   EXPECT_NE(result.out.find("Password change complete\r\n\r\n"), std::string::npos) << result.out;
   EXPECT_NE(result.out.find(" it is now "), std::string::npos) << result.out;
   EXPECT_EQ(result.out.find("ecret"), std::string::npos);
   EXPECT_EQ(result.out.find("ewpw"), std::string::npos);
   // Nothing of the password reaches the settings or any other file.
-  EXPECT_EQ(bbs.dir.Read("VEXA.CNF").find("NEWPW1"), std::string::npos);
+  EXPECT_EQ(bbs.Read("VEXA.CNF").find("NEWPW1"), std::string::npos);
 }
 
 TEST(ServicesE2ETest, ALineThatDropsMidAnswerChangesNothing) {
   ServicesBbs bbs(kLocalCaller);
-  const std::string before = bbs.dir.Read("USER.CTL");
+  const std::string before = bbs.Read("USER.CTL");
   const VexaResult result = bbs.Run({"change", "time"}, "secret\rnewpw1\rnew");
   ASSERT_FALSE(result.timedOut);
   EXPECT_EQ(result.exitCode, 0) << result.err;
-  EXPECT_EQ(bbs.dir.Read("USER.CTL"), before);
+  EXPECT_EQ(bbs.Read("USER.CTL"), before);
   EXPECT_EQ(result.out.find("Password change"), std::string::npos) << result.out;
   EXPECT_EQ(result.out.find(" it is now "), std::string::npos) << result.out;
 }
@@ -101,50 +78,50 @@ TEST(ServicesE2ETest, DoorFileForALocalAndARemoteCaller) {
   };
   for (const auto& c : cases) {
     ServicesBbs bbs(c.callerLine);
-    bbs.dir.Write("DOOR.SYS", "an older, longer door file\r\n\r\n\r\n\r\n\r\n\r\n\r\n");
+    bbs.Write("DOOR.SYS", "an older, longer door file\r\n\r\n\r\n\r\n\r\n\r\n\r\n");
     const VexaResult result = bbs.Run(c.args, "");
     ASSERT_FALSE(result.timedOut);
     EXPECT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_EQ(bbs.dir.Read("DOOR.SYS"), c.expected);
+    EXPECT_EQ(bbs.Read("DOOR.SYS"), c.expected);
     EXPECT_NE(result.out.find("Preparing for door"), std::string::npos) << result.out;
   }
 }
 
 TEST(ServicesE2ETest, ADoorFileThatCannotBeWrittenEndsTheRunWithAClearError) {
   ServicesBbs bbs(kLocalCaller);
-  std::filesystem::create_directory(bbs.dir.File("DOOR.SYS"));
+  std::filesystem::create_directory(bbs.File("DOOR.SYS"));
   const VexaResult result = bbs.Run({"door.sys", "time"}, "");
   ASSERT_FALSE(result.timedOut);
   EXPECT_NE(result.exitCode, 0);
   EXPECT_NE(result.err.find("DOOR.SYS"), std::string::npos) << result.err;
   EXPECT_EQ(result.out.find(" it is now "), std::string::npos) << result.out;
-  EXPECT_TRUE(std::filesystem::is_directory(bbs.dir.File("DOOR.SYS")));
+  EXPECT_TRUE(std::filesystem::is_directory(bbs.File("DOOR.SYS")));
 }
 
 // A BBS whose settings test every call, with the sysop's message area in place.
 struct VerifyBbs : ServicesBbs {
   explicit VerifyBbs(const std::string& degrade) : ServicesBbs(kLocalCaller) {
-    dir.Write("VEXA.CNF",
-              "Pause = 'Enter'\r\nPauseWait = 0\r\nVerifyOdds = 1\r\n"
-              "VerifyTries = 2\r\nDegradeLevel = '" +
-                  degrade + "'\r\n");
-    dir.Write("SYSOP.BBS", "The Board\r\nSomewhere\r\nSam Sysop\r\n");
-    std::filesystem::create_directories(dir.File("MSG/GTMSGS"));
-    dir.Write("MSG/MESSAGE.CTL", std::string(128, '\0'));
+    Write("VEXA.CNF",
+          "Pause = 'Enter'\r\nPauseWait = 0\r\nVerifyOdds = 1\r\n"
+          "VerifyTries = 2\r\nDegradeLevel = '" +
+              degrade + "'\r\n");
+    Write("SYSOP.BBS", "The Board\r\nSomewhere\r\nSam Sysop\r\n");
+    std::filesystem::create_directories(File("MSG/GTMSGS"));
+    Write("MSG/MESSAGE.CTL", std::string(128, '\0'));
   }
-  std::string Control() const { return dir.Read("MSG/MESSAGE.CTL"); }
+  std::string Control() const { return Read("MSG/MESSAGE.CTL"); }
 };
 
 TEST(ServicesE2ETest, VerifyThroughAPipe) {
   {
     VerifyBbs bbs("D");
-    const std::string before = bbs.dir.Read("USER.CTL");
+    const std::string before = bbs.Read("USER.CTL");
     const VexaResult result = bbs.Run({"verify", "time"}, "0123 456 78\r");
     ASSERT_FALSE(result.timedOut);
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_NE(result.out.find("Verified, thank you!"), std::string::npos) << result.out;
     EXPECT_NE(result.out.find(" it is now "), std::string::npos) << result.out;
-    EXPECT_EQ(bbs.dir.Read("USER.CTL"), before);
+    EXPECT_EQ(bbs.Read("USER.CTL"), before);
     EXPECT_EQ(bbs.Control().size(), 128u);
   }
   {
@@ -155,10 +132,10 @@ TEST(ServicesE2ETest, VerifyThroughAPipe) {
     EXPECT_NE(result.out.find("your access to this"), std::string::npos) << result.out;
     EXPECT_NE(result.out.find(" it is now "), std::string::npos) << result.out;
     std::string expected = ServicesBbs::UserFile("SECRET");
-    expected[2 * 176 + 134] = 'D';
-    EXPECT_EQ(bbs.dir.Read("USER.CTL"), expected);
+    expected[2 * user_ctl::kRecordSize + user_ctl::kLevelAt] = 'D';
+    EXPECT_EQ(bbs.Read("USER.CTL"), expected);
     EXPECT_EQ(bbs.Control().size(), 256u);
-    EXPECT_EQ(bbs.dir.Read("MSG/GTMSGS/00001.MSG"),
+    EXPECT_EQ(bbs.Read("MSG/GTMSGS/00001.MSG"),
               "Hi Sam,\r\n \r\nJohn Smith has failed phone number verification\r\n"
               "and now has access level 'Degraded'.\r\n \r\nNumber on files: 012345678\r\n"
               "Numbers just entered: 111111111, 222222222\r\n \r\nRegards, VEXA.\r\n");
@@ -167,11 +144,11 @@ TEST(ServicesE2ETest, VerifyThroughAPipe) {
 
 TEST(ServicesE2ETest, AVerifyCallerWhoHangsUpIsNeitherLoweredNorReported) {
   VerifyBbs bbs("D");
-  const std::string before = bbs.dir.Read("USER.CTL");
+  const std::string before = bbs.Read("USER.CTL");
   const VexaResult result = bbs.Run({"verify", "time"}, "111111111\r2222");
   ASSERT_FALSE(result.timedOut);
   EXPECT_EQ(result.exitCode, 0) << result.err;
-  EXPECT_EQ(bbs.dir.Read("USER.CTL"), before);
+  EXPECT_EQ(bbs.Read("USER.CTL"), before);
   EXPECT_EQ(bbs.Control().size(), 128u);
   EXPECT_EQ(result.out.find("restricted"), std::string::npos) << result.out;
 }
@@ -191,25 +168,25 @@ TEST(ServicesE2ETest, TheReadmeLogonScriptRunsTheServicesAndTheDoor) {
     script.replace(at, from.size(), to);
   };
   VerifyBbs bbs("D");
-  replace("GTPATH=/srv/bbs", "GTPATH=" + bbs.dir.path());
+  replace("GTPATH=/srv/bbs", "GTPATH=" + bbs.path());
   replace("\nvexa ", std::string("\n") + VEXA_BINARY + " ");
   for (size_t at; (at = script.find("/srv/doors/game")) != std::string::npos;) {
     script.replace(at, std::string("/srv/doors/game").size(), "echo game");
   }
-  bbs.dir.Write("logon.sh", script);
-  bbs.dir.Write("DOOR.SYS", "an old caller's\r\n");
-  const std::string command = "cd '" + bbs.dir.path() +
+  bbs.Write("logon.sh", script);
+  bbs.Write("DOOR.SYS", "an old caller's\r\n");
+  const std::string command = "cd '" + bbs.path() +
                               "' && printf '012345678\\rsecret\\rnewpw1\\rnewpw1\\r' | "
                               "VEXA_CONSOLE= sh logon.sh >out.txt 2>err.txt";
   const int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << bbs.dir.Read("err.txt");
-  const std::string out = bbs.dir.Read("out.txt");
+  EXPECT_EQ(WEXITSTATUS(status), 0) << bbs.Read("err.txt");
+  const std::string out = bbs.Read("out.txt");
   EXPECT_NE(out.find("Verified, thank you!"), std::string::npos) << out;
   EXPECT_NE(out.find("Password change complete"), std::string::npos) << out;
   EXPECT_EQ(out.substr(out.size() - 21), "game --mono DOOR.SYS\n") << out;
-  EXPECT_EQ(bbs.dir.Read("DOOR.SYS"), "John Smith\r\n0\r\nLOCAL\r\n45\r\nM\r\nA\r\n");
-  EXPECT_EQ(bbs.dir.Read("USER.CTL"), ServicesBbs::UserFile("NEWPW1"));
+  EXPECT_EQ(bbs.Read("DOOR.SYS"), "John Smith\r\n0\r\nLOCAL\r\n45\r\nM\r\nA\r\n");
+  EXPECT_EQ(bbs.Read("USER.CTL"), ServicesBbs::UserFile("NEWPW1"));
 }
 
 // Standard input that is no caller at all (/dev/null, or a file of keys that runs out): the
@@ -230,24 +207,25 @@ TEST(ServicesE2ETest, UnattendedInputThatRunsOutChangesNothing) {
     SCOPED_TRACE(std::string(c.input) + " " + c.keys);
     VerifyBbs bbs("D");
     const std::string users =
-        Record("SYS CTL", "", "", 0, 0) + Record("John Smith", c.phone, "SECRET", 'B', 12);
-    bbs.dir.Write("USER.CTL", users);
-    bbs.dir.Write("keys.txt", c.keys);
+        UserFile({{.name = "SYS CTL", .phone = "", .password = "", .level = 0},
+                  {.name = "John Smith", .phone = c.phone, .number = 12}});
+    bbs.Write("USER.CTL", users);
+    bbs.Write("keys.txt", c.keys);
     const bool verifyFirst = c.keys.rfind("secret", 0) != 0;
     const std::string words =
         std::string(verifyFirst ? "verify change" : "change verify") + " door.sys time";
-    const std::string command = "cd '" + bbs.dir.path() + "' && GTPATH='" + bbs.dir.path() +
+    const std::string command = "cd '" + bbs.path() + "' && GTPATH='" + bbs.path() +
                                 "' VEXA_CONSOLE= " + VEXA_BINARY + " " + words + " " + c.input +
                                 " >out.txt 2>err.txt";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << bbs.dir.Read("err.txt");
-    const std::string out = bbs.dir.Read("out.txt");
-    EXPECT_EQ(bbs.dir.Read("USER.CTL"), users) << out;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << bbs.Read("err.txt");
+    const std::string out = bbs.Read("out.txt");
+    EXPECT_EQ(bbs.Read("USER.CTL"), users) << out;
     EXPECT_EQ(bbs.Control().size(), 128u);
     EXPECT_EQ(out.find("restricted"), std::string::npos) << out;
     EXPECT_EQ(out.find("Password change"), std::string::npos) << out;
-    EXPECT_EQ(bbs.dir.Read("DOOR.SYS"), "John Smith\r\n0\r\nLOCAL\r\n45\r\nM\r\nA\r\n");
+    EXPECT_EQ(bbs.Read("DOOR.SYS"), "John Smith\r\n0\r\nLOCAL\r\n45\r\nM\r\nA\r\n");
     EXPECT_NE(out.find(" it is now "), std::string::npos) << out;
   }
 }
@@ -267,8 +245,8 @@ PtyDialog RunOnPty(const ServicesBbs& bbs, const std::vector<std::string>& args,
   const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
   if (pid < 0) return dialog;
   if (pid == 0) {
-    if (chdir(bbs.dir.path().c_str()) != 0) _exit(126);
-    std::vector<std::string> envStrings = {"PATH=/usr/bin:/bin", "GTPATH=" + bbs.dir.path()};
+    if (chdir(bbs.path().c_str()) != 0) _exit(126);
+    std::vector<std::string> envStrings = {"PATH=/usr/bin:/bin", "GTPATH=" + bbs.path()};
     for (const std::string& entry : env) envStrings.push_back(entry);
     ExecVexa(args, std::move(envStrings));
   }
@@ -309,16 +287,16 @@ PtyDialog RunOnPty(const ServicesBbs& bbs, const std::vector<std::string>& args,
 
 TEST(ServicesE2ETest, HiddenTypingOnATerminalShowsDotsToTheCallerAndTheSysop) {
   ServicesBbs bbs(kRemoteCaller);
-  const std::string console = bbs.dir.File("console.txt");
-  bbs.dir.Write("console.txt", "");
+  const std::string console = bbs.File("console.txt");
+  bbs.Write("console.txt", "");
   const PtyDialog dialog = RunOnPty(bbs, {"door", "change"}, {"VEXA_CONSOLE=" + console},
                                     {{"cancel): ", "Secret\r"},
                                      {"NEW password: ", "pw9x\r"},
                                      {"NEW password: ", "Pw9xyz\r"},
                                      {"AGAIN: ", "pw9XYZ\r"}});
   EXPECT_EQ(dialog.exitCode, 0) << dialog.screen;
-  EXPECT_EQ(bbs.dir.Read("USER.CTL"), ServicesBbs::UserFile("PW9XYZ"));
-  const std::string local = bbs.dir.Read("console.txt");
+  EXPECT_EQ(bbs.Read("USER.CTL"), ServicesBbs::UserFile("PW9XYZ"));
+  const std::string local = bbs.Read("console.txt");
   for (const std::string* screen : {&dialog.screen, &local}) {
     EXPECT_NE(screen->find("cancel): "), std::string::npos) << *screen;
     EXPECT_NE(screen->find("......"), std::string::npos) << *screen;

@@ -3,7 +3,6 @@
 // never a partial VEXA.CNF.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/inotify.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "RunVexa.h"
-#include "VexaProcess.h"
+#include "BbsDir.h"
+#include "FileWatch.h"
 #include "platform/Files.h"
 
 namespace vexa::testing {
@@ -28,20 +27,17 @@ std::vector<std::string> TemporaryFiles(const std::string& dir) {
 }
 
 TEST(SettingsWriteBackTest, OverlappingRunsAndAHandEditKeepEachOthersChanges) {
-  TempDir bbs;
+  BbsDir bbs;
   bbs.Write("GT.CNF", "LO .\r\n");
   bbs.Write("VEXA.CNF", "Country = 'Before'\r\nPause = 'Enter'\r\nPauseTimer = False\r\n");
-  const std::vector<std::string> env = {"GTPATH=" + bbs.path()};
 
   // The first run sets USdate and waits at its pause prompt...
-  VexaProcess first({"USdate", "pause"}, env, bbs.path(), true);
+  const std::unique_ptr<VexaProcess> firstRun = bbs.Start({"USdate", "pause"}, true);
+  VexaProcess& first = *firstRun;
   ASSERT_TRUE(first.ReadUntil("Please press", 10000)) << first.output();
 
   // ...while a second run stores a stamp and ends...
-  VexaRun second;
-  second.args = {"notimer", "stamp"};
-  second.env = env;
-  second.workDir = bbs.path();
+  const VexaRun second = bbs.Request({"notimer", "stamp"});
   const VexaResult secondResult = RunVexa(second);
   ASSERT_EQ(secondResult.exitCode, 0) << secondResult.err;
   const std::string afterSecond = bbs.Read("VEXA.CNF");
@@ -77,35 +73,22 @@ TEST(SettingsWriteBackTest, OverlappingRunsAndAHandEditKeepEachOthersChanges) {
 // A run at its write-back waits while another holds the lock, and then writes over the file as
 // that other left it.
 TEST(SettingsWriteBackTest, TheWriteBackWaitsForTheLockAndReadsTheFileAfterIt) {
-  TempDir bbs;
+  BbsDir bbs;
   bbs.Write("GT.CNF", "LO .\r\n");
   bbs.Write("VEXA.CNF", "Country = 'Before'\r\n");
   platform::FileLock held;
   ASSERT_FALSE(held.Acquire(platform::PathMap(), bbs.File("VEXA.CNF"), 0));
-  const int watch = inotify_init1(IN_CLOEXEC);
-  ASSERT_GE(watch, 0);
-  ASSERT_GE(inotify_add_watch(watch, bbs.path().c_str(), IN_OPEN), 0);
+  FileWatch watch(bbs.path(), IN_OPEN);
+  ASSERT_TRUE(watch.watching());
 
-  VexaProcess run({"USdate"}, {"GTPATH=" + bbs.path()}, bbs.path(), false);
+  const std::unique_ptr<VexaProcess> run = bbs.Start({"USdate"});
   // The run opens the lock file when its write-back begins.
-  bool opened = false;
-  while (!opened) {
-    pollfd p{watch, POLLIN, 0};
-    ASSERT_GT(poll(&p, 1, 10000), 0) << "the run never came to its write-back";
-    alignas(inotify_event) char buffer[4096];
-    const ssize_t n = read(watch, buffer, sizeof buffer);
-    for (ssize_t at = 0; at < n;) {
-      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-      opened = opened || (event->len > 0 && std::string(event->name) == "VEXA.CNF.lock");
-      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-    }
-  }
-  close(watch);
+  ASSERT_TRUE(watch.WaitFor("VEXA.CNF.lock", 10000)) << "the run never came to its write-back";
   // While it waits, the holder of the lock rewrites the file.
   bbs.Write("VEXA.CNF", "Country = 'Meanwhile'\r\n");
-  EXPECT_FALSE(run.HasEnded());
+  EXPECT_FALSE(run->HasEnded());
   held.Release();
-  EXPECT_EQ(run.Wait(), 0);
+  EXPECT_EQ(run->Wait(), 0);
   const std::string settings = bbs.Read("VEXA.CNF");
   EXPECT_NE(settings.find("Country = 'Meanwhile'\r\n"), std::string::npos) << settings;
   EXPECT_NE(settings.find("USdate = True\r\n"), std::string::npos) << settings;
@@ -115,7 +98,7 @@ TEST(SettingsWriteBackTest, TheWriteBackWaitsForTheLockAndReadsTheFileAfterIt) {
 // SIGKILL leaves it, which the next run removes under the lock; SIGTERM, SIGINT and SIGHUP
 // never leave it. VEXA.CNF is whole after every run.
 TEST(SettingsWriteBackTest, KilledRunsLeaveNoTemporaryFileAndAWholeFile) {
-  TempDir bbs;
+  BbsDir bbs;
   bbs.Write("GT.CNF", "LO .\r\n");
   // A file large enough that its write-back takes a while.
   std::string defines;
@@ -123,38 +106,21 @@ TEST(SettingsWriteBackTest, KilledRunsLeaveNoTemporaryFileAndAWholeFile) {
     defines += "Define d" + std::to_string(i) + " = 'LF LF LF LF LF LF LF LF LF LF LF LF'\r\n";
   }
   bbs.Write("VEXA.CNF", "LastN = 7\r\n" + defines);
-  const std::vector<std::string> env = {"GTPATH=" + bbs.path()};
-  VexaRun settle;
-  settle.args = {"LF"};
-  settle.env = env;
-  settle.workDir = bbs.path();
+  const VexaRun settle = bbs.Request({"LF"});
   ASSERT_EQ(RunVexa(settle).exitCode, 0);
   const std::vector<std::string> whole = SortedLines(bbs.Read("VEXA.CNF"));
   ASSERT_EQ(whole.size(), 3021u);
 
-  const int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-  ASSERT_GE(watch, 0);
-  ASSERT_GE(inotify_add_watch(watch, bbs.path().c_str(), IN_CREATE), 0);
+  FileWatch watch(bbs.path(), IN_CREATE);
+  ASSERT_TRUE(watch.watching());
   const int signals[] = {SIGKILL, SIGTERM, SIGINT, SIGHUP};
   int staleLeft = 0;
   for (int i = 0; i < 240; ++i) {
     const int signalNumber = signals[i % 4];
-    VexaProcess run({"LF"}, env, bbs.path(), false);
+    VexaProcess run({"LF"}, bbs.Env(), bbs.path(), false);
     const std::string temporary = "VEXA.CNF.tmp." + std::to_string(run.pid());
-    bool signalled = false;
-    while (!signalled && !run.HasEnded()) {
-      pollfd p{watch, POLLIN, 0};
-      if (poll(&p, 1, 20) <= 0) continue;
-      alignas(inotify_event) char buffer[4096];
-      const ssize_t n = read(watch, buffer, sizeof buffer);
-      for (ssize_t at = 0; at < n;) {
-        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-        if (event->len > 0 && temporary == event->name) {
-          kill(run.pid(), signalNumber);
-          signalled = true;
-        }
-        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-      }
+    if (watch.WaitFor(temporary, 20000, [&run] { return !run.HasEnded(); })) {
+      kill(run.pid(), signalNumber);
     }
     run.Wait();
     const std::vector<std::string> left = TemporaryFiles(bbs.path());
@@ -167,7 +133,6 @@ TEST(SettingsWriteBackTest, KilledRunsLeaveNoTemporaryFileAndAWholeFile) {
     }
     ASSERT_EQ(SortedLines(bbs.Read("VEXA.CNF")), whole) << i;
   }
-  close(watch);
   // The kills did land inside write-backs, so the stale files were there to be removed.
   EXPECT_GT(staleLeft, 0);
   ASSERT_EQ(RunVexa(settle).exitCode, 0);

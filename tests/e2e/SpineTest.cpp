@@ -6,31 +6,14 @@
 #include <filesystem>
 #include <string>
 
-#include "FakeTime.h"
-#include "RunVexa.h"
+#include "BbsDir.h"
 
 namespace vexa::testing {
 namespace {
 
 // A BBS directory with a GT.CNF, run with GTPATH pointing at it.
-struct Bbs {
-  TempDir dir;
-  Bbs() { dir.Write("GT.CNF", "LO " + dir.path() + "\r\nSM \\MSG\r\nCM 1\r\n"); }
-
-  VexaResult Run(std::vector<std::string> args, std::string input = "",
-                 std::vector<std::string> env = {}) const {
-    VexaRun request;
-    request.args = std::move(args);
-    request.input = std::move(input);
-    request.env = std::move(env);
-    request.env.push_back("GTPATH=" + dir.path());
-    request.workDir = dir.path();
-    return RunVexa(request);
-  }
-  // A run at 09:07 on Sunday 21 May 1995, in UTC.
-  VexaResult RunOnFixedDay(std::vector<std::string> args) const {
-    return Run(std::move(args), "", FakeTimeEnv("1995-05-21 09:07:00"));
-  }
+struct Bbs : BbsDir {
+  Bbs() { WriteGtCnf("SM \\MSG\r\nCM 1\r\n"); }
 };
 
 VexaRun Request(std::vector<std::string> args, std::vector<std::string> env,
@@ -53,7 +36,8 @@ int CountLines(const std::string& text) {
 TEST(SpineTest, TimeAndCreatedOnAFixedDay) {
   if (!HaveFakeTime()) GTEST_SKIP() << "faketime is not installed";
   Bbs bbs;
-  const VexaResult result = bbs.RunOnFixedDay({"time", "created"});
+  bbs.FixDay("1995-05-21 09:07:00");
+  const VexaResult result = bbs.Run({"time", "created"});
   EXPECT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(result.out,
             "\x1b[1;32mIn \x1b[36mthe United Kingdom\x1b[32m it is now \x1b[36m09:07\x1b[32m on "
@@ -68,7 +52,7 @@ TEST(SpineTest, FirstRunWritesEveryDefault) {
   Bbs bbs;
   const VexaResult result = bbs.Run({"LF"});
   EXPECT_EQ(result.exitCode, 0) << result.err;
-  const std::string settings = bbs.dir.Read("VEXA.CNF");
+  const std::string settings = bbs.Read("VEXA.CNF");
   EXPECT_EQ(CountLines(settings), 21);
   EXPECT_EQ(settings.rfind("BoardName = 'Quendry's Lair'\r\n", 0), 0u);
   EXPECT_EQ(settings.substr(settings.size() - 18), "Pause = 'Random'\r\n");
@@ -77,13 +61,13 @@ TEST(SpineTest, FirstRunWritesEveryDefault) {
 
 TEST(SpineTest, SettingsSurviveARunAndOptionWordsAreStored) {
   Bbs bbs;
-  bbs.dir.Write("VEXA.CNF",
-                "BoardName = 'My board'\nCountry = 'a=b'\nDefine two = 'LF LF'\n"
-                "Stamp weekly = 'Weekly'\nNonSysop = 'A'\nNonSysop = 'B'\n");
+  bbs.Write("VEXA.CNF",
+            "BoardName = 'My board'\nCountry = 'a=b'\nDefine two = 'LF LF'\n"
+            "Stamp weekly = 'Weekly'\nNonSysop = 'A'\nNonSysop = 'B'\n");
   const VexaResult result = bbs.Run({"two", "norandom", "USdate", "notimer"});
   EXPECT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(result.out, "\r\n\r\n\x1b[0;37m*\b \b");
-  const std::string settings = bbs.dir.Read("VEXA.CNF");
+  const std::string settings = bbs.Read("VEXA.CNF");
   for (const char* line :
        {"BoardName = 'My board'\r\n", "Country = 'a=b'\r\n", "USdate = True\r\n",
         "PauseTimer = False\r\n", "Pause = 'Enter'\r\n", "NonSysop = 'B'\r\nNonSysop = 'A'\r\n",
@@ -95,9 +79,10 @@ TEST(SpineTest, SettingsSurviveARunAndOptionWordsAreStored) {
 TEST(SpineTest, StampStoresThePresentMoment) {
   if (!HaveFakeTime()) GTEST_SKIP() << "faketime is not installed";
   Bbs bbs;
-  EXPECT_EQ(bbs.RunOnFixedDay({"stamp"}).exitCode, 0);
+  bbs.FixDay("1995-05-21 09:07:00");
+  EXPECT_EQ(bbs.Run({"stamp"}).exitCode, 0);
   const int stamp = (95 * 12 + 5) * 44640 + 21 * 1440 + 9 * 60 + 7;
-  EXPECT_NE(bbs.dir.Read("VEXA.CNF").find("TimeStamp = " + std::to_string(stamp) + "\r\n"),
+  EXPECT_NE(bbs.Read("VEXA.CNF").find("TimeStamp = " + std::to_string(stamp) + "\r\n"),
             std::string::npos);
 }
 
@@ -107,7 +92,7 @@ TEST(SpineTest, NoWordsShowsHelpAndStillWritesSettings) {
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_NE(result.out.find(" Help\r\n"), std::string::npos);
   EXPECT_NE(result.out.find("WorkingColour"), std::string::npos);
-  EXPECT_TRUE(bbs.dir.Exists("VEXA.CNF"));
+  EXPECT_TRUE(bbs.Exists("VEXA.CNF"));
 }
 
 TEST(SpineTest, MissingOrUselessGtCnfEndsAtOnceWritingNothing) {
@@ -127,12 +112,12 @@ TEST(SpineTest, MissingOrUselessGtCnfEndsAtOnceWritingNothing) {
   }
   {
     Bbs bbs;
-    bbs.dir.Write("GT.CNF", "SM \\MSG\r\nlo C:\\GT\r\n");
-    bbs.dir.Write("VEXA.CNF", "garbage that must stay");
+    bbs.Write("GT.CNF", "SM \\MSG\r\nlo C:\\GT\r\n");
+    bbs.Write("VEXA.CNF", "garbage that must stay");
     const VexaResult result = bbs.Run({"LF"});
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(bbs.dir.Read("VEXA.CNF"), "garbage that must stay");
+    EXPECT_EQ(bbs.Read("VEXA.CNF"), "garbage that must stay");
   }
 }
 
@@ -168,7 +153,7 @@ TEST(SpineTest, ExitLevelAnswersAnsiAndBaud) {
   };
   for (const Case& c : cases) {
     Bbs bbs;
-    bbs.dir.Write("GTUSER.BBS", std::string(c.callerLine) + "\r\n");
+    bbs.Write("GTUSER.BBS", std::string(c.callerLine) + "\r\n");
     const VexaResult result = bbs.Run(c.words);
     EXPECT_EQ(result.exitCode, c.exitCode) << c.words[0] << " " << c.callerLine;
   }
@@ -190,7 +175,7 @@ TEST(SpineTest, BadSettingsFilesAreReportedAndRepaired) {
   };
   for (const Case& c : cases) {
     Bbs bbs;
-    bbs.dir.Write("VEXA.CNF", c.content);
+    bbs.Write("VEXA.CNF", c.content);
     // The report waits for its pause key; the caller's input is at its end, so it goes on.
     const VexaResult result = bbs.Run({"LF"});
     EXPECT_FALSE(result.timedOut) << c.name;
@@ -198,7 +183,7 @@ TEST(SpineTest, BadSettingsFilesAreReportedAndRepaired) {
     const bool reported = result.out.find("] Please tell sysop") != std::string::npos;
     EXPECT_EQ(reported, c.reported) << c.name;
     EXPECT_EQ(result.out.find("\x1b[2J"), std::string::npos) << c.name;  // filtered
-    const std::string settings = bbs.dir.Read("VEXA.CNF");
+    const std::string settings = bbs.Read("VEXA.CNF");
     EXPECT_EQ(CountLines(settings), 21) << c.name;
     if (!c.reported) {
       EXPECT_NE(settings.find("LastN = 7\r\n"), std::string::npos) << c.name;
@@ -210,25 +195,24 @@ TEST(SpineTest, BadSettingsFilesAreReportedAndRepaired) {
 TEST(SpineTest, UnwritableSettingsEndWithARunTimeErrorAndKeepTheOldFile) {
   Bbs bbs;
   const std::string old = "BoardName = 'Kept'\r\n";
-  bbs.dir.Write("VEXA.CNF", old);
-  chmod(bbs.dir.path().c_str(), 0555);  // the directory cannot take a new file
-  VexaRun request = Request({"LF"}, {"GTPATH=" + bbs.dir.path()}, "/");
+  bbs.Write("VEXA.CNF", old);
+  chmod(bbs.path().c_str(), 0555);  // the directory cannot take a new file
+  VexaRun request = bbs.Request({"LF"});
+  request.workDir = "/";
   request.asNobody = true;
   const VexaResult result = RunVexa(request);
-  chmod(bbs.dir.path().c_str(), 0700);
+  chmod(bbs.path().c_str(), 0700);
   EXPECT_NE(result.exitCode, 0);
   EXPECT_NE(result.err.find("VEXA.CNF"), std::string::npos) << result.err;
   EXPECT_NE(result.err.find("Runtime error 5"), std::string::npos) << result.err;
   EXPECT_NE(result.err.find("ermission denied"), std::string::npos) << result.err;
-  EXPECT_EQ(bbs.dir.Read("VEXA.CNF"), old);
+  EXPECT_EQ(bbs.Read("VEXA.CNF"), old);
 }
 
 TEST(SpineTest, TheDemoBbsRuns) {
-  TempDir copy;
-  std::filesystem::copy(std::string(VEXA_SOURCE_DIR) + "/examples/demo-bbs", copy.path(),
-                        std::filesystem::copy_options::recursive);
-  const VexaRun request = Request({"hello", "help"}, {"GTPATH=" + copy.path()}, copy.path());
-  const VexaResult result = RunVexa(request);
+  BbsDir copy;
+  copy.CopyDemo();
+  const VexaResult result = copy.Run({"hello", "help"});
   EXPECT_EQ(result.exitCode, 0) << result.err;
   EXPECT_NE(result.out.find("Demoland"), std::string::npos);
   EXPECT_NE(result.out.find("(Report created at "), std::string::npos);

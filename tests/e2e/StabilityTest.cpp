@@ -75,7 +75,7 @@ TEST(StabilityTest, AThousandLogonRunsKeepTheSettingsAndOnlyAddTagLines) {
   }
   EXPECT_EQ(exitCode[0], 2);  // unread mail, as the demo has it
   EXPECT_NE(settings[0], settings[1]);
-  EXPECT_TRUE(TemporaryFilesUnder(bbs.dir).empty());
+  EXPECT_TRUE(TemporaryFilesUnder(bbs.path()).empty());
 }
 
 }  // namespace

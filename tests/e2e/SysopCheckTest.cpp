@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "RunVexa.h"
+#include "BbsDir.h"
 #include "TempDir.h"
 
 namespace vexa::testing {
@@ -66,16 +66,13 @@ TEST(SysopCheck, ReportsEachFindingAndChangesNothing) {
        {"MAILOUT: E:\\MAILOUT\\ -> /MAILOUT/: missing (VEXA_DRIVE_E is not set)"}},
   };
   for (const Case& c : cases) {
-    TempDir bbs;
-    bbs.Write("GT.CNF", "LO " + bbs.path() + "\r\nSM \\MSG\r\nCM 1\r\n");
+    BbsDir bbs;
+    bbs.WriteGtCnf("SM \\MSG\r\nCM 1\r\n");
     if (!c.settings.empty()) bbs.Write("VEXA.CNF", c.settings);
     const std::string before = Snapshot(bbs.path());
-    VexaRun request;
-    request.args = {"--check"};
+    VexaRun request = bbs.Request({"--check"});
     request.args.insert(request.args.end(), c.words.begin(), c.words.end());
-    request.env = c.env;
-    request.env.push_back("GTPATH=" + bbs.path());
-    request.workDir = bbs.path();
+    request.env.insert(request.env.begin(), c.env.begin(), c.env.end());
     const VexaResult result = RunVexa(request);
     EXPECT_EQ(result.exitCode, c.exitCode) << c.name << "\n" << result.out;
     for (const std::string& line : c.lines) {

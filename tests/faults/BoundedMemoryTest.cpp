@@ -27,7 +27,7 @@ std::pair<long, int> PeakOfRun(const FaultBbs& bbs, const std::vector<std::strin
     dup2(null, 0);
     dup2(null, 1);
     dup2(null, 2);
-    if (chdir(bbs.dir.c_str()) != 0) _exit(126);
+    if (chdir(bbs.path().c_str()) != 0) _exit(126);
     ExecVexa(args, env);
   }
   int status = 0;

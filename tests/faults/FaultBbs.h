@@ -1,6 +1,6 @@
-// What the fault tests share: a copy of the demo BBS, runs of the built vexa on it on a fixed
-// day, a small disk of its own that can be filled to the last page, and the files' state before
-// and after a run, so a test can tell whole files from half-written ones.
+// What the fault tests share: a copy of the demo BBS run on a fixed day, a small disk of its
+// own that can be filled to the last page, and the files' state before and after a run, so a test
+// can tell whole files from half-written ones.
 #pragma once
 
 #include <errno.h>
@@ -18,8 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include "e2e/FakeTime.h"
-#include "e2e/RunVexa.h"
+#include "e2e/BbsDir.h"
 
 namespace vexa::testing {
 
@@ -102,36 +101,10 @@ inline std::map<std::string, std::string> FilesUnder(const std::string& dir) {
 
 // The demo BBS copied into a directory (made when missing), and vexa run on it at 18:50 on
 // Wednesday 23 December 2026, in UTC, with the BBS as current directory.
-struct FaultBbs {
-  std::string dir;
-  explicit FaultBbs(std::string where) : dir(std::move(where)) {
-    std::filesystem::create_directories(dir);
-    std::filesystem::copy(std::string(VEXA_SOURCE_DIR) + "/examples/demo-bbs", dir,
-                          std::filesystem::copy_options::recursive |
-                              std::filesystem::copy_options::overwrite_existing);
-  }
-  std::string File(const std::string& name) const { return dir + "/" + name; }
-  void Write(const std::string& name, const std::string& bytes) const {
-    std::ofstream(File(name), std::ios::binary | std::ios::trunc) << bytes;
-  }
-  std::string Read(const std::string& name) const {
-    std::ifstream in(File(name), std::ios::binary);
-    std::stringstream content;
-    content << in.rdbuf();
-    return content.str();
-  }
-  std::vector<std::string> Env() const {
-    std::vector<std::string> env = FakeTimeEnv("2026-12-23 18:50:00");
-    env.push_back("GTPATH=" + dir);
-    return env;
-  }
-  VexaResult Run(std::vector<std::string> args, std::string input = "") const {
-    VexaRun request;
-    request.args = std::move(args);
-    request.input = std::move(input);
-    request.env = Env();
-    request.workDir = dir;
-    return RunVexa(request);
+struct FaultBbs : BbsDir {
+  explicit FaultBbs(std::string where) : BbsDir(std::move(where)) {
+    CopyDemo();
+    FixDay("2026-12-23 18:50:00");
   }
 };
 

@@ -106,7 +106,7 @@ TEST(FullDiskTest, EveryWriteOnAFullDiskFailsClearlyAndLeavesTheOldFiles) {
     bbs.Write("VEXA.CNF", bbs.Read("VEXA.CNF") + c.extraSettings);
     if (c.prepare != nullptr) c.prepare(bbs);
     disk.Fill(c.pagesLeft);
-    const std::map<std::string, std::string> before = DataFiles(bbs.dir);
+    const std::map<std::string, std::string> before = DataFiles(bbs.path());
 
     const VexaResult result = bbs.Run(c.args, c.input);
     ASSERT_FALSE(result.timedOut);
@@ -118,7 +118,7 @@ TEST(FullDiskTest, EveryWriteOnAFullDiskFailsClearlyAndLeavesTheOldFiles) {
     EXPECT_NE(result.err.find("No space left on device"), std::string::npos) << result.err;
     EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
 
-    const std::map<std::string, std::string> after = DataFiles(bbs.dir);
+    const std::map<std::string, std::string> after = DataFiles(bbs.path());
     for (const auto& [name, bytes] : before) {
       const auto found = after.find(name);
       ASSERT_NE(found, after.end()) << name << " is gone";
@@ -145,7 +145,7 @@ TEST(FullDiskTest, NoFileLeftToMakeFailsClearlyAndLeavesTheOldFiles) {
     const FaultBbs bbs(disk.path() + "/bbs");
     bbs.Write("DOOR.SYS", "an older door file\r\n");
     disk.UseUpFiles();
-    const std::map<std::string, std::string> before = FilesUnder(bbs.dir);
+    const std::map<std::string, std::string> before = FilesUnder(bbs.path());
     const VexaResult result = bbs.Run(c.args);
     ASSERT_FALSE(result.timedOut);
     EXPECT_EQ(result.signal, 0);
@@ -153,7 +153,7 @@ TEST(FullDiskTest, NoFileLeftToMakeFailsClearlyAndLeavesTheOldFiles) {
     EXPECT_TRUE(result.err.starts_with("Runtime error ")) << result.err;
     EXPECT_NE(result.err.find(c.failingFile), std::string::npos) << result.err;
     EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
-    EXPECT_TRUE(FilesUnder(bbs.dir) == before);
+    EXPECT_TRUE(FilesUnder(bbs.path()) == before);
   }
 }
 
@@ -176,7 +176,7 @@ TEST(FullDiskTest, TheSameRunWorksOnceThereIsRoom) {
   const std::string line = "12-23 18:50   ; VEXA Msg 18:45 .\\AREAS\\LOCAL\\ Jane Caller\r\n";
   EXPECT_TRUE(bbs.Read("GT.LOG") == log + line) << bbs.Read("GT.LOG").substr(4000);
   EXPECT_NE(bbs.Read("VEXA.CNF").find("TimeStamp = "), std::string::npos);
-  EXPECT_TRUE(TemporaryFilesUnder(bbs.dir).empty());
+  EXPECT_TRUE(TemporaryFilesUnder(bbs.path()).empty());
 }
 
 }  // namespace

@@ -4,13 +4,13 @@
 // the log's size) the added netmail calls. The next run lists the added calls.
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <sys/inotify.h>
 #include <unistd.h>
 
 #include <string>
 #include <vector>
 
 #include "FaultBbs.h"
+#include "e2e/FileWatch.h"
 #include "e2e/VexaProcess.h"
 
 namespace vexa::testing {
@@ -67,24 +67,13 @@ TEST(GrowingLogTest, ALogGrownWhileReadIsReportedAsItWasWhenOpened) {
 
     // The run opens GT.LOG (the handshake); from then on netmail calls are added to it, a piece
     // of a line at a time, until the run has ended.
-    const int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-    ASSERT_GE(watch, 0);
-    ASSERT_GE(inotify_add_watch(watch, bbs.dir.c_str(), IN_OPEN), 0);
-    VexaProcess run(args, bbs.Env(), bbs.dir, false);
-    bool opened = false;
-    while (!opened && !run.HasEnded()) {
+    FileWatch watch(bbs.path(), IN_OPEN);
+    ASSERT_TRUE(watch.watching());
+    VexaProcess run(args, bbs.Env(), bbs.path(), false);
+    const bool opened = watch.WaitFor("GT.LOG", 20000, [&run] {
       run.ReadUntil("\x01", 5);  // keeps the run's output flowing
-      pollfd p{watch, POLLIN, 0};
-      if (poll(&p, 1, 20) <= 0) continue;
-      alignas(inotify_event) char buffer[4096];
-      const ssize_t n = read(watch, buffer, sizeof buffer);
-      for (ssize_t at = 0; at < n;) {
-        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-        opened = opened || (event->len > 0 && std::string(event->name) == "GT.LOG");
-        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-      }
-    }
-    close(watch);
+      return !run.HasEnded();
+    });
     ASSERT_TRUE(opened) << "the run never opened GT.LOG";
     const std::string added = "12-23 18:51 CRASH 2:250/1 2400\r\n";
     int pieces = 0;

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/inotify.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -19,6 +18,7 @@
 #include <vector>
 
 #include "FaultBbs.h"
+#include "e2e/FileWatch.h"
 #include "e2e/VexaProcess.h"
 
 namespace vexa::testing {
@@ -74,14 +74,12 @@ std::map<std::string, std::string> DataFiles(const std::string& dir) {
 // program is then under way, past the start-up of the libraries preloaded into it).
 std::unique_ptr<VexaProcess> StartAndWaitForAnOpen(const FaultBbs& bbs, const Kind& kind,
                                                    const std::string& keys) {
-  const int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-  inotify_add_watch(watch, bbs.dir.c_str(), IN_OPEN);
-  auto run = std::make_unique<VexaProcess>(kind.args, bbs.Env(), bbs.dir, true);
+  FileWatch watch(bbs.path(), IN_OPEN);
+  EXPECT_TRUE(watch.watching());
+  auto run = bbs.Start(kind.args, true);
   run->Type(keys);
   run->CloseInput();
-  pollfd p{watch, POLLIN, 0};
-  EXPECT_EQ(poll(&p, 1, 10000), 1) << "the run opened no file";
-  close(watch);
+  EXPECT_TRUE(watch.WaitFor("", 10000)) << "the run opened no file";
   return run;
 }
 
@@ -109,13 +107,13 @@ TEST(KillTest, EveryFileIsAsBeforeOrAsAfterAndNoTemporaryFileStays) {
       bbs.Write("DOOR.SYS", "older door file " + std::to_string(round) + "\r\n");
     }
     const std::string keys = round % kKindCount == 3 ? PasswordKeys(bbs) : kind.input;
-    const std::map<std::string, std::string> before = DataFiles(bbs.dir);
+    const std::map<std::string, std::string> before = DataFiles(bbs.path());
 
     // What the run leaves when it is not killed: the same run on a copy of the same files.
-    std::filesystem::remove_all(oracle.dir);
-    std::filesystem::copy(bbs.dir, oracle.dir, std::filesystem::copy_options::recursive);
-    for (const std::string& name : TemporaryFilesUnder(oracle.dir)) {
-      for (const auto& entry : std::filesystem::recursive_directory_iterator(oracle.dir)) {
+    std::filesystem::remove_all(oracle.path());
+    std::filesystem::copy(bbs.path(), oracle.path(), std::filesystem::copy_options::recursive);
+    for (const std::string& name : TemporaryFilesUnder(oracle.path())) {
+      for (const auto& entry : std::filesystem::recursive_directory_iterator(oracle.path())) {
         if (entry.path().filename() == name) std::filesystem::remove(entry.path());
       }
     }
@@ -123,7 +121,7 @@ TEST(KillTest, EveryFileIsAsBeforeOrAsAfterAndNoTemporaryFileStays) {
     const auto started = std::chrono::steady_clock::now();
     ASSERT_EQ(whole->Wait(), 0);
     const auto took = std::chrono::steady_clock::now() - started;
-    const std::map<std::string, std::string> after = DataFiles(oracle.dir);
+    const std::map<std::string, std::string> after = DataFiles(oracle.path());
     ASSERT_NE(after, before) << "the run changed nothing";
 
     // The same run here, killed at a random moment of the time the whole run took from its
@@ -141,7 +139,7 @@ TEST(KillTest, EveryFileIsAsBeforeOrAsAfterAndNoTemporaryFileStays) {
     const bool wasKilled = run.endSignal() == SIGKILL;
     killed += wasKilled;
 
-    const std::map<std::string, std::string> now = DataFiles(bbs.dir);
+    const std::map<std::string, std::string> now = DataFiles(bbs.path());
     int asBefore = 0, asAfter = 0;
     for (const auto& [name, bytes] : now) {
       const auto old = before.find(name);
@@ -164,7 +162,7 @@ TEST(KillTest, EveryFileIsAsBeforeOrAsAfterAndNoTemporaryFileStays) {
 
     // A temporary file left here is a killed run's; a run that ended removed every one of the
     // files it wrote (VEXA.CNF by every run, DOOR.SYS by the second kind).
-    for (const std::string& name : TemporaryFilesUnder(bbs.dir)) {
+    for (const std::string& name : TemporaryFilesUnder(bbs.path())) {
       const pid_t owner = std::stoi(name.substr(name.rfind('.') + 1));
       EXPECT_TRUE(kill(owner, 0) != 0 && errno == ESRCH) << name << " of a live process";
       if (!wasKilled) {
@@ -188,7 +186,7 @@ TEST(KillTest, EveryFileIsAsBeforeOrAsAfterAndNoTemporaryFileStays) {
         bbs.Run(kind.args, &kind == &kKinds[3] ? PasswordKeys(bbs) : kind.input);
     EXPECT_EQ(result.exitCode, 0) << kind.what << ": " << result.err;
   }
-  const std::vector<std::string> left = TemporaryFilesUnder(bbs.dir);
+  const std::vector<std::string> left = TemporaryFilesUnder(bbs.path());
   EXPECT_TRUE(left.empty()) << left.size() << " left, first " << left.front();
 }
 

@@ -112,11 +112,11 @@ TEST(VanishTest, AFileGoneBetweenTheSearchAndTheOpenIsMissingOrAClearError) {
     const std::string settings = bbs.Read("VEXA.CNF");
 
     FakePlatform host;
-    host.environment = {"GTPATH=" + bbs.dir, "VEXA_DRIVE_E=" + top.File("e")};
+    host.environment = {"GTPATH=" + bbs.path(), "VEXA_DRIVE_E=" + top.File("e")};
     host.remoteEndsWhenEmpty = true;
     host.Keys("111111111\r\r");
     std::ostringstream errors;
-    std::filesystem::current_path(bbs.dir);
+    std::filesystem::current_path(bbs.path());
     vanishName = c.file;
     vanished = false;
     int code = -1;

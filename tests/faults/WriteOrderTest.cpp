@@ -66,12 +66,12 @@ TEST(WriteOrderTest, AMessageTextTakesItsNameOnlyWhenWholeAndBeforeItsControlRec
   const FaultBbs bbs(top.File("bbs"));
   bbs.Write("VEXA.CNF", bbs.Read("VEXA.CNF") + "VerifyOdds = 1\r\nVerifyTries = 1\r\n");
   FakePlatform host;
-  host.environment = {"GTPATH=" + bbs.dir};
+  host.environment = {"GTPATH=" + bbs.path()};
   host.remoteEndsWhenEmpty = true;
   host.Keys("111111111\r\r");  // a wrong number: the sysop is sent a message
   std::ostringstream errors;
   const std::filesystem::path home = std::filesystem::current_path();
-  std::filesystem::current_path(bbs.dir);
+  std::filesystem::current_path(bbs.path());
   watchedText = bbs.File("MSGS/GTMSGS/00003.MSG");
   watchedControl = bbs.File("MSGS/MESSAGE.CTL");
   int code = -1;

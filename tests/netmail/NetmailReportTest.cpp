@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "ReportFixture.h"
-#include "e2e/RunVexa.h"
 #include "netmail/NetmailReport.h"
 
 namespace vexa::netmail {
@@ -560,29 +559,6 @@ TEST(NetmailReportTest, SizesAndSpeedsAsRead) {
   EXPECT_EQ(SpeedOf("4294967295"), 4294967295);
   EXPECT_EQ(SpeedOf("4294967296"), 0);
   EXPECT_EQ(SpeedOf("-2400"), 0);
-}
-
-// The built program on a BBS directory of its own.
-TEST(NetmailReportTest, EndToEndNetlogWithSummary) {
-  testing::TempDir dir;
-  dir.Write("GT.CNF", "LO " + dir.path() + "\r\n");
-  dir.Write("NODELIST.BBS", NodeLine("123/456", "The Lair .XA", "Jane Caller") + "\r\n");
-  dir.Write("GTNET.LOG",
-            "05/21 01:00 ANSWER 9600\r\n05/21 01:00 HOST ID: 123/456 The Lair 045\r\n"
-            "05/21 01:01 BIRX: B0000456.123 2048\r\n05/21 01:02 DISCONNECT 00:01:00\r\n");
-  testing::VexaRun request;
-  request.args = {"noANSI", "noIBM", "nowork", "netlog", "nettots"};
-  request.env = {"GTPATH=" + dir.path()};
-  request.workDir = dir.path();
-  const testing::VexaResult result = testing::RunVexa(request);
-  EXPECT_EQ(result.exitCode, 0) << result.err;
-  EXPECT_NE(result.out.find(" 0 21/05 01:00 96 123/456 045 .I B-2048(123/456) 01:00\r\n"),
-            std::string::npos)
-      << result.out;
-  EXPECT_NE(result.out.find("123/456 | 045 |       |           |    1 | 9600 |    2 |      |"
-                            "      |     \r\n"),
-            std::string::npos)
-      << result.out;
 }
 
 }  // namespace

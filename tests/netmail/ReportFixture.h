@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Colours.h"
 #include "FakePlatform.h"
 #include "NodelistLine.h"
 #include "TempDir.h"
@@ -79,17 +80,7 @@ struct ReportRun {
 
   // The output without colour sequences.
   std::string Plain() const { return PlainOf(host.output); }
-  static std::string PlainOf(const std::string& out) {
-    std::string plain;
-    for (size_t i = 0; i < out.size(); ++i) {
-      if (out[i] == '\x1b') {
-        i = out.find('m', i);
-        continue;
-      }
-      plain += out[i];
-    }
-    return plain;
-  }
+  static std::string PlainOf(const std::string& out) { return StripColours(out); }
 };
 
 }  // namespace vexa::testing

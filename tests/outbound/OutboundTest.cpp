@@ -1,7 +1,6 @@
 // The MAILOUT reports: "outbound" lines per waiting file and "mailout" ranges per echo, on a
 // MAILOUT directory made in each test on a mapped drive.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -9,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "e2e/RunVexa.h"
 #include "netmail/ReportFixture.h"
 #include "outbound/Outbound.h"
 
@@ -201,62 +199,6 @@ TEST(OutboundTest, MailoutIndicatorTurnsOncePerHundredCountedFiles) {
   // at 200, do not turn it again each.
   EXPECT_NE(plain.find("summary\r\n|\b \b/\b \b-\b \b1 echos, 210 bags"), std::string::npos)
       << testing::ReportRun::PlainOf(plain);
-}
-
-// The built program: MAILOUT on drive E: through VEXA_DRIVE_E and MailDrive = 'E' in VEXA.CNF.
-struct E2eBbs {
-  TempDir bbs;
-  TempDir drive;
-  E2eBbs() {
-    bbs.Write("GT.CNF", "LO " + bbs.path() + "\r\n");
-    bbs.Write("VEXA.CNF", "MailDrive = 'E'\r\n");
-    bbs.Write("NODELIST.BBS", NodeLine("123/456", "The Lair .XA", "Jane Caller") + "\r\n");
-    std::filesystem::create_directory(drive.File("MAILOUT"));
-  }
-  testing::VexaResult Run(std::vector<std::string> args, bool asNobody = false) const {
-    testing::VexaRun request;
-    request.args = std::move(args);
-    request.env = {"GTPATH=" + bbs.path(), "VEXA_DRIVE_E=" + drive.path()};
-    request.workDir = bbs.path();
-    request.asNobody = asNobody;
-    return testing::RunVexa(request);
-  }
-};
-
-TEST(OutboundTest, EndToEndOutboundAndMailout) {
-  E2eBbs e;
-  e.drive.Write("MAILOUT/B0000456.123", std::string(2048, 'x'));
-  e.drive.Write("MAILOUT/R0000456.123", "FILES\r\n");
-  e.drive.Write("MAILOUT/E0003ABC.E01", "");
-  e.drive.Write("MAILOUT/Q0009ABC.E01", "");
-  const testing::VexaResult result = e.Run({"noANSI", "nowork", "outbound", "mailout"});
-  EXPECT_EQ(result.exitCode, 0) << result.err;
-  EXPECT_EQ(result.out,
-            "Quendry's GT utility #135 - Outbound mailbag report\r\n"
-            "   2048 byte B-bag for 123/456 The Lair sysop Jane Caller\r\n"
-            "  .FR FILES        for 123/456 The Lair sysop Jane Caller\r\n"
-            "\r\n"
-            "Quendry's GT utility #135 - Mailout summary\r\n"
-            "1 echos, 4 bags\r\n"
-            "Echo E01/ABC    3-   9\r\n"
-            "\r\n");
-}
-
-TEST(OutboundTest, EndToEndUnreadableRequestIsARunTimeError) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs root to run as nobody";
-  E2eBbs e;
-  e.drive.Write("MAILOUT/R0000456.123", "FILES\r\n");
-  chmod(e.drive.File("MAILOUT/R0000456.123").c_str(), 0);
-  for (const std::string& dir : {e.bbs.path(), e.drive.path(), e.drive.File("MAILOUT")}) {
-    chmod(dir.c_str(), 0755);
-  }
-  chmod(e.bbs.File("VEXA.CNF").c_str(), 0644);
-  chmod(e.bbs.File("GT.CNF").c_str(), 0644);
-  chmod(e.bbs.File("NODELIST.BBS").c_str(), 0644);
-  const testing::VexaResult result = e.Run({"noANSI", "nowork", "outbound"}, true);
-  EXPECT_EQ(result.exitCode, 5) << result.out << result.err;
-  EXPECT_NE(result.err.find("Runtime error 5: E:\\MAILOUT\\R0000456.123"), std::string::npos)
-      << result.err;
 }
 
 }  // namespace

@@ -174,7 +174,8 @@ TEST(ChangePasswordTest, ARecordThatNoLongerBelongsToTheCallerIsNotWritten) {
   ServiceRun s;
   bbsdata::ReadUserFile(s.run);
   // Another node gave John's record to someone else after it was loaded.
-  s.users[kJohn] = UserFields{"Newcomer", "1", "THEIRS", 'A', 99};
+  s.users[kJohn] = UserFields{
+      .name = "Newcomer", .phone = "1", .password = "THEIRS", .level = 'A', .number = 99};
   const std::string changedFile = s.UserFile();
   s.bbs.Write("USER.CTL", changedFile);
   s.host.Keys("secret\rnewpw1\rnewpw1\r");

@@ -285,7 +285,8 @@ TEST(VerifyCallerTest, ARefusedRecordIsNotClaimedAsChanged) {
   VerifyRun v;
   v.run.settings.DegradeLevel = "D";
   bbsdata::ReadUserFile(v.run);
-  v.users[kJohn] = UserFields{"Newcomer", "1", "THEIRS", 'A', 99};
+  v.users[kJohn] = UserFields{
+      .name = "Newcomer", .phone = "1", .password = "THEIRS", .level = 'A', .number = 99};
   const std::string changedFile = v.UserFile();
   v.bbs.Write("USER.CTL", changedFile);
   v.host.Keys("111111111\r222222222\r333333333\r");

@@ -10,52 +10,20 @@
 #include <string>
 #include <vector>
 
+#include "Colours.h"
 #include "FakePlatform.h"
 #include "TempDir.h"
+#include "UserRecord.h"
 #include "app/Run.h"
 #include "bbsdata/UserFile.h"
 
 namespace vexa::testing {
-
-struct UserFields {
-  std::string name;
-  std::string phone = "555 1234";
-  std::string password = "SECRET";
-  char level = 'B';
-  int32_t number = 0;
-};
-
-inline void PutField(std::string& record, size_t offset, size_t width, const std::string& text) {
-  record.replace(offset, width, std::string(width, '\0'));
-  record.replace(offset, std::min(text.size(), width - 1), text.substr(0, width - 1));
-}
-
-// A fixed field of the given width: the text, then NUL bytes.
-inline std::string Field(size_t width, const std::string& text) {
-  std::string field(width, '\0');
-  field.replace(0, std::min(text.size(), width), text.substr(0, width));
-  return field;
-}
 
 // "\b \b" once per character, as the prompts erase what they wrote.
 inline std::string Rubout(size_t characters) {
   std::string erase;
   for (size_t i = 0; i < characters; ++i) erase += "\b \b";
   return erase;
-}
-
-inline std::string UserRecord(const UserFields& f) {
-  std::string record(bbsdata::kUserRecordSize, '\0');
-  for (int i = 0; i < bbsdata::kUserRecordSize; ++i) record[i] = static_cast<char>(0xA0 + i % 50);
-  record[0] = 0;
-  PutField(record, 1, 31, f.name);
-  PutField(record, 71, 31, "Somewhere");
-  PutField(record, 102, 11, f.phone);
-  PutField(record, 113, 21, f.password);
-  record[134] = f.level;
-  const auto n = static_cast<uint32_t>(f.number);
-  for (int i = 0; i < 4; ++i) record[150 + i] = static_cast<char>((n >> (8 * i)) & 0xFF);
-  return record;
 }
 
 // The caller's line: level B, the name, then speed (or LOCAL), ANSI or not, and the times.
@@ -86,42 +54,31 @@ struct ServiceRun {
   }
 
   static std::vector<UserFields> DefaultUsers() {
-    UserFields control;
-    control.name = "SYS CTL";
-    control.number = 0;
-    UserFields ann{"Ann Other", "01234 567890", "ANNPASS", 'C', 7};
-    UserFields john{"John Smith", "012-345678", "SECRET", 'B', 12};
-    UserFields zed{"Zed Last", "9988776655", "ZPASS", 'D', 31};
-    return {control, ann, john, zed};
+    return {{.name = "SYS CTL"},
+            {.name = "Ann Other",
+             .phone = "01234 567890",
+             .password = "ANNPASS",
+             .level = 'C',
+             .number = 7},
+            {.name = "John Smith", .phone = "012-345678", .password = "SECRET", .number = 12},
+            {.name = "Zed Last",
+             .phone = "9988776655",
+             .password = "ZPASS",
+             .level = 'D',
+             .number = 31}};
   }
 
-  std::string UserFile() const {
-    std::string file;
-    for (const UserFields& f : users) file += UserRecord(f);
-    return file;
-  }
+  std::string UserFile() const { return testing::UserFile(users); }
 
   // The user file expected after the record of the given index was rewritten with these fields.
   std::string UserFileWith(size_t index, const UserFields& changed) const {
     std::vector<UserFields> after = users;
     after[index] = changed;
-    std::string file;
-    for (const UserFields& f : after) file += UserRecord(f);
-    return file;
+    return testing::UserFile(after);
   }
 
   // What the caller saw, without colour sequences.
-  std::string Plain() const {
-    std::string plain;
-    for (size_t i = 0; i < host.output.size(); ++i) {
-      if (host.output[i] == '\x1b') {
-        while (i < host.output.size() && host.output[i] != 'm') ++i;
-        continue;
-      }
-      plain += host.output[i];
-    }
-    return plain;
-  }
+  std::string Plain() const { return StripColours(host.output); }
 };
 
 // Runs a test from inside a directory and goes back to where it was.

@@ -9,6 +9,7 @@
 
 #include "FakePlatform.h"
 #include "TempDir.h"
+#include "UserRecord.h"
 #include "app/Run.h"
 #include "terminal/Chat.h"
 #include "terminal/Output.h"
@@ -146,14 +147,7 @@ struct ChatRun {
     run.bbs.SysopFilePath = bbs.File("SYSOP.BBS");
     run.bbs.UserFilePath = bbs.File("USER.CTL");
     bbs.Write("SYSOP.BBS", "first\r\nsecond\r\nSam Sysop\r\n");
-    bbs.Write("USER.CTL", UserRecord("Jane Caller", "Springfield"));
-  }
-
-  static std::string UserRecord(const std::string& name, const std::string& location) {
-    std::string record(176, '\0');
-    record.replace(1, name.size(), name);
-    record.replace(71, location.size(), location);
-    return record;
+    bbs.Write("USER.CTL", testing::UserRecord({.name = "Jane Caller", .location = "Springfield"}));
   }
 
   // The caller's screen as it stood after the first `end` bytes of output.

@@ -1,14 +1,13 @@
-// The manual page describes every word the command line knows and every key VEXA.CNF is written
-// with: a word added to the program without its manual entry fails here.
+// The manual page describes every word the command line knows and every key the built program
+// writes VEXA.CNF with: a word added to the program without its manual entry fails here.
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <sstream>
 #include <string>
 
-#include "TempDir.h"
+#include "BbsDir.h"
 #include "app/CommandLine.h"
-#include "e2e/RunVexa.h"
 
 namespace vexa::app {
 namespace {
@@ -36,12 +35,9 @@ TEST(Manual, DescribesEveryCommandAndOptionWord) {
 
 TEST(Manual, DescribesEveryKeyTheSettingsFileIsWrittenWith) {
   const std::string manual = ReadManual();
-  testing::TempDir bbs;
+  testing::BbsDir bbs;
   bbs.Write("GT.CNF", "LO .\r\n");
-  testing::VexaRun request;
-  request.args = {"LF"};
-  request.env = {"GTPATH=" + bbs.path()};
-  const testing::VexaResult result = testing::RunVexa(request);
+  const testing::VexaResult result = bbs.Run({"LF"});
   ASSERT_EQ(result.exitCode, 0) << result.err;
   std::istringstream written(bbs.Read("VEXA.CNF"));
   std::string line;

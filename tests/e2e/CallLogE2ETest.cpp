@@ -7,27 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "e2e/FakeTime.h"
-#include "e2e/RunVexa.h"
+#include "BbsDir.h"
 
 namespace vexa::testing {
 namespace {
 
-struct DemoBbs {
-  TempDir dir;
+// A copy of the demo BBS, run at 11:00 on Wednesday 23 December 2026, in UTC.
+struct DemoBbs : BbsDir {
   DemoBbs() {
-    std::filesystem::copy(std::string(VEXA_SOURCE_DIR) + "/examples/demo-bbs", dir.path(),
-                          std::filesystem::copy_options::recursive);
-  }
-  // A run at 11:00 on Wednesday 23 December 2026, in UTC.
-  VexaResult Run(std::vector<std::string> args) const {
-    VexaRun request;
-    request.args = std::move(args);
-    request.env = FakeTimeEnv("2026-12-23 11:00:00");
-    request.env.push_back("GTPATH=" + dir.path());
-    request.workDir = dir.path();
-    request.timeoutMs = 10000;
-    return RunVexa(request);
+    CopyDemo();
+    FixDay("2026-12-23 11:00:00");
   }
 };
 
@@ -95,18 +84,18 @@ TEST(CallLogE2ETest, LogonOkExitLevelFollowsTheLastCall) {
   // The demo log's last call has not reached its password prompt.
   EXPECT_EQ(bbs.Run({"nowork", "logonOK?", "gtlog"}).exitCode, 4);
   EXPECT_EQ(bbs.Run({"nowork", "logonOK?", "time"}).exitCode, 4);  // no pass, no password line
-  std::string log = bbs.dir.Read("GT.LOG") + "12-23 10:30 PASSWORD:\r\n";
-  bbs.dir.Write("GT.LOG", log);
+  std::string log = bbs.Read("GT.LOG") + "12-23 10:30 PASSWORD:\r\n";
+  bbs.Write("GT.LOG", log);
   EXPECT_EQ(bbs.Run({"nowork", "logonOK?", "gtlog"}).exitCode, 0);
 }
 
 TEST(CallLogE2ETest, AFifoOrDirectoryForTheLogIsRefusedWithoutHanging) {
   for (const bool fifo : {true, false}) {
     DemoBbs bbs;
-    std::filesystem::remove(bbs.dir.File("GT.LOG"));
-    ASSERT_EQ(fifo ? mkfifo(bbs.dir.File("GT.LOG").c_str(), 0644)
-                   : mkdir(bbs.dir.File("GT.LOG").c_str(), 0755),
-              0);
+    std::filesystem::remove(bbs.File("GT.LOG"));
+    ASSERT_EQ(
+        fifo ? mkfifo(bbs.File("GT.LOG").c_str(), 0644) : mkdir(bbs.File("GT.LOG").c_str(), 0755),
+        0);
     const VexaResult result = bbs.Run({"noANSI", "nowork", "gtlog"});
     ASSERT_FALSE(result.timedOut) << fifo;
     EXPECT_EQ(result.exitCode, 5) << fifo << result.err;
@@ -116,7 +105,7 @@ TEST(CallLogE2ETest, AFifoOrDirectoryForTheLogIsRefusedWithoutHanging) {
 
 TEST(CallLogE2ETest, AMissingLogIsSaidAndTheRunGoesOn) {
   DemoBbs bbs;
-  std::filesystem::remove(bbs.dir.File("GT.LOG"));
+  std::filesystem::remove(bbs.File("GT.LOG"));
   const VexaResult result = bbs.Run({"noANSI", "nowork", "gtlog", "LF", "gtlog"});
   EXPECT_EQ(result.exitCode, 0) << result.err;
   // The path as GT.CNF's "LO ." builds it.
