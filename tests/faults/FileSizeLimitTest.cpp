@@ -28,12 +28,12 @@ TEST(FileSizeLimitTest, AWriteBeyondTheLimitIsAWriteFaultAndChangesNothing) {
     SCOPED_TRACE(c.what);
     TempDir top;
     const FaultBbs bbs(top.File("bbs"));
-    const auto before = FilesUnder(bbs.dir);
+    const auto before = FilesUnder(bbs.path());
     const rlim_t limit = c.limit != 0 ? c.limit : static_cast<rlim_t>(bbs.Read(c.file).size());
     VexaRun request;
     request.args = c.args;
     request.env = bbs.Env();
-    request.workDir = bbs.dir;
+    request.workDir = bbs.path();
     request.inChild = [limit] {
       const struct rlimit fileSize { limit, limit };
       setrlimit(RLIMIT_FSIZE, &fileSize);
@@ -44,10 +44,10 @@ TEST(FileSizeLimitTest, AWriteBeyondTheLimitIsAWriteFaultAndChangesNothing) {
     EXPECT_EQ(result.exitCode, 101) << result.err;
     EXPECT_NE(result.err.find(std::string("Runtime error 101: ")), std::string::npos) << result.err;
     EXPECT_NE(result.err.find(c.file), std::string::npos) << result.err;
-    auto after = FilesUnder(bbs.dir);
+    auto after = FilesUnder(bbs.path());
     after.erase("VEXA.CNF.lock");  // the write-back's lock file stays, empty
     EXPECT_TRUE(after == before) << "a file of the BBS changed";
-    EXPECT_EQ(TemporaryFilesUnder(bbs.dir), std::vector<std::string>{});
+    EXPECT_EQ(TemporaryFilesUnder(bbs.path()), std::vector<std::string>{});
   }
 }
 

@@ -10,25 +10,22 @@
 #include <vector>
 
 #include "FaultBbs.h"
+#include "UserRecord.h"
 
 namespace vexa::testing {
 namespace {
 
 constexpr rlim_t kLimit = 24u << 20;
-constexpr size_t kRecord = 176;
-
 // Many callers with names, locations and passwords long enough to live outside the strings.
 std::string ManyLongRecords(int count) {
   std::string file;
   for (int i = 0; i < count; ++i) {
-    std::string record(kRecord, '\0');
     std::string name = "Caller number " + std::to_string(i) + " ";
     name.resize(30, 'x');
-    record.replace(1, 30, name);
-    record.replace(71, 30, std::string(30, 'L'));
-    record.replace(113, 20, std::string(20, 'P'));
-    for (int b = 0; b < 4; ++b) record[150 + b] = static_cast<char>((i >> (8 * b)) & 0xFF);
-    file += record;
+    file += UserRecord({.name = name,
+                        .location = std::string(30, 'L'),
+                        .password = std::string(20, 'P'),
+                        .number = i});
   }
   return file;
 }
@@ -61,11 +58,11 @@ TEST(MemoryLimitTest, EmptyRecordsCostNothingAndTooLargeAFileIsRunTimeError203) 
     } else if (c.users == Users::kTooMany) {
       bbs.Write("USER.CTL", ManyLongRecords(100000));
     }
-    const auto before = FilesUnder(bbs.dir);
+    const auto before = FilesUnder(bbs.path());
     VexaRun request;
     request.args = args;
     request.env = bbs.Env();
-    request.workDir = bbs.dir;
+    request.workDir = bbs.path();
     request.inChild = [] {
       const struct rlimit space { kLimit, kLimit };
       setrlimit(RLIMIT_AS, &space);
@@ -76,10 +73,10 @@ TEST(MemoryLimitTest, EmptyRecordsCostNothingAndTooLargeAFileIsRunTimeError203) 
     if (c.users == Users::kTooMany) {
       EXPECT_EQ(result.exitCode, 203);
       EXPECT_EQ(result.err, "Runtime error 203: out of memory\n");
-      auto after = FilesUnder(bbs.dir);
+      auto after = FilesUnder(bbs.path());
       after.erase("VEXA.CNF.lock");
       EXPECT_TRUE(after == before) << "a file of the BBS changed";
-      EXPECT_EQ(TemporaryFilesUnder(bbs.dir), std::vector<std::string>{});
+      EXPECT_EQ(TemporaryFilesUnder(bbs.path()), std::vector<std::string>{});
     } else {
       EXPECT_EQ(result.exitCode, 0) << result.err;
       EXPECT_EQ(result.out, plain.out);
