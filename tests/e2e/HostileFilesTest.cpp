@@ -231,7 +231,7 @@ TEST(HostileFilesTest, AMailoutThatCannotBeListedIsAccessDeniedAMissingOneHoldsN
       SCOPED_TRACE(std::string(c.what) + ", " + report.word);
       HostileBbs bbs;
       // The board is the user nobody's, so that a run as nobody may write its settings back.
-      for (const auto& entry : std::filesystem::recursive_directory_iterator(bbs.dir)) {
+      for (const auto& entry : std::filesystem::recursive_directory_iterator(bbs.path())) {
         ASSERT_EQ(lchown(entry.path().c_str(), 65534, 65534), 0);
       }
       const std::string mailout = bbs.File("MAILOUT");
@@ -244,10 +244,8 @@ TEST(HostileFilesTest, AMailoutThatCannotBeListedIsAccessDeniedAMissingOneHoldsN
       } else if (c.mailout == Mailout::kFifo) {
         ASSERT_EQ(mkfifo(mailout.c_str(), 0666), 0);
       }
-      VexaRun request;
-      request.args = {"noANSI", "nowork", report.word};
-      request.env = {"GTPATH=" + bbs.dir, "VEXA_DRIVE_M=" + bbs.dir};
-      request.workDir = bbs.dir;
+      VexaRun request = bbs.Request({"noANSI", "nowork", report.word});
+      request.env.push_back("VEXA_DRIVE_M=" + bbs.path());
       request.asNobody = true;  // root would read a directory of mode 000
       request.timeoutMs = 5000;
       const VexaResult result = RunVexa(request);
