@@ -12,6 +12,7 @@ namespace vexa::app {
 namespace {
 
 constexpr const char* kHtmlOption = "--html";
+constexpr int kWriteFault = 101;
 
 // The host with the caller's line taken away: what would go to the caller goes to the screen
 // kept for the page, and the caller's input is a file used up (no keys, nobody to wait for).
@@ -82,6 +83,12 @@ int RunAsPage(platform::Platform& host, std::vector<std::string> words, std::ost
   labels.minute = made.minute;
   page << pageHost.Screen().Page(labels);
   page.flush();
+  if (!page) {
+    // A page cut short (a full disk) must not pass for a page: a cron job would publish it.
+    errors << "Runtime error " << kWriteFault << ": standard output: the page could not be "
+           << "written whole" << std::endl;
+    return kWriteFault;
+  }
   return code;
 }
 

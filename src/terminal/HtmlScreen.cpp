@@ -116,7 +116,7 @@ HtmlScreen::Attributes HtmlScreen::Current() const {
   Attributes attributes;
   attributes.foreground = static_cast<uint8_t>(kPcOfAnsi[ansiForeground_] + (bold_ ? 8 : 0));
   attributes.background = kPcOfAnsi[ansiBackground_];
-  attributes.blink = blink_;
+  attributes.blink = blink_ ? 1 : 0;
   return attributes;
 }
 

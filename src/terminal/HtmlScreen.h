@@ -35,10 +35,11 @@ class HtmlScreen {
   std::string Text() const;
 
  private:
+  // One byte a cell beside its character, so a long report costs two bytes a character.
   struct Attributes {
-    uint8_t foreground = 7;  // PC colour 0-15
-    uint8_t background = 0;  // PC colour 0-7
-    bool blink = false;
+    uint8_t foreground : 4 = 7;  // PC colour 0-15
+    uint8_t background : 3 = 0;  // PC colour 0-7
+    uint8_t blink : 1 = 0;
     bool operator==(const Attributes&) const = default;
   };
   struct Cell {

@@ -63,5 +63,17 @@ TEST(HtmlRunTest, ARunWithNobodyOnTheLineBecomesAPage) {
   EXPECT_NE(bbs.Read("VEXA.CNF").find("PauseWait = 0\r\nLastN = "), std::string::npos);
 }
 
+TEST(HtmlRunTest, APageThatCannotBeWrittenIsAWriteFault) {
+  testing::TempDir bbs;
+  bbs.Write("GT.CNF", "LO " + bbs.path() + "\r\nSM \\MSG\r\nCM 1\r\n");
+  testing::FakePlatform host;
+  host.environment = {"GTPATH=" + bbs.path()};
+  std::ostringstream page, errors;
+  page.setstate(std::ios::badbit);  // as standard output on a full disk
+  EXPECT_EQ(RunAsPage(host, {"time"}, page, errors), 101);
+  EXPECT_EQ(errors.str(),
+            "Runtime error 101: standard output: the page could not be written whole\n");
+}
+
 }  // namespace
 }  // namespace vexa::app
