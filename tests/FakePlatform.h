@@ -28,10 +28,16 @@ class FakePlatform : public platform::Platform {
   int waits = 0;
   std::vector<int> randomValues;  // returned in turn by Random, then 0
   std::vector<std::string> environment;
+  bool outputIsFile = false;
+  bool outputIsTerminal = false;
+  std::vector<std::string> sysopLines;  // standard error, a line each
   int flushes = 0;
 
   void WriteOutput(std::string_view bytes) override { output.append(bytes); }
   void FlushOutput() override { ++flushes; }
+  bool OutputIsFile() override { return outputIsFile; }
+  bool OutputIsTerminal() override { return outputIsTerminal; }
+  void SysopLine(std::string_view line) override { sysopLines.emplace_back(line); }
   bool HasLocalScreen() override { return hasLocalScreen; }
   void LocalWrite(std::string_view text) override {
     if (hasLocalScreen) local.append(text);

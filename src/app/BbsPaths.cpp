@@ -34,7 +34,7 @@ bool LocateBbsFiles(Run& run) {
   BuildFromBbsDir(bbs);
 
   if (!text::FileExists(run.paths, bbs.ConfigPath)) {
-    terminal::SayProblem(run, bbs.ConfigPath + " doesn't exist.");
+    terminal::SayMissing(run, bbs.ConfigPath);
     return false;
   }
   platform::TextReader reader;

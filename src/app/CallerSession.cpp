@@ -25,7 +25,7 @@ int16_t MinutesOf(std::string_view word) {
 
 std::string ReadFirstLine(Run& run, std::string_view path) {
   if (!text::FileExists(run.paths, path)) {
-    terminal::SayProblem(run, std::string(path) + " doesn't exist.");
+    terminal::SayMissing(run, path);
     return "";
   }
   platform::TextReader reader;

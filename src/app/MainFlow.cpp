@@ -7,6 +7,7 @@
 #include "app/CommandLine.h"
 #include "app/Help.h"
 #include "app/Run.h"
+#include "app/SettingsReport.h"
 #include "config/ConfigFile.h"
 #include "dates/Today.h"
 #include "terminal/Output.h"
@@ -25,7 +26,7 @@ int MainFlow(Run& run) {
   config::SetDefaults(run);
   run.ProgramTitle = kProgramTitle;
   if (!LocateBbsFiles(run)) return 0;  // nothing is read or written
-  config::ReadSettings(run);
+  ReadRunSettings(run);
   dates::TakeToday(run);
   if (run.args.empty()) {
     ShowHelp(run);

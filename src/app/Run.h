@@ -52,11 +52,7 @@ struct Run {
   calllog::CallLogData calllog;
   ExitFlags exitFlags;
   // VEXA.CNF lines reported as bad, in file order, each once with its number (from 1).
-  struct BadSettingsLine {
-    int number = 0;
-    std::string text;
-  };
-  std::vector<BadSettingsLine> BadSettingsLines;
+  std::vector<config::BadSettingsLine> BadSettingsLines;
   int16_t ExitLevel = 0;
 };
 

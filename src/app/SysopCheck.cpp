@@ -30,6 +30,7 @@ class QuietPlatform : public platform::Platform {
       : environment_(std::move(environment)) {}
   void WriteOutput(std::string_view) override {}
   void FlushOutput() override {}
+  void SysopLine(std::string_view) override {}  // the check says it all on its own
   bool HasLocalScreen() override { return false; }
   void LocalWrite(std::string_view) override {}
   void LocalSetColour(int) override {}
@@ -183,7 +184,7 @@ bool NeedsCaller(const std::string& word) {
 }
 
 void CheckSettingsLines(Checker& check) {
-  for (const Run::BadSettingsLine& bad : check.run.BadSettingsLines) {
+  for (const config::BadSettingsLine& bad : check.run.BadSettingsLines) {
     check.Problem("VEXA.CNF line " + std::to_string(bad.number) +
                   " is bad: " + text::Printable(bad.text));
   }
@@ -224,7 +225,7 @@ int RunSysopCheck(const std::vector<std::string>& words,
       return 1;
     }
     check.File("VEXA.CNF", run.bbs.SettingsPath, false, "the defaults are used");
-    config::ReadSettings(run);
+    run.BadSettingsLines = config::ReadSettings(run);
     CheckSettingsLines(check);
 
     std::string commandText = JoinArguments(words);

@@ -93,7 +93,7 @@ bool OpenAreaFile(Run& run, platform::SharedFile& file, const std::string& path)
   const platform::IoError error = file.Open(run.paths, path);
   if (error.code == platform::kFileNotFound || error.code == platform::kPathNotFound) {
     terminal::ClearWorking(run);
-    terminal::SayProblem(run, path + " doesn't exist.");
+    terminal::SayMissing(run, path);
     return false;
   }
   CheckIo(error);
@@ -306,7 +306,7 @@ void ScanArea(Run& run, Scan& scan, const AreaLine& area) {
     int32_t stamp = 0;
     if (!ControlFileStamp(run, area, stamp)) {
       terminal::ClearWorking(run);
-      terminal::SayProblem(run, area.Directory + "MESSAGE.CTL doesn't exist.");
+      terminal::SayMissing(run, area.Directory + "MESSAGE.CTL");
     } else {
       const bool changed = (scan.entered && stamp >= run.caller.LogonStamp) ||
                            (scan.since && stamp >= run.settings.TimeStamp);
@@ -341,7 +341,7 @@ void ScanArea(Run& run, Scan& scan, const AreaLine& area) {
 void ScanMessageAreas(Run& run) {
   const std::string& listPath = run.bbs.AreaListPath;
   if (!text::FileExists(run.paths, listPath)) {
-    terminal::SayProblem(run, listPath + " doesn't exist.");
+    terminal::SayMissing(run, listPath);
     return;
   }
   platform::TextReader areas;

@@ -355,7 +355,7 @@ void ShowVisitorList(Run& run) {
 void CallLogReport(Run& run) {
   CallLogData& data = run.calllog;
   if (!text::FileExists(run.paths, run.bbs.CallLogPath)) {
-    terminal::SayProblem(run, run.bbs.CallLogPath + " doesn't exist.");
+    terminal::SayMissing(run, run.bbs.CallLogPath);
     return;
   }
   if (!data.LogRead) {

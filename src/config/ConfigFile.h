@@ -2,12 +2,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "config/Settings.h"
+#include "platform/Files.h"
 
 namespace vexa {
 struct Run;
@@ -18,44 +20,52 @@ namespace vexa::config {
 // Start values of the settings, run options, exit code and lists; seeds the random numbers.
 void SetDefaults(Run& run);
 
-// Reads VEXA.CNF into the run's settings, reporting bad lines, and keeps the values read as
-// the run's settingsRead. A link to another owner's file is not read (run-time error 5).
-void ReadSettings(Run& run);
+// Called for each fault of a bad line as the line is read, with the line as read (a line can
+// have more than one fault): the settings then hold what the lines before it gave.
+using BadLineShown = std::function<void(std::string_view line)>;
+
+// Reads VEXA.CNF into the run's settings and keeps the values read as the run's settingsRead.
+// Prints nothing: the bad lines are handed to show as they are read, and returned in file
+// order, each once. A link to another owner's file is not read (run-time error 5).
+std::vector<BadSettingsLine> ReadSettings(Run& run, const BadLineShown& show = {});
 // The write-back, under VEXA.CNF's lock (waited for at most kSettingsLockWaitMs): the file is
 // read again as it is now (in silence), every single-valued setting this run changed (its value
 // differs from the one read at start) is put into it, and the whole is written in the order of
-// SettingsText. So runs that overlap and the sysop's hand edits keep each other's changes, and a
-// command changes a setting just by setting its field. A failure ends the run with a run-time
-// error; the old file stays.
+// SettingsText, with every line of it that set nothing (UnusableLines) kept as it stands at its
+// own line number, so the sysop can mend it. So runs that overlap and the sysop's hand edits keep
+// each other's changes, and a command changes a setting just by setting its field. A failure ends
+// the run with a run-time error; the old file stays.
 void WriteSettings(Run& run);
 constexpr int kSettingsLockWaitMs = 10000;
 
-// Where the lines of VEXA.CNF go: the settings they fill, and the run whose caller is shown the
-// bad lines (none: they are passed over in silence, as when the file is read again at the end).
+// Where the lines of VEXA.CNF go: the settings they fill, and who is shown the bad lines (none:
+// they are passed over in silence, as when the file is read again at the end).
 struct SettingsInput {
+  explicit SettingsInput(Settings& into, const BadLineShown* shownTo = nullptr)
+      : settings(into), show(shownTo) {}
   Settings& settings;
-  Run* reportTo = nullptr;
-  // Shows a bad line. setsNothing: the line changed nothing, so it is noted in DroppedLines (a
-  // reported line can still set something: a Pause letter, a file-ratio entry).
+  const BadLineShown* show;
+  // Notes a fault of the line being read. setsNothing: the line changed nothing, so it is kept
+  // in UnusableLines (a reported line can still set something: a Pause letter, a file-ratio
+  // entry).
   void Report(std::string_view line, bool setsNothing = true) const;
-  mutable bool lineDropped = false;  // the line being read was reported and set nothing
-  mutable int lineNumber = 0;        // of the line being read, from 1
+  mutable bool lineDropped = false;          // the line being read was reported and set nothing
+  mutable int lineNumber = 0;                // of the line being read, from 1
+  mutable std::vector<BadSettingsLine> bad;  // each reported line once, in file order
 };
 
 // Reads every line of the file at path into the settings; a missing file changes nothing. A
 // Ctrl-Z ends the text only as the file's last byte. With bytes given, it is set to the file's
 // whole content when the file is there and read whole (left empty otherwise).
-void ReadSettingsFile(const SettingsInput& input, const Run& run, const std::string& path,
-                      std::optional<std::string>* bytes = nullptr);
+void ReadSettingsFile(const SettingsInput& input, const platform::PathMap& paths,
+                      const std::string& path, std::optional<std::string>* bytes = nullptr);
 
 // Sets in onDisk every single-valued setting whose value now differs from its value atStart.
 void ApplyChanges(const Settings& atStart, const Settings& now, Settings& onDisk);
 
-// The whole file as WriteSettings writes it.
+// The whole file as WriteSettings writes it: the settings, then the lines of UnusableLines,
+// each put back at its own line number (or at the end when the file is shorter now).
 std::string SettingsText(const Settings& settings);
-
-// Shows a bad line between "Error [" and "] Please tell sysop", then the pause prompt.
-void ReportConfigError(Run& run, std::string_view line);
 
 // Value readers: each takes the trimmed value and leaves the destination alone when it is bad.
 bool ReadTextValue(std::string_view value, std::string& destination);      // 80 kept

@@ -1,5 +1,6 @@
-// ReadSettings: VEXA.CNF read line by line at start-up, and the report of a bad line.
+// ReadSettings: VEXA.CNF read line by line at start-up; its bad lines noted and handed on.
 #include <array>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -7,8 +8,6 @@
 #include "config/ConfigFile.h"
 #include "config/Entries.h"
 #include "platform/Files.h"
-#include "terminal/Input.h"
-#include "terminal/Output.h"
 #include "text/Text.h"
 
 namespace vexa::config {
@@ -121,52 +120,47 @@ void ApplyLine(const SettingsInput& input, const std::string& line) {
 Settings SingleValues(const Settings& settings) {
   Settings values;
   ForEachSingleValue([&](auto field) { values.*field = settings.*field; });
-  values.DroppedLines = settings.DroppedLines;
   return values;
+}
+
+// A line kept for the sysop to mend is kept whole, however long; only its first 255 characters
+// are read as a setting.
+constexpr size_t kKeptLineMax = std::numeric_limits<size_t>::max();
+
+bool OnlySpaces(const std::string& line) {
+  return line.find_first_not_of(' ') == std::string::npos;
 }
 
 }  // namespace
 
-void ReportConfigError(Run& run, std::string_view line) {
-  terminal::NewLine(run);
-  terminal::Say(run, 3, "Error [");
-  terminal::SayData(run, 13, line);
-  terminal::Say(run, 3, "] Please tell sysop");
-  terminal::NewLine(run);
-  terminal::NewLine(run);
-  terminal::PausePrompt(run);
-}
-
 void SettingsInput::Report(std::string_view line, bool setsNothing) const {
-  if (reportTo != nullptr) {
-    // Noted once for "vexa --check", though a line may be shown for each of its faults.
-    std::vector<Run::BadSettingsLine>& bad = reportTo->BadSettingsLines;
-    if (bad.empty() || bad.back().number != lineNumber) {
-      bad.push_back({lineNumber, std::string(line)});
-    }
-    ReportConfigError(*reportTo, line);
-  }
+  // Noted once, though a line may be shown for each of its faults.
+  if (bad.empty() || bad.back().number != lineNumber)
+    bad.push_back({lineNumber, std::string(line)});
+  if (show != nullptr && *show) (*show)(line);
   lineDropped = lineDropped || setsNothing;
 }
 
-void ReadSettingsFile(const SettingsInput& input, const Run& run, const std::string& path,
-                      std::optional<std::string>* bytes) {
-  if (!text::FileExists(run.paths, path)) return;  // every setting keeps its value
+void ReadSettingsFile(const SettingsInput& input, const platform::PathMap& paths,
+                      const std::string& path, std::optional<std::string>* bytes) {
+  if (!text::FileExists(paths, path)) return;  // every setting keeps its value
   // A link to a file of another owner is not followed: its lines would be shown to the caller.
-  CheckIo(platform::CheckLinks(run.paths, path));
+  CheckIo(platform::CheckLinks(paths, path));
   platform::TextReader reader;
   // The file is written back whole, so a Ctrl-Z inside it must not make the rest vanish.
-  CheckIo(reader.Open(run.paths, path, platform::CtrlZ::kEndsTextOnlyAtTheEnd));
+  CheckIo(reader.Open(paths, path, platform::CtrlZ::kEndsTextOnlyAtTheEnd));
   std::string copy;
   if (bytes != nullptr) reader.CopyBytesTo(&copy);
   // At least one line, so an empty file is reported as one empty line.
-  std::string line;
+  std::string whole;
   do {
-    CheckIo(reader.ReadLine(line, kLongTextMax));
+    CheckIo(reader.ReadLine(whole, kKeptLineMax));
     ++input.lineNumber;
     input.lineDropped = false;
-    ApplyLine(input, line);
-    if (input.lineDropped) input.settings.DroppedLines.push_back(line);
+    ApplyLine(input, text::Cut(whole, kLongTextMax));
+    if (input.lineDropped && !OnlySpaces(whole)) {
+      input.settings.UnusableLines.push_back({input.lineNumber, whole});
+    }
   } while (!reader.AtEnd());
   if (bytes != nullptr) {
     // A final Ctrl-Z is not read as text, so then the copy is not the whole file: none is given.
@@ -177,9 +171,11 @@ void ReadSettingsFile(const SettingsInput& input, const Run& run, const std::str
   reader.Close();
 }
 
-void ReadSettings(Run& run) {
-  ReadSettingsFile(SettingsInput{run.settings, &run}, run, run.bbs.SettingsPath);
+std::vector<BadSettingsLine> ReadSettings(Run& run, const BadLineShown& show) {
+  const SettingsInput input(run.settings, &show);
+  ReadSettingsFile(input, run.paths, run.bbs.SettingsPath);
   run.settingsRead = SingleValues(run.settings);
+  return input.bad;
 }
 
 void ApplyChanges(const Settings& atStart, const Settings& now, Settings& onDisk) {

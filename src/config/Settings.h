@@ -37,6 +37,13 @@ constexpr int kNameMax = 30;
 constexpr int kDefineNameMax = 16;
 constexpr int kMessageWordMax = 12;
 
+// A line of the file that the reader could not use (or not wholly), as read, with its number
+// from 1.
+struct BadSettingsLine {
+  int number = 0;
+  std::string text;
+};
+
 struct Settings {
   std::string BoardName = "Quendry's Lair";
   std::string Country = "the United Kingdom";
@@ -67,8 +74,10 @@ struct Settings {
   std::forward_list<DefineEntry> DefineList;
   std::forward_list<StampEntry> StampList;
   const StampEntry* SelectedStamp = nullptr;
-  // Lines of the file that were reported and set nothing, as read: not written back.
-  std::vector<std::string> DroppedLines;
+  // Lines of the file that were reported and set nothing, whole as they stand in the file: the
+  // write-back keeps them where they were, so the sysop can mend them. Lines of nothing but
+  // spaces hold nothing to mend and are not kept.
+  std::vector<BadSettingsLine> UnusableLines;
 };
 
 // Calls visit with a pointer to every single-valued member of Settings (each setting that is

@@ -1,7 +1,9 @@
 // WriteSettings: the whole of VEXA.CNF written back from the values in memory.
-#include <map>
+#include <algorithm>
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/Run.h"
 #include "config/ConfigFile.h"
@@ -18,57 +20,50 @@ const char* PauseWord(char letter) {
   return "Random";
 }
 
-// The bad lines of the file as it is now that this run was not shown at start (written there
-// meanwhile, by hand), each ended by CR LF: kept at the end of the file, so the next run shows
-// them, where those this run showed go, as always.
-std::string UnseenBadLines(const Settings& atStart, const Settings& onDisk) {
-  std::map<std::string, int> shown;
-  for (const std::string& line : atStart.DroppedLines) ++shown[line];
-  std::string kept;
-  for (const std::string& line : onDisk.DroppedLines) {
-    int& count = shown[line];
-    if (count > 0) {
-      --count;
-    } else {
-      kept += line + "\r\n";
-    }
-  }
-  return kept;
-}
-
 }  // namespace
 
 std::string SettingsText(const Settings& s) {
-  std::string text;
-  text += WriteTextLine("BoardName", s.BoardName);
-  text += WriteTextLine("Country", s.Country);
-  text += WriteTextLine("LogTotalsTitle", s.LogTotalsTitle);
-  text += WriteTextLine("WorkingStates", s.WorkingStates);
-  text += WriteTextLine("WorkingColour", s.WorkingColour);
-  text += WriteTextLine("Postman", s.Postman);
-  text += WriteFlagLine("USdate", s.USdate);
-  text += WriteFlagLine("PauseTimer", s.PauseTimer);
-  text += WriteTextLine("EchoString", s.EchoString);
-  text += WriteTextLine("MailDrive", s.MailDrive);
-  text += WriteTextLine("LogBodge", s.LogBodge);
-  text += WriteTextLine("PhoneText", s.PhoneText);
-  text += WriteNumberLine("MinPhoneLen", s.MinPhoneLen);
-  text += WriteNumberLine("MinPasswordLen", s.MinPasswordLen);
-  text += WriteNumberLine("PauseWait", s.PauseWait);
-  text += WriteNumberLine("LastN", s.LastN);
-  text += WriteNumberLine("VerifyOdds", s.VerifyOdds);
-  text += WriteNumberLine("VerifyTries", s.VerifyTries);
-  text += WriteNumberLine("DataBaseFormat", s.DataBaseFormat);
-  if (s.TimeStamp != 0) text += WriteNumberLine("TimeStamp", s.TimeStamp);
-  if (s.LastScan != 0) text += WriteNumberLine("LastScan", s.LastScan);
-  text += WriteTextLine("DegradeLevel", s.DegradeLevel);
-  text += WriteTextLine("Pause", PauseWord(s.Pause));
+  // One entry a line, each with its CR LF, so the kept lines can go back between them.
+  std::vector<std::string> lines;
+  const auto line = [&](std::string written) { lines.push_back(std::move(written)); };
+  line(WriteTextLine("BoardName", s.BoardName));
+  line(WriteTextLine("Country", s.Country));
+  line(WriteTextLine("LogTotalsTitle", s.LogTotalsTitle));
+  line(WriteTextLine("WorkingStates", s.WorkingStates));
+  line(WriteTextLine("WorkingColour", s.WorkingColour));
+  line(WriteTextLine("Postman", s.Postman));
+  line(WriteFlagLine("USdate", s.USdate));
+  line(WriteFlagLine("PauseTimer", s.PauseTimer));
+  line(WriteTextLine("EchoString", s.EchoString));
+  line(WriteTextLine("MailDrive", s.MailDrive));
+  line(WriteTextLine("LogBodge", s.LogBodge));
+  line(WriteTextLine("PhoneText", s.PhoneText));
+  line(WriteNumberLine("MinPhoneLen", s.MinPhoneLen));
+  line(WriteNumberLine("MinPasswordLen", s.MinPasswordLen));
+  line(WriteNumberLine("PauseWait", s.PauseWait));
+  line(WriteNumberLine("LastN", s.LastN));
+  line(WriteNumberLine("VerifyOdds", s.VerifyOdds));
+  line(WriteNumberLine("VerifyTries", s.VerifyTries));
+  line(WriteNumberLine("DataBaseFormat", s.DataBaseFormat));
+  if (s.TimeStamp != 0) line(WriteNumberLine("TimeStamp", s.TimeStamp));
+  if (s.LastScan != 0) line(WriteNumberLine("LastScan", s.LastScan));
+  line(WriteTextLine("DegradeLevel", s.DegradeLevel));
+  line(WriteTextLine("Pause", PauseWord(s.Pause)));
   // Each list from its head: the reverse of the order in which it was read.
-  for (const std::string& name : s.NonSysopList) text += WriteTextLine("NonSysop", name);
-  for (const FileRatioEntry& entry : s.FileRatioList) text += WriteFileRatio(entry);
-  for (const DefineEntry& entry : s.DefineList) text += WriteDefine(entry);
-  for (const StampEntry& entry : s.StampList) text += WriteStamp(entry);
-  return text;
+  for (const std::string& name : s.NonSysopList) line(WriteTextLine("NonSysop", name));
+  for (const FileRatioEntry& entry : s.FileRatioList) line(WriteFileRatio(entry));
+  for (const DefineEntry& entry : s.DefineList) line(WriteDefine(entry));
+  for (const StampEntry& entry : s.StampList) line(WriteStamp(entry));
+  // In the order of their numbers, each at its own number: a line the sysop mistyped stays among
+  // the lines around it, and a file written by a run stays as it is from run to run.
+  for (const BadSettingsLine& kept : s.UnusableLines) {
+    const size_t at = static_cast<size_t>(kept.number - 1);
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(std::min(at, lines.size())),
+                 kept.text + "\r\n");
+  }
+  std::string whole;
+  for (const std::string& written : lines) whole += written;
+  return whole;
 }
 
 // Under the lock no other run is between its re-read and its rename; the new file is written
@@ -80,11 +75,12 @@ void WriteSettings(Run& run) {
   CheckIo(lock.Acquire(run.paths, path, kSettingsLockWaitMs));
   // The file as it is now; its lists come back in the reverse of their order there, so the
   // write flips them as every run does.
+  // Its unusable lines are those of the file now: one the sysop mended meanwhile is gone.
   Settings onDisk;
   std::optional<std::string> bytesNow;
-  ReadSettingsFile(SettingsInput{onDisk, nullptr}, run, path, &bytesNow);
+  ReadSettingsFile(SettingsInput(onDisk), run.paths, path, &bytesNow);
   ApplyChanges(run.settingsRead, run.settings, onDisk);
-  const std::string text = SettingsText(onDisk) + UnseenBadLines(run.settingsRead, onDisk);
+  const std::string text = SettingsText(onDisk);
   // A file that would come out byte for byte as it is stays untouched: no temporary, no sync.
   if (bytesNow && *bytesNow == text) return;
   CheckIo(platform::ReplaceFile(run.paths, path, text));

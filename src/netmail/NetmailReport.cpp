@@ -64,7 +64,7 @@ void NetmailReport(Run& run) {
 void NetmailReport(Run& run, size_t blockSize, size_t threads) {
   const std::string& path = run.bbs.GtNetLogPath;
   if (!text::FileExists(run.paths, path)) {
-    terminal::SayProblem(run, path + " doesn't exist.");
+    terminal::SayMissing(run, path);
     return;
   }
   const bool detail = !run.options.nodetail;

@@ -57,7 +57,7 @@ void LoadNodelist(Run& run) {
   if (nodelist.NodelistLoaded) return;
   const std::string& path = run.bbs.NodelistPath;
   if (!text::FileExists(run.paths, path)) {
-    terminal::SayProblem(run, path + " doesn't exist.");
+    terminal::SayMissing(run, path);
     return;
   }
   nodelist.Entries.clear();

@@ -202,7 +202,7 @@ void OutboundReport(Run& run) {
       Say(run, 3, "  .FR ");
       const RequestLine& request = item.request;
       if (!request.exists) {
-        terminal::SayProblem(run, directory + item.file.name + " doesn't exist.");
+        terminal::SayMissing(run, directory + item.file.name);
       }
       CheckIo(request.error);
       std::string shown = text::Cut(request.line, kRequestShown);

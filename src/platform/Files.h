@@ -45,6 +45,9 @@ class PathMap {
   PathMap() = default;
   explicit PathMap(const std::vector<std::string>& environment);
   std::string Resolve(std::string_view bbsPath) const;
+  // Resolve, with a relative result taken from the current directory and made whole: the path
+  // the sysop is shown, so a run started in another directory says where it looked.
+  std::string ResolveWhole(std::string_view bbsPath) const;
   // The drive a DOS path is on (upper case), or 0 for a native or relative path.
   char DriveOf(std::string_view bbsPath) const;
   // Whether VEXA_DRIVE_<letter> names a directory (else the drive is the host's root).

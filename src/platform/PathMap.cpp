@@ -1,5 +1,7 @@
 // BBS paths onto host paths: drive letters become directories, backslashes separators, and an
 // element that is not found as written is looked up ignoring case, as DOS would find it.
+#include <filesystem>
+
 #include "platform/Files.h"
 #include "platform/PathHost.h"
 
@@ -124,6 +126,13 @@ std::string PathMap::Resolve(std::string_view bbsPath) const {
     host += '/';
   }
   return host;
+}
+
+std::string PathMap::ResolveWhole(std::string_view bbsPath) const {
+  const std::string host = Resolve(bbsPath);
+  std::error_code error;
+  const std::filesystem::path whole = std::filesystem::absolute(host, error);
+  return error ? host : whole.lexically_normal().string();
 }
 
 }  // namespace vexa::platform

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,6 +45,15 @@ class Platform {
   // FlushOutput is called, before any wait for a key, and at exit.
   virtual void WriteOutput(std::string_view bytes) = 0;
   virtual void FlushOutput() = 0;
+  // What standard output is: a regular file (a bulletin written for later) or a terminal (a
+  // screen someone watches). Neither, by default: a pipe, a socket, a platform without one.
+  virtual bool OutputIsFile() { return false; }
+  virtual bool OutputIsTerminal() { return false; }
+
+  // One plain line for the sysop, on standard error (cron mail, a door's log): every problem
+  // the caller is shown also goes there, with the host path. Nothing of it reaches the caller's
+  // output.
+  virtual void SysopLine(std::string_view line) { std::cerr << line << std::endl; }
 
   // The local screen of door mode (the PC console). HasLocalScreen is false when there is none;
   // the other calls then do nothing.

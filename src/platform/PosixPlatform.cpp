@@ -236,6 +236,8 @@ class PosixPlatform : public Platform {
     remote_.Attach(0, inputTerminal, utf8Output_, &calls_);
     struct stat output;
     outputIsFile_ = fstat(1, &output) == 0 && S_ISREG(output.st_mode);
+    outputIsTerminal_ = isatty(1) != 0;
+    errorsHeld_ = isatty(2) != 0;
 
     local_.Open(getenv("VEXA_CONSOLE"));
     // A console that is the caller's own terminal gives its keys on standard input only: read
@@ -254,6 +256,23 @@ class PosixPlatform : public Platform {
     FlushOutput();
     RestoreTerminals();
     ForgetTerminals();  // the local screen's descriptor closes next
+    WriteErrors(heldErrors_);
+  }
+
+  bool OutputIsFile() override { return outputIsFile_; }
+  bool OutputIsTerminal() override { return outputIsTerminal_; }
+
+  // A log or a pipe gets the line at once, so a run killed later still leaves it there. A
+  // terminal gets the lines once it is given back, after the report: in raw mode its line ends
+  // would not return the cursor, and a line in the middle of the report would break it up.
+  void SysopLine(std::string_view line) override {
+    std::string text(line);
+    text += '\n';
+    if (errorsHeld_) {
+      heldErrors_ += text;
+    } else {
+      WriteErrors(text);
+    }
   }
 
   void WriteOutput(std::string_view bytes) override {
@@ -412,6 +431,20 @@ class PosixPlatform : public Platform {
   const std::vector<std::string>& EnvironmentBlock() override { return environment_; }
 
  private:
+  static void WriteErrors(const std::string& text) {
+    size_t done = 0;
+    while (done < text.size()) {
+      const ssize_t n = write(2, text.data() + done, text.size() - done);
+      if (n > 0) {
+        done += static_cast<size_t>(n);
+      } else if (n < 0 && errno == EINTR) {
+        continue;
+      } else {
+        return;  // standard error is gone or full: nothing else can take the line
+      }
+    }
+  }
+
   void EndOutput() {
     outputBroken_ = true;
     remote_.End();
@@ -442,6 +475,9 @@ class PosixPlatform : public Platform {
   bool utf8Output_ = false;
   bool outputBroken_ = false;
   bool outputIsFile_ = false;
+  bool outputIsTerminal_ = false;
+  bool errorsHeld_ = false;  // standard error is a terminal: its lines wait for the end
+  std::string heldErrors_;
   bool screenShown_ = false;  // the local screen is a screen of its own
   int wakeFd_ = -1;
   KeySource remote_;

@@ -89,6 +89,18 @@ void SayProblem(Run& run, std::string_view text) {
   NewLine(run);
 }
 
+void SayMissing(Run& run, std::string_view bbsPath) {
+  SayProblem(run, std::string(bbsPath) + " doesn't exist.");
+  const std::string host = run.paths.ResolveWhole(bbsPath);
+  // The BBS's own form of the path too, where the host's is another.
+  TellSysop(run, host + " doesn't exist" +
+                     (host == bbsPath ? std::string() : " (" + std::string(bbsPath) + ")"));
+}
+
+void TellSysop(Run& run, std::string_view text) {
+  run.platform.SysopLine("vexa: " + text::Printable(text));
+}
+
 void ShowWorking(Run& run, std::string_view text, bool showText) {
   if (run.options.nowork) return;
   OutputState& out = run.output;

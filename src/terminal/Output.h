@@ -57,6 +57,11 @@ void Say(Run& run, ColourCode colour, std::string_view text);
 // Say for text taken from the BBS's files: control characters are filtered out first.
 void SayData(Run& run, ColourCode colour, std::string_view text);
 void SayProblem(Run& run, std::string_view text);
+// A BBS file that is not there: "<path> doesn't exist." for the caller, and a line naming the
+// host path tried for the sysop on standard error.
+void SayMissing(Run& run, std::string_view bbsPath);
+// The sysop's line on standard error: "vexa: " and the text, control characters filtered.
+void TellSysop(Run& run, std::string_view text);
 void ShowWorking(Run& run, std::string_view text, bool showText);
 void ClearWorking(Run& run);
 void SayCoded(Run& run, std::string_view text, int width, bool pad);

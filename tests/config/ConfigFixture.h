@@ -9,6 +9,7 @@
 #include "FakePlatform.h"
 #include "TempDir.h"
 #include "app/Run.h"
+#include "app/SettingsReport.h"
 #include "config/ConfigFile.h"
 
 namespace vexa::testing {
@@ -31,7 +32,7 @@ struct ConfigRun {
   // Writes VEXA.CNF, reads it as the start of a run does.
   void Read(const std::string& bytes) {
     bbs.Write("VEXA.CNF", bytes);
-    config::ReadSettings(*run);
+    app::ReadRunSettings(*run);
   }
   std::string Written() {
     config::WriteSettings(*run);

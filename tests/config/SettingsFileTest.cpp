@@ -88,7 +88,7 @@ const std::string kFullFileFlipped =
 
 TEST(SettingsFileTest, MissingFileKeepsDefaultsAndIsCreatedWithThem) {
   ConfigRun r;
-  ReadSettings(*r.run);
+  app::ReadRunSettings(*r.run);
   EXPECT_EQ(r.host.output, "");
   EXPECT_EQ(r.Written(), kDefaultFile);
 }
@@ -163,17 +163,18 @@ TEST(SettingsFileTest, PauseKeysSetTheLetter) {
     char letter;
     bool reported;
     const char* writtenBack;
+    bool kept;  // the line set nothing and stays as the file's first line, for the sysop
   };
   const Case cases[] = {
-      {"Pause = 'Space'", 'S', false, "Pause = 'Space'"},
-      {"Pause = 'Enter'", 'E', false, "Pause = 'Enter'"},
-      {"Pause = 'Random'", 'R', false, "Pause = 'Random'"},
-      {"Pause = 'enter'", 'e', true, "Pause = 'Random'"},  // kept, acts as Random
-      {"Pause = ''", 'R', true, "Pause = 'Random'"},
-      {"Pause = Space", 'R', true, "Pause = 'Random'"},
-      {"RandomPause = False", 'E', false, "Pause = 'Enter'"},
-      {"RandomPause = True", 'R', false, "Pause = 'Random'"},
-      {"RandomPause = no", 'R', true, "Pause = 'Random'"},
+      {"Pause = 'Space'", 'S', false, "Pause = 'Space'", false},
+      {"Pause = 'Enter'", 'E', false, "Pause = 'Enter'", false},
+      {"Pause = 'Random'", 'R', false, "Pause = 'Random'", false},
+      {"Pause = 'enter'", 'e', true, "Pause = 'Random'", false},  // used, acts as Random
+      {"Pause = ''", 'R', true, "Pause = 'Random'", true},
+      {"Pause = Space", 'R', true, "Pause = 'Random'", true},
+      {"RandomPause = False", 'E', false, "Pause = 'Enter'", false},
+      {"RandomPause = True", 'R', false, "Pause = 'Random'", false},
+      {"RandomPause = no", 'R', true, "Pause = 'Random'", true},
   };
   for (const Case& c : cases) {
     ConfigRun r;
@@ -182,7 +183,10 @@ TEST(SettingsFileTest, PauseKeysSetTheLetter) {
     EXPECT_EQ(r.Reports(), c.reported ? 1 : 0) << c.line;
     const std::string written = r.Written();
     EXPECT_NE(written.find(std::string(c.writtenBack) + "\r\n"), std::string::npos) << c.line;
-    EXPECT_EQ(written.find("RandomPause"), std::string::npos) << c.line;
+    EXPECT_EQ(written.rfind(c.line + "\r\n", 0) == 0, c.kept) << c.line << " in\n" << written;
+    if (!c.kept) {
+      EXPECT_EQ(written.find("RandomPause"), std::string::npos) << c.line;
+    }
   }
 }
 
@@ -233,10 +237,16 @@ TEST(SettingsFileTest, BadLinesAreReportedAndChangeNothing) {
         << bad;
     EXPECT_EQ(r.run->settings.LastN, 12) << bad;
     EXPECT_EQ(r.run->settings.VerifyTries, 4) << bad;
-    // Nothing else moved: the file written back is the default file with the two good lines.
+    // The sysop is told on standard error, once, with the file and the line's number.
+    ASSERT_EQ(r.host.sysopLines.size(), 1u) << bad;
+    EXPECT_EQ(r.host.sysopLines[0], "vexa: " + r.bbs.File("VEXA.CNF") +
+                                        " line 2 is bad (kept as it is): " + text::Printable(bad));
+    // Nothing else moved: the file written back is the default file with the two good lines,
+    // and the bad line as it was, still the second line, for the sysop to mend.
     std::string expected = kDefaultFile;
     expected.replace(expected.find("LastN = 10"), 10, "LastN = 12");
     expected.replace(expected.find("VerifyTries = 3"), 15, "VerifyTries = 4");
+    expected.insert(expected.find("\r\n") + 2, std::string(bad) + "\r\n");
     EXPECT_EQ(r.Written(), expected) << bad;
   }
 }
@@ -331,7 +341,7 @@ TEST(SettingsFileTest, GarbageAndControlBytesAreShownSafelyAndGoodLinesKept) {
 TEST(SettingsFileTest, DirectoryInPlaceOfTheFileEndsTheRunWithARunTimeError) {
   ConfigRun r;
   std::filesystem::create_directory(r.bbs.File("VEXA.CNF"));
-  EXPECT_THROW(ReadSettings(*r.run), RunTimeFailure);
+  EXPECT_THROW(app::ReadRunSettings(*r.run), RunTimeFailure);
 }
 
 TEST(SettingsFileTest, ChangesMadeDuringTheRunAreStored) {
@@ -406,7 +416,11 @@ TEST(SettingsWriteBackTest, OnlyThisRunsChangesGoOverTheFileAsItIsNow) {
   // The file's lists, flipped as always; the entry that its unknown keyword did not stop is
   // written as an entry only.
   expected += "NonSysop = 'C'\r\nNonSysop = 'B'\r\nTrougher = 'Level A FileRatio 5'\r\n";
-  expected += "Bogus line\r\n";
+  // The bad lines of the file as it is now, each at its own line number (5 and 6), the one this
+  // run showed too: every run shows them until the sysop mends them.
+  size_t fifth = 0;
+  for (int line = 0; line < 4; ++line) fifth = expected.find("\r\n", fifth) + 2;
+  expected.insert(fifth, "Bogus line\r\nSeen bad\r\n");
   EXPECT_EQ(written, expected);
   EXPECT_EQ(r.host.output, outputBefore);  // nothing met at the end is shown
 }
@@ -496,7 +510,7 @@ TEST(SettingsWriteBackTest, ALinkToAnotherOwnersFileIsNotRead) {
   std::filesystem::create_symlink(r.bbs.File("PRIVATE"), r.bbs.File("VEXA.CNF"));
   ASSERT_EQ(lchown(r.bbs.File("VEXA.CNF").c_str(), 65534, 65534), 0);
   try {
-    ReadSettings(*r.run);
+    app::ReadRunSettings(*r.run);
     ADD_FAILURE() << "read through a foreign link";
   } catch (const RunTimeFailure& failure) {
     EXPECT_EQ(failure.error.code, platform::kAccessDenied);

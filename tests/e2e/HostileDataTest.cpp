@@ -231,9 +231,9 @@ TEST(HostileDataTest, NoControlByteFromTheFilesReachesTheCallerOrTheLocalScreen)
     const std::string local((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(StrayControl(result.out), "") << Printable(result.out);
     EXPECT_EQ(StrayControl(local), "") << Printable(local);
-    // Standard error is the host's: its one line ends in LF.
+    // Standard error is the host's: its lines end in LF.
     std::string error = result.err;
-    if (error.ends_with("\n")) error.pop_back();
+    std::erase(error, '\n');
     EXPECT_EQ(StrayControl(error), "") << Printable(result.err);
     for (const std::string& mark : c.shown) {
       EXPECT_NE(result.out.find(mark), std::string::npos) << mark << " not shown in\n"

@@ -174,8 +174,8 @@ TEST(HostileFilesTest, EachEndsAtOnceLeavesItsTargetAndShowsNothingOfIt) {
       EXPECT_EQ(entry.path().filename().string().find(".tmp."), std::string::npos) << what;
     }
     if (c.kind == Kind::kCtrlZ) {
-      // The Ctrl-Z inside is part of its (bad) line, shown through the filter; the lines after
-      // it are read, and the Define there stays in the file.
+      // The Ctrl-Z inside is part of its (bad) line, shown through the filter and kept in the
+      // file as it was; the lines after it are read, and the Define there stays in the file.
       EXPECT_NE(result.out.find("Error [\x1b[1;35mBad?Line\x1b[0;36m] Please tell sysop"),
                 std::string::npos)
           << result.out;
@@ -183,7 +183,8 @@ TEST(HostileFilesTest, EachEndsAtOnceLeavesItsTargetAndShowsNothingOfIt) {
       const std::string after = Describe(settings);
       EXPECT_NE(after.find("Country = 'Here'\r\n"), std::string::npos) << after;
       EXPECT_NE(after.find("Define go = 'LF'\r\n"), std::string::npos) << after;
-      EXPECT_EQ(after.find('\x1a'), std::string::npos) << after;
+      EXPECT_NE(after.find("\r\nBad\x1aLine\r\n"), std::string::npos) << after;
+      EXPECT_EQ(after.find('\x1a'), after.rfind('\x1a')) << after;  // the last one is not written
     }
     if (c.kind == Kind::kControlBytes) {
       // The indicator drew its states through the filter; the setting itself is kept as it is.

@@ -187,7 +187,12 @@ TEST(MessagesE2ETest, ABrokenAreaListDoesNotStopTheRun) {
   const VexaResult result = bbs.Run({"noANSI", "nowork", "totals", "activity", "messages", "time"});
   ASSERT_FALSE(result.timedOut);
   EXPECT_EQ(result.exitCode, 0) << result.err;
-  EXPECT_EQ(result.err, "");
+  // The sysop reads where the scan looked, on standard error.
+  const std::string tried = std::filesystem::path(bbs.path()).lexically_normal().string();
+  EXPECT_EQ(result.err, "vexa: " + tried +
+                            "/NOWHERE/MESSAGE.CTL doesn't exist (.\\NOWHERE\\MESSAGE.CTL)\n" +
+                            "vexa: " + tried +
+                            "/NOWHERE/USER_MSG.CTL doesn't exist (.\\NOWHERE\\USER_MSG.CTL)\n");
   EXPECT_NE(result.out.find(".\\NOWHERE\\MESSAGE.CTL doesn't exist.\r\n"), std::string::npos)
       << result.out;
   EXPECT_NE(result.out.find("    0 messages in Gone ?2J\r\n"), std::string::npos) << result.out;

@@ -62,12 +62,13 @@ TEST(SettingsWriteBackTest, OverlappingRunsAndAHandEditKeepEachOthersChanges) {
   const std::string stampLine = afterSecond.substr(stamp, afterSecond.find("\r\n", stamp) - stamp);
   EXPECT_NE(settings.find(stampLine + "\r\n"), std::string::npos) << settings;
 
-  // The typo of the hand edit was not the first run's to show: it stays for the next run, which
-  // shows it to its caller and then drops it.
-  EXPECT_NE(settings.find("\r\nTypo line\r\n"), std::string::npos) << settings;
+  // The typo of the hand edit stays where the sysop wrote it, the file's last line; the next
+  // run shows it to its caller and the sysop, and keeps it there again for the sysop to mend.
+  EXPECT_TRUE(settings.ends_with("\r\nTypo line\r\n")) << settings;
   const VexaResult next = RunVexa(second);
   EXPECT_NE(next.out.find("Typo line"), std::string::npos) << next.out;
-  EXPECT_EQ(bbs.Read("VEXA.CNF").find("Typo line"), std::string::npos);
+  EXPECT_NE(next.err.find(" is bad (kept as it is): Typo line\n"), std::string::npos) << next.err;
+  EXPECT_TRUE(bbs.Read("VEXA.CNF").ends_with("\r\nTypo line\r\n"));
 }
 
 // A run at its write-back waits while another holds the lock, and then writes over the file as
@@ -138,6 +139,44 @@ TEST(SettingsWriteBackTest, KilledRunsLeaveNoTemporaryFileAndAWholeFile) {
   ASSERT_EQ(RunVexa(settle).exitCode, 0);
   EXPECT_TRUE(TemporaryFiles(bbs.path()).empty());
   EXPECT_EQ(SortedLines(bbs.Read("VEXA.CNF")), whole);
+}
+
+// The sysop's mistakes survive the write-back: a misspelt key, a number in words and an
+// unquoted text stay as they were, each on its own line, run after run; every run shows them
+// to the caller and names them, with their numbers, on standard error; the good lines around
+// them still count.
+TEST(SettingsWriteBackTest, LinesTheReaderCannotUseStayWhereTheSysopWroteThem) {
+  TempDir bbs;
+  bbs.Write("GT.CNF", "LO .\r\n");
+  const std::string file =
+      "BoardName = 'Mine'\r\nPauseWiat = 5\r\nLastN = ten\r\nCountry = Wales\r\n"
+      "PauseTimer = False\r\n";
+  bbs.Write("VEXA.CNF", file);
+  VexaRun run;
+  run.args = {"time"};
+  run.env = {"GTPATH=" + bbs.path()};
+  run.inputPath = "/dev/null";
+  std::string afterFirst;
+  for (int round = 1; round <= 2; ++round) {
+    const VexaResult result = RunVexa(run);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    for (const char* bad : {"PauseWiat = 5", "LastN = ten", "Country = Wales"}) {
+      EXPECT_NE(result.out.find(bad), std::string::npos) << round << ": " << bad;
+    }
+    const std::string where = "vexa: " + bbs.File("VEXA.CNF") + " line ";
+    EXPECT_EQ(result.err, where + "2 is bad (kept as it is): PauseWiat = 5\n" + where +
+                              "3 is bad (kept as it is): LastN = ten\n" + where +
+                              "4 is bad (kept as it is): Country = Wales\n")
+        << round;
+    const std::string settings = bbs.Read("VEXA.CNF");
+    EXPECT_EQ(settings.find("BoardName = 'Mine'\r\nPauseWiat = 5\r\nLastN = ten\r\n"
+                            "Country = Wales\r\nCountry = 'the United Kingdom'\r\n"),
+              0u)
+        << settings;
+    EXPECT_NE(settings.find("PauseTimer = False\r\n"), std::string::npos) << settings;
+    if (round == 1) afterFirst = settings;
+    EXPECT_EQ(settings, afterFirst) << "the file moves no further";
+  }
 }
 
 }  // namespace

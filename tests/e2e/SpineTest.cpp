@@ -164,14 +164,17 @@ TEST(SpineTest, BadSettingsFilesAreReportedAndRepaired) {
     const char* name;
     std::string content;
     bool reported;
+    std::string kept;  // the bad line, as it stands, that the written file keeps for the sysop
   };
+  const std::string longLine = "LastN = '" + std::string(100 * 1024, 'x') + "'";
   const Case cases[] = {
-      {"empty", "", true},
-      {"binary", std::string("\x01\xff\xfe\x1b[2J\x80\x00\x7f garbage", 17), true},
-      {"NUL bytes", std::string("BoardName = 'a\0b'\r\n\0\0\0", 21), true},
-      {"100 KB line", "LastN = '" + std::string(100 * 1024, 'x') + "'\r\n", true},
-      {"CR only", "BoardName = 'CR board'\rLastN = 7\r", false},
-      {"LF only", "BoardName = 'LF board'\nLastN = 7\n", false},
+      {"empty", "", true, ""},
+      {"binary", std::string("\x01\xff\xfe\x1b[2J\x80\x00\x7f garbage", 17), true,
+       std::string("\x01\xff\xfe\x1b[2J\x80\x00\x7f garbage", 17)},
+      {"NUL bytes", std::string("BoardName = 'a\0b'\r\n\0\0\0", 21), true, std::string(2, '\0')},
+      {"100 KB line", longLine + "\r\n", true, longLine},
+      {"CR only", "BoardName = 'CR board'\rLastN = 7\r", false, ""},
+      {"LF only", "BoardName = 'LF board'\nLastN = 7\n", false, ""},
   };
   for (const Case& c : cases) {
     Bbs bbs;
@@ -184,7 +187,10 @@ TEST(SpineTest, BadSettingsFilesAreReportedAndRepaired) {
     EXPECT_EQ(reported, c.reported) << c.name;
     EXPECT_EQ(result.out.find("\x1b[2J"), std::string::npos) << c.name;  // filtered
     const std::string settings = bbs.Read("VEXA.CNF");
-    EXPECT_EQ(CountLines(settings), 21) << c.name;
+    EXPECT_EQ(CountLines(settings), c.kept.empty() ? 21 : 22) << c.name;
+    if (!c.kept.empty()) {
+      EXPECT_NE(settings.find(c.kept + "\r\n"), std::string::npos) << c.name;
+    }
     if (!c.reported) {
       EXPECT_NE(settings.find("LastN = 7\r\n"), std::string::npos) << c.name;
       EXPECT_NE(settings.find(" board'\r\n"), std::string::npos) << c.name;
