@@ -440,7 +440,7 @@ TEST(SettingsWriteBackTest, AFileThatWouldComeOutTheSameIsLeftAlone) {
       {"a setting changed", kDefaultFile, true, false},
       {"lists flipped", kFullFile, false, false},
       {"final Ctrl-Z", kDefaultFile + "\x1a", false, false},
-      {"bad line shown", kDefaultFile + "Bogus\r\n", false, false},
+      {"bad line kept where it was", kDefaultFile + "Bogus\r\n", false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
