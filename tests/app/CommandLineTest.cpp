@@ -20,29 +20,6 @@ TEST(CommandLineTest, JoinsArgumentsWithALeadingSpaceAndCutsAt255) {
   EXPECT_EQ(joined.substr(249), "log gt");  // 42 whole words and a part of the next
 }
 
-TEST(CommandLineTest, OptionWordsSetTheirFlagsAndSettings) {
-  BbsRun r;
-  vexa::Run& run = *r.run;
-  for (const char* word : {"more", "unread?", "USdate", "norandom", "notimer", "why?", "24hr",
-                           "baud?", "logonOK?", "msgexit", "ANSI?", "nopause"}) {
-    EXPECT_TRUE(ApplyOptionWord(run, word)) << word;
-  }
-  EXPECT_TRUE(run.options.more);
-  EXPECT_TRUE(run.options.unread);
-  EXPECT_TRUE(run.options.unreadQuery);
-  EXPECT_TRUE(run.settings.USdate);
-  EXPECT_EQ(run.settings.Pause, 'E');
-  EXPECT_FALSE(run.settings.PauseTimer);
-  EXPECT_TRUE(run.options.whyQuery);
-  EXPECT_TRUE(run.options.last24hr);
-  EXPECT_TRUE(run.options.baudQuery);
-  EXPECT_TRUE(run.options.logonOKQuery);
-  EXPECT_TRUE(run.options.msgexit);
-  EXPECT_TRUE(run.options.ansiQuery);
-  EXPECT_TRUE(run.options.nopause);
-  EXPECT_FALSE(run.options.door);
-}
-
 TEST(CommandLineTest, WordsCompareExactlyCaseCounting) {
   BbsRun r;
   for (const char* word : {"More", "DOOR", "unread ?", "gtlog", "time", ""}) {

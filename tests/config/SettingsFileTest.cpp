@@ -93,30 +93,6 @@ TEST(SettingsFileTest, MissingFileKeepsDefaultsAndIsCreatedWithThem) {
   EXPECT_EQ(r.Written(), kDefaultFile);
 }
 
-TEST(SettingsFileTest, SetDefaultsGivesStartValuesAndSeedsRandomNumbers) {
-  struct SeedCounter : testing::FakePlatform {
-    int seeds = 0;
-    void SeedRandom() override { ++seeds; }
-  } host;
-  vexa::Run run(host, {});
-  run.settings.LastN = 3;
-  run.settings.NonSysopList.push_front("x");
-  run.options.door = true;
-  run.caller.CallerName = "Someone";
-  run.output.LineVertical = "|";
-  run.ExitLevel = 9;
-  SetDefaults(run);
-  EXPECT_EQ(host.seeds, 1);
-  EXPECT_EQ(SettingsText(run.settings), kDefaultFile);
-  EXPECT_TRUE(run.settings.NonSysopList.empty());
-  EXPECT_EQ(run.settings.SelectedStamp, nullptr);
-  EXPECT_FALSE(run.options.door);
-  EXPECT_EQ(run.caller.CallerName, "Fred Bloggs");
-  EXPECT_EQ(run.output.LineVertical, "\xB3");
-  EXPECT_EQ(run.output.ColourLetters, "bgcrmywXBGCRMYW");
-  EXPECT_EQ(run.ExitLevel, 0);
-}
-
 TEST(SettingsFileTest, FullFileRoundTripsByteForByte) {
   ConfigRun first;
   first.Read(kFullFile);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -100,6 +101,43 @@ TEST(PauseE2ETest, NopauseNeitherWritesNorWaits) {
   EXPECT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(result.out.find("Please press"), std::string::npos) << result.out;
   EXPECT_NE(result.out.find(" it is now "), std::string::npos) << result.out;
+}
+
+// "more" on the command line pages the caller's output: the prompt comes after the 23rd line,
+// the caller's Enter takes it away, and the rest follows.
+TEST(PauseE2ETest, MorePausesAfterTheTwentyThirdLine) {
+  PauseBbs bbs("PauseTimer = False\r\n");
+  std::vector<std::string> words = {"more"};
+  for (int i = 0; i < 30; ++i) words.push_back("LF");
+  const VexaResult result = bbs.Run(words, "\r");
+  ASSERT_FALSE(result.timedOut);
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  const size_t prompt = result.out.find(kPrompt);
+  ASSERT_NE(prompt, std::string::npos) << result.out;
+  EXPECT_EQ(Count(result.out.substr(0, prompt), "\r\n"), 23) << result.out;
+  EXPECT_EQ(result.out.substr(prompt, kPrompt.size() + 3 * kPrompt.size()),
+            kPrompt + Rubout(kPrompt.size()));
+  EXPECT_EQ(Count(result.out.substr(prompt), "\r\n"), 7) << result.out;
+  EXPECT_EQ(Count(result.out, kPrompt), 1) << result.out;
+}
+
+// The letter a random pause asks for is drawn afresh in every run: a caller cannot learn it.
+TEST(PauseE2ETest, EachRunDrawsItsOwnLetter) {
+  PauseBbs bbs("Pause = 'Random'\r\nPauseWait = 0\r\n");
+  std::set<char> letters;
+  for (int run = 0; run < 8; ++run) {
+    const VexaResult result = bbs.Run({"pause"}, "");
+    ASSERT_FALSE(result.timedOut);
+    const std::string asked = "Please press ";
+    const size_t at = result.out.find(asked);
+    ASSERT_NE(at, std::string::npos) << result.out;
+    const char letter = result.out[at + asked.size()];
+    ASSERT_TRUE(letter >= 'A' && letter <= 'Z') << result.out;
+    EXPECT_EQ(result.out.substr(at + asked.size() + 1, 13), " to continue ") << result.out;
+    letters.insert(letter);
+  }
+  // Eight draws of the same letter out of 26 by chance: once in 8 billion runs.
+  EXPECT_GT(letters.size(), 1u);
 }
 
 }  // namespace

@@ -52,11 +52,28 @@ TEST(SpineTest, FirstRunWritesEveryDefault) {
   Bbs bbs;
   const VexaResult result = bbs.Run({"LF"});
   EXPECT_EQ(result.exitCode, 0) << result.err;
-  const std::string settings = bbs.Read("VEXA.CNF");
-  EXPECT_EQ(CountLines(settings), 21);
-  EXPECT_EQ(settings.rfind("BoardName = 'Quendry's Lair'\r\n", 0), 0u);
-  EXPECT_EQ(settings.substr(settings.size() - 18), "Pause = 'Random'\r\n");
-  EXPECT_EQ(settings.find('\n'), settings.find("\r\n") + 1);
+  EXPECT_EQ(bbs.Read("VEXA.CNF"),
+            "BoardName = 'Quendry's Lair'\r\n"
+            "Country = 'the United Kingdom'\r\n"
+            "LogTotalsTitle = 'Summary of current log'\r\n"
+            "WorkingStates = '|/-\\'\r\n"
+            "WorkingColour = 'WWWW'\r\n"
+            "Postman = 'Postman Pat'\r\n"
+            "USdate = False\r\n"
+            "PauseTimer = True\r\n"
+            "EchoString = 'echo'\r\n"
+            "MailDrive = ''\r\n"
+            "LogBodge = '***'\r\n"
+            "PhoneText = 'The phone phone number must be a full 9 digits'\r\n"
+            "MinPhoneLen = 9\r\n"
+            "MinPasswordLen = 5\r\n"
+            "PauseWait = 0\r\n"
+            "LastN = 10\r\n"
+            "VerifyOdds = 10\r\n"
+            "VerifyTries = 3\r\n"
+            "DataBaseFormat = 1\r\n"
+            "DegradeLevel = ''\r\n"
+            "Pause = 'Random'\r\n");
 }
 
 TEST(SpineTest, SettingsSurviveARunAndOptionWordsAreStored) {
