@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "BbsDir.h"
 #include "RunVexa.h"
 #include "TempDir.h"
 
@@ -82,12 +83,9 @@ TEST(HostOptions, VersionGivesTheCopyrightAndLicenceOfTheLicenseFile) {
 }
 
 TEST(HostOptions, AnUnknownDoubleDashWordIsRefused) {
-  TempDir bbs;
+  BbsDir bbs;
   bbs.Write("GT.CNF", "LO .\r\n");
-  VexaRun request;
-  request.args = {"--hlep"};
-  request.env = {"GTPATH=" + bbs.path()};
-  const VexaResult result = RunVexa(request);
+  const VexaResult result = bbs.Run({"--hlep"});
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_NE(result.err.find("--hlep"), std::string::npos);
   EXPECT_EQ(result.out, "");

@@ -30,10 +30,7 @@ TEST(FileSizeLimitTest, AWriteBeyondTheLimitIsAWriteFaultAndChangesNothing) {
     const FaultBbs bbs(top.File("bbs"));
     const auto before = FilesUnder(bbs.path());
     const rlim_t limit = c.limit != 0 ? c.limit : static_cast<rlim_t>(bbs.Read(c.file).size());
-    VexaRun request;
-    request.args = c.args;
-    request.env = bbs.Env();
-    request.workDir = bbs.path();
+    VexaRun request = bbs.Request(c.args);
     request.inChild = [limit] {
       const struct rlimit fileSize { limit, limit };
       setrlimit(RLIMIT_FSIZE, &fileSize);

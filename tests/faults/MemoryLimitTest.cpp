@@ -59,10 +59,7 @@ TEST(MemoryLimitTest, EmptyRecordsCostNothingAndTooLargeAFileIsRunTimeError203) 
       bbs.Write("USER.CTL", ManyLongRecords(100000));
     }
     const auto before = FilesUnder(bbs.path());
-    VexaRun request;
-    request.args = args;
-    request.env = bbs.Env();
-    request.workDir = bbs.path();
+    VexaRun request = bbs.Request(args);
     request.inChild = [] {
       const struct rlimit space { kLimit, kLimit };
       setrlimit(RLIMIT_AS, &space);
