@@ -6,7 +6,7 @@
 # LF alone (as a Unix tool leaves it) against `wc -l` of that log, so a line reader that searches
 # ahead for a CR at every line shows. Each report is checked for its heading and lines before it
 # is timed.
-# Usage: bench/calllog.sh [path to vexa]   (default: build/vexa)
+# Usage: bench/calllog.sh [path to vexa]   (default: build/bench/vexa)
 set -euo pipefail
 source "$(dirname "$0")/find_vexa.sh"
 compiler="${CXX:-c++}"

@@ -3,7 +3,7 @@
 # with 1,000,000 messages and 100,000 members, and a USER.CTL of 100,000 callers) against `cat` of
 # every MESSAGE.CTL and USER_MSG.CTL to /dev/null, in one run; the members list names each member
 # through the user file's index. Each report is checked for its heading and lines before it is timed.
-# Usage: bench/messages.sh [path to vexa]   (default: build/vexa)
+# Usage: bench/messages.sh [path to vexa]   (default: build/bench/vexa)
 set -euo pipefail
 source "$(dirname "$0")/find_vexa.sh"
 if ! command -v python3 >/dev/null; then

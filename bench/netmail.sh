@@ -3,7 +3,7 @@
 # nodelist, and a MAILOUT of 100,000 files on drive C:), each against its baseline in one run:
 # "nodetail nowork nettots netlog" against `wc -l` of the log, "mailout" and "outbound" against
 # `ls -f` of MAILOUT piped to `wc -l`. Each report is checked for its heading and lines first.
-# Usage: bench/netmail.sh [path to vexa]   (default: build/vexa)
+# Usage: bench/netmail.sh [path to vexa]   (default: build/bench/vexa)
 set -euo pipefail
 source "$(dirname "$0")/find_vexa.sh"
 if ! command -v python3 >/dev/null; then

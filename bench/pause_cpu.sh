@@ -3,7 +3,7 @@
 # copy of the demo BBS, standard input held open without a key, and prints the wall time, the CPU
 # time (user + system) and that CPU time as a share of one core. The wait sleeps between clock
 # seconds, so the share should stay well under 1%.
-# Usage: bench/pause_cpu.sh [path to vexa]   (default: build/vexa)
+# Usage: bench/pause_cpu.sh [path to vexa]   (default: build/bench/vexa)
 set -euo pipefail
 source "$(dirname "$0")/find_vexa.sh"
 wait_seconds=10

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Prints, side by side and in one run, what a whole run of vexa costs against a baseline program on
-# the same machine, and the ratio. Usage: bench/run.sh [path to vexa]   (default: build/vexa)
+# the same machine, and the ratio. Usage: bench/run.sh [path to vexa]   (default: build/bench/vexa)
 set -euo pipefail
 source "$(dirname "$0")/find_vexa.sh"
 

@@ -7,7 +7,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${1:-60}"
-build="${VEXA_FUZZ_BUILD:-$root/build-fuzz}"
+build="${VEXA_FUZZ_BUILD:-$root/build/fuzz}"
 CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DVEXA_FUZZ=ON -DVEXA_TESTS=OFF >/dev/null
 cmake --build "$build" >/dev/null
 work="$(mktemp -d /tmp/vexa-fuzzrun.XXXXXX)"

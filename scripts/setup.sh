@@ -2,7 +2,8 @@
 # Installs the Debian packages a task needs, when they are missing and we are root.
 # Usage: scripts/setup.sh [demo|test]   demo: a C++ compiler and CMake; test (default): all
 # the tests need as well (ninja, clang, GoogleTest, tmux, faketime, clang-format, python3,
-# chromium).
+# chromium, and for the package and its manual page dpkg-dev, lintian, mandoc and man). What it
+# installs stays.
 set -euo pipefail
 task="${1:-test}"
 
@@ -20,6 +21,10 @@ if [ "$task" = test ]; then
   have dpkg-deb || needed+=(dpkg)
   have python3 || needed+=(python3)
   have chromium || needed+=(chromium)
+  have dpkg-shlibdeps || needed+=(dpkg-dev)
+  have lintian || needed+=(lintian)
+  have mandoc || needed+=(mandoc)
+  have man || needed+=(man-db)
   [ -f /usr/include/gtest/gtest.h ] || needed+=(libgtest-dev)
 fi
 
