@@ -157,6 +157,7 @@ void RunCommandLine(Run& run) {
     if (!ApplyOptionWord(run, word)) config::SelectStamp(run.settings, word);
   }
   if (run.options.noANSI) run.output.AnsiOn = false;
+  run.platform.SetDoorMode(run.options.door);
   if (run.options.door || run.options.ansiQuery || run.options.personal) ReadCallerSession(run);
 
   const int commandWords = text::WordCount(commandText);

@@ -54,6 +54,11 @@ class Platform {
   // the caller is shown also goes there, with the host path. Nothing of it reaches the caller's
   // output.
   virtual void SysopLine(std::string_view line) { std::cerr << line << std::endl; }
+  // Door mode (the "door" word): standard output is a caller's line even when it is a pipe or a
+  // terminal, so a write that makes no progress for the host's limit counts as the line dropped
+  // (as a hang-up). Without door mode only a socket is watched so: a pipe or terminal is then
+  // the sysop's own, a pager that may pause as long as it likes.
+  virtual void SetDoorMode(bool) {}
 
   // The local screen of door mode (the PC console). HasLocalScreen is false when there is none;
   // the other calls then do nothing.

@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <stdlib.h>
 #include <strings.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -38,6 +39,8 @@ constexpr size_t kReadBlock = 4096;
 // kErrorLastsMs the source is given up.
 constexpr int kErrorRetryMs = 50;
 constexpr int64_t kErrorLastsMs = 1000;
+// A write the line has room for once poll() says it can take some (PIPE_BUF's least).
+constexpr size_t kSmallWrite = 512;
 
 void SleepMs(int ms) {
   if (ms <= 0) return;
@@ -60,6 +63,37 @@ Charset CallerCharset() {
       std::string("VEXA_CHARSET=") + value + " is not cp437, utf8 or auto: auto is used\n";
   (void)!write(2, message.data(), message.size());
   return Charset::kAuto;
+}
+
+// How long a write to the caller's line may make no progress before the line counts as dropped:
+// VEXA_LINE_TIMEOUT in whole seconds, 0 for never; three minutes when unset.
+constexpr int64_t kDefaultLineTimeoutMs = 180000;
+
+int64_t LineTimeoutMs() {
+  const char* value = getenv("VEXA_LINE_TIMEOUT");
+  if (value == nullptr || *value == '\0') return kDefaultLineTimeoutMs;
+  int64_t seconds = 0;
+  const char* c = value;
+  for (; *c >= '0' && *c <= '9' && seconds < 1000000000; ++c) seconds = seconds * 10 + (*c - '0');
+  if (*c != '\0') {
+    const std::string message =
+        std::string("VEXA_LINE_TIMEOUT=") + value + " is not a number of seconds: 180 is used\n";
+    (void)!write(2, message.data(), message.size());
+    return kDefaultLineTimeoutMs;
+  }
+  return seconds * 1000;
+}
+
+// What standard output is, for the limit on a line that takes nothing.
+enum class LineKind { kOther, kSocket, kPipe, kTerminal };
+
+LineKind KindOfOutput() {
+  struct stat info;
+  if (fstat(1, &info) != 0) return LineKind::kOther;
+  if (S_ISSOCK(info.st_mode)) return LineKind::kSocket;
+  if (S_ISFIFO(info.st_mode)) return LineKind::kPipe;
+  if (isatty(1)) return LineKind::kTerminal;
+  return LineKind::kOther;
 }
 
 // Standard input that is no caller's line: anything but a pipe, a socket or a terminal
@@ -238,6 +272,11 @@ class PosixPlatform : public Platform {
     outputIsFile_ = fstat(1, &output) == 0 && S_ISREG(output.st_mode);
     outputIsTerminal_ = isatty(1) != 0;
     errorsHeld_ = isatty(2) != 0;
+    lineKind_ = KindOfOutput();
+    lineTimeoutMs_ = LineTimeoutMs();
+    struct stat errors;
+    errorsOnLine_ =
+        fstat(2, &errors) == 0 && errors.st_dev == output.st_dev && errors.st_ino == output.st_ino;
 
     local_.Open(getenv("VEXA_CONSOLE"));
     // A console that is the caller's own terminal gives its keys on standard input only: read
@@ -257,6 +296,7 @@ class PosixPlatform : public Platform {
     RestoreTerminals();
     ForgetTerminals();  // the local screen's descriptor closes next
     WriteErrors(heldErrors_);
+    if (lineFd_ >= 0) close(lineFd_);
   }
 
   bool OutputIsFile() override { return outputIsFile_; }
@@ -275,6 +315,8 @@ class PosixPlatform : public Platform {
     }
   }
 
+  void SetDoorMode(bool door) override { doorMode_ = door; }
+
   void WriteOutput(std::string_view bytes) override {
     if (outputBroken_) return;
     if (utf8Output_) {
@@ -289,6 +331,18 @@ class PosixPlatform : public Platform {
   }
 
   void FlushOutput() override {
+    if (LineWatched()) {
+      WriteWatched(output_);
+    } else {
+      FlushWaiting();
+    }
+    output_.clear();
+    local_.Flush();
+  }
+
+  // Writes all that waits, for as long as the line takes it (a file, or a sysop's pipe or
+  // terminal).
+  void FlushWaiting() {
     size_t done = 0;
     while (!outputBroken_ && done < output_.size()) {
       // After a hang-up nobody is on the line: a write that would wait for room could wait for
@@ -312,8 +366,77 @@ class PosixPlatform : public Platform {
         EndOutput();
       }
     }
-    output_.clear();
-    local_.Flush();
+  }
+
+  // The caller's line: a socket, or in door mode a pipe or terminal, watched for a caller who
+  // stops reading while the line stays up.
+  bool LineWatched() const {
+    if (lineTimeoutMs_ <= 0 || outputBroken_) return false;
+    return lineKind_ == LineKind::kSocket ||
+           (doorMode_ && (lineKind_ == LineKind::kPipe || lineKind_ == LineKind::kTerminal));
+  }
+
+  // Writes without ever blocking, waiting in poll() for room; when the line has taken nothing
+  // for the whole limit the caller counts as gone, as after a hang-up. A hang-up meanwhile ends
+  // the wait at once.
+  void WriteWatched(std::string_view bytes) {
+    size_t done = 0;
+    int64_t progressAt = SystemMonotonicMs();
+    while (!outputBroken_ && done < bytes.size()) {
+      if (HangUpReceived()) {
+        EndOutput();
+        break;
+      }
+      const ssize_t n = WriteWithoutWaiting(bytes.data() + done, bytes.size() - done);
+      if (n > 0) {
+        done += static_cast<size_t>(n);
+        progressAt = SystemMonotonicMs();
+      } else if (n < 0 && errno == EINTR) {
+        continue;
+      } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        const int64_t left = progressAt + lineTimeoutMs_ - SystemMonotonicMs();
+        if (left <= 0) {
+          EndOutput();  // the line takes nothing: the caller is as good as gone
+          break;
+        }
+        struct pollfd entries[2] = {{1, POLLOUT, 0}, {wakeFd_, POLLIN, 0}};
+        const int wait = static_cast<int>(std::min<int64_t>(left, 1000));
+        if (poll(entries, wakeFd_ >= 0 ? 2 : 1, wait) < 0 && errno != EINTR) {
+          SleepMs(kErrorRetryMs);
+        }
+      } else {
+        EndOutput();
+      }
+    }
+  }
+
+  // One write that never blocks, whatever the line's own mode: a socket is sent to with
+  // MSG_DONTWAIT; a pipe or terminal is written through a descriptor of this process's own,
+  // opened non-blocking, so the line's shared mode (which the BBS may rely on) stays as it is.
+  // Where no such descriptor can be had, a small piece is written once poll() says there is
+  // room.
+  ssize_t WriteWithoutWaiting(const char* bytes, size_t size) {
+    if (lineKind_ == LineKind::kSocket) {
+      return send(1, bytes, size, MSG_DONTWAIT | MSG_NOSIGNAL);
+    }
+    if (lineFd_ == -1) {
+      lineFd_ = open("/proc/self/fd/1", O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+      if (lineFd_ < 0 && lineKind_ == LineKind::kTerminal) {
+        if (const char* name = ttyname(1)) {
+          lineFd_ = open(name, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        }
+      }
+      if (lineFd_ < 0) lineFd_ = -2;  // none to be had: asked no more
+    }
+    if (lineFd_ >= 0) return write(lineFd_, bytes, size);
+    struct pollfd entry {
+      1, POLLOUT, 0
+    };
+    if (poll(&entry, 1, 0) <= 0) {
+      errno = EAGAIN;
+      return -1;
+    }
+    return write(1, bytes, std::min<size_t>(size, kSmallWrite));
   }
 
   bool HasLocalScreen() override { return screenShown_; }
@@ -431,7 +554,13 @@ class PosixPlatform : public Platform {
   const std::vector<std::string>& EnvironmentBlock() override { return environment_; }
 
  private:
-  static void WriteErrors(const std::string& text) {
+  void WriteErrors(const std::string& text) {
+    // Standard error that is the caller's own line (a door's 2>&1) is written as the report is,
+    // never waiting on a caller who stopped reading, and not at all once the line is dropped.
+    if (errorsOnLine_ && !outputIsFile_) {
+      if (LineWatched()) WriteWatched(text);
+      if (LineWatched() || outputBroken_) return;
+    }
     size_t done = 0;
     while (done < text.size()) {
       const ssize_t n = write(2, text.data() + done, text.size() - done);
@@ -478,6 +607,11 @@ class PosixPlatform : public Platform {
   bool outputIsTerminal_ = false;
   bool errorsHeld_ = false;  // standard error is a terminal: its lines wait for the end
   std::string heldErrors_;
+  bool doorMode_ = false;
+  bool errorsOnLine_ = false;  // standard error is the same file as standard output
+  LineKind lineKind_ = LineKind::kOther;
+  int64_t lineTimeoutMs_ = 0;
+  int lineFd_ = -1;           // the line's own non-blocking descriptor; -2: none can be had
   bool screenShown_ = false;  // the local screen is a screen of its own
   int wakeFd_ = -1;
   KeySource remote_;
