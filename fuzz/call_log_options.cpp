@@ -12,7 +12,7 @@
 #include "app/BbsPaths.h"
 #include "app/CallerSession.h"
 #include "bbsdata/UserFile.h"
-#include "calllog/CallLog.h"
+#include "calllog/VisitorList.h"
 #include "config/ConfigFile.h"
 #include "dates/Today.h"
 #include "netmail/Nodelist.h"

@@ -9,7 +9,7 @@
 #include "FuzzBbs.h"
 #include "UserRecord.h"
 #include "app/BbsPaths.h"
-#include "calllog/CallLog.h"
+#include "calllog/VisitorList.h"
 #include "config/ConfigFile.h"
 #include "dates/Today.h"
 

@@ -24,11 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         entry.SysopName.size() > 20 || entry.Phone.size() > 12) {
       abort();
     }
-    const vexa::netmail::NodelistEntry* byAddress =
-        vexa::netmail::FindNodeByAddress(run, entry.Address);
+    const vexa::netmail::NodelistEntry* byAddress = run.nodelist.ByAddress.Find(entry.Address);
     const vexa::netmail::NodelistEntry* byName =
         vexa::netmail::FindNodeByName(run, entry.SysopName);
-    if (byName != run.nodelist.Current) abort();
     size_t firstAddress = 0, firstName = 0;
     while (entries[firstAddress].Address != entry.Address) ++firstAddress;
     while (entries[firstName].SysopName != entry.SysopName) ++firstName;

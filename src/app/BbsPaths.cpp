@@ -2,7 +2,7 @@
 
 #include "app/PathText.h"
 #include "app/Run.h"
-#include "platform/Files.h"
+#include "platform/FileReaders.h"
 #include "terminal/Output.h"
 #include "text/Text.h"
 

@@ -4,7 +4,8 @@
 
 #include "app/Run.h"
 #include "dates/Today.h"
-#include "platform/Files.h"
+#include "platform/FileReaders.h"
+#include "platform/FileSearch.h"
 #include "terminal/Output.h"
 #include "text/Text.h"
 

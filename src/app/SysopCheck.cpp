@@ -13,7 +13,7 @@
 #include "config/ConfigFile.h"
 #include "config/Entries.h"
 #include "outbound/Outbound.h"
-#include "platform/Files.h"
+#include "platform/FileReaders.h"
 #include "platform/Platform.h"
 #include "platform/SystemClock.h"
 #include "text/Text.h"

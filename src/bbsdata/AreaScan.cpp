@@ -16,7 +16,8 @@
 #include "calllog/AppendLog.h"
 #include "config/ConfigFile.h"
 #include "netmail/Nodelist.h"
-#include "platform/Files.h"
+#include "platform/FileReaders.h"
+#include "platform/FileSearch.h"
 #include "terminal/Output.h"
 #include "text/Text.h"
 

@@ -139,12 +139,6 @@ LastReadRecord DecodeLastReadRecord(const char* bytes) {
   return record;
 }
 
-int32_t MessageStamp(std::string_view date, std::string_view time) {
-  const std::string text =
-      text::Copy(date, 7, 2) + "." + text::Copy(date, 1, 5) + "." + text::Copy(time, 1, 5);
-  return dates::StampOfText(text);
-}
-
 int32_t MessageStamper::StampOf(const char* record) {
   char buffer[16];
   const size_t length = StampText(FieldView(record, kMsgDateOffset, kMsgDateWidth),

@@ -49,11 +49,9 @@ struct LastReadRecord {
 };
 LastReadRecord DecodeLastReadRecord(const char* bytes);
 
-// The MinuteStamp of a message's date and time texts: StampOfText of yy.mm-dd.hh:mm made of them.
-int32_t MessageStamp(std::string_view date, std::string_view time);
-
-// The same for the raw date and time fields of a record, without building texts: the scan of
-// a large area takes it for every record. The year's reading is kept from the last record.
+// The MinuteStamp of a message record's date and time fields: StampOfText of the yy.mm-dd.hh:mm
+// made of them, without building texts, as the scan of a large area takes it for every record.
+// The year's reading is kept from the last record.
 class MessageStamper {
  public:
   int32_t StampOf(const char* record);

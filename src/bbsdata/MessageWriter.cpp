@@ -9,7 +9,8 @@
 
 #include "app/PathText.h"
 #include "app/Run.h"
-#include "platform/Files.h"
+#include "platform/FileReaders.h"
+#include "platform/FileWrites.h"
 #include "text/Text.h"
 
 namespace vexa::bbsdata {

@@ -4,7 +4,7 @@
 
 #include "app/Run.h"
 #include "bbsdata/UserFile.h"
-#include "platform/Files.h"
+#include "platform/FileReaders.h"
 #include "terminal/Output.h"
 #include "text/Text.h"
 

@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "app/Run.h"
-#include "platform/Files.h"
+#include "platform/FileReaders.h"
+#include "platform/FileWrites.h"
 #include "terminal/Output.h"
 #include "text/Text.h"
 

@@ -4,7 +4,8 @@
 #include <string>
 
 #include "app/Run.h"
-#include "platform/Files.h"
+#include "platform/FileReaders.h"
+#include "platform/FileWrites.h"
 #include "text/Text.h"
 
 namespace vexa::calllog {

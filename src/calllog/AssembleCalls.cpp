@@ -19,8 +19,10 @@
 
 #include "app/Run.h"
 #include "bbsdata/UserFile.h"
+#include "calllog/AssembleCalls.h"
 #include "calllog/CallLog.h"
 #include "calllog/CallLogReader.h"
+#include "calllog/VisitorList.h"
 #include "text/Text.h"
 
 namespace vexa::calllog {

@@ -150,28 +150,4 @@ struct CallLogData {
   int64_t smallestRange = 0;
 };
 
-// The "gtlog" command: heading, one pass over GT.LOG (first time in the run only), the visitor
-// list, and with "logtots" the totals.
-void CallLogReport(Run& run);
-// One pass over GT.LOG: finished calls go to RecordCall, the totals are counted on the way.
-// A large log is read in ranges by several threads; the result is that of one plain pass.
-void AssembleCalls(Run& run);
-// The same with a given number of threads and smallest range (1 thread: one plain pass).
-void AssembleCallsInRanges(Run& run, int threads, int64_t smallestRange);
-// Ends the pending call of a pass: counts it, and lists it when it is wanted.
-void RecordCall(Run& run, PassState& pass, bool netmail, bool sinceMarker);
-bool WantedInList(Run& run, const PendingCall& pending, bool netmail, bool sinceMarker);
-void ShowVisitorList(Run& run);
-void ShowLogTotals(Run& run);
-
-// The form of a nodelist telephone number shown with "sysopnum": numbers of country 44 become
-// national numbers grouped by the length of their area code; others stay as they are.
-std::string NationalNumber(std::string_view phone);
-
-// Adds a file name to a name list (at most 80 characters; growing stops once past 50, with " +").
-void AddFileName(std::string& list, std::string_view fileName);
-
-// LastN as the list uses it: a value below 1 counts as 1.
-int EffectiveLastN(const Run& run);
-
 }  // namespace vexa::calllog

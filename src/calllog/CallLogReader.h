@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/Files.h"
+#include "platform/FileReaders.h"
 
 namespace vexa {
 struct Run;

@@ -3,6 +3,7 @@
 
 #include "app/Run.h"
 #include "calllog/CallLog.h"
+#include "calllog/LogTotals.h"
 #include "terminal/Output.h"
 #include "text/Text.h"
 

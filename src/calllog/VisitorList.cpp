@@ -6,7 +6,9 @@
 #include "app/CallerSession.h"
 #include "app/Run.h"
 #include "bbsdata/UserFile.h"
-#include "calllog/CallLog.h"
+#include "calllog/AssembleCalls.h"
+#include "calllog/LogTotals.h"
+#include "calllog/VisitorList.h"
 #include "config/ConfigFile.h"
 #include "netmail/Nodelist.h"
 #include "terminal/Output.h"
@@ -18,6 +20,11 @@ namespace {
 
 constexpr int kListIndent = 19;
 constexpr int kPhoneFormMax = 14;
+
+// LastN as the list uses it: a value below 1 counts as 1.
+int EffectiveLastN(const Run& run) {
+  return std::max<int>(run.settings.LastN, 1);
+}
 
 int32_t Clamped(int64_t count) {
   return static_cast<int32_t>(std::clamp<int64_t>(count, INT32_MIN, INT32_MAX));
@@ -234,40 +241,6 @@ std::string ListTitle(Run& run) {
 
 }  // namespace
 
-uint32_t NameStore::Add(std::string_view text) {
-  if (text.empty()) return 0;
-  if (!free_.empty()) {
-    const uint32_t id = free_.back();
-    free_.pop_back();
-    texts_[id] = text;
-    return id;
-  }
-  texts_.emplace_back(text);
-  return static_cast<uint32_t>(texts_.size() - 1);
-}
-
-std::string_view NameStore::Text(uint32_t id) const {
-  return id < texts_.size() ? std::string_view(texts_[id]) : std::string_view();
-}
-
-void NameStore::Release(uint32_t id) {
-  if (id == 0 || id >= texts_.size()) return;
-  texts_[id].clear();
-  free_.push_back(id);
-}
-
-const CallRecord& VisitorList::At(int64_t sequence) const {
-  return records[static_cast<size_t>(sequence - First())];
-}
-
-int64_t VisitorList::First() const {
-  return appended - static_cast<int64_t>(records.size());
-}
-
-int EffectiveLastN(const Run& run) {
-  return std::max<int>(run.settings.LastN, 1);
-}
-
 std::string NationalNumber(std::string_view phone) {
   if (phone.substr(0, 3) != "44-") return text::Cut(phone, kPhoneFormMax);
   std::string number = "0";
@@ -286,6 +259,8 @@ std::string NationalNumber(std::string_view phone) {
   }
   return text::Cut(grouped, kPhoneFormMax);
 }
+
+namespace {
 
 bool WantedInList(Run& run, const PendingCall& pending, bool netmail, bool sinceMarker) {
   const app::RunOptions& options = run.options;
@@ -311,6 +286,8 @@ bool WantedInList(Run& run, const PendingCall& pending, bool netmail, bool since
   return true;
 }
 
+}  // namespace
+
 void RecordCall(Run& run, PassState& pass, bool netmail, bool sinceMarker) {
   PendingCall& pending = pass.pending;
   LogTotals& totals = pass.totals;
@@ -329,6 +306,8 @@ void RecordCall(Run& run, PassState& pass, bool netmail, bool sinceMarker) {
   }
   pending.inCall = false;
 }
+
+namespace {
 
 void ShowVisitorList(Run& run) {
   const app::RunOptions& options = run.options;
@@ -351,6 +330,8 @@ void ShowVisitorList(Run& run) {
     if (options.lastn && ++shown >= limit) break;
   }
 }
+
+}  // namespace
 
 void CallLogReport(Run& run) {
   CallLogData& data = run.calllog;

@@ -7,7 +7,8 @@
 #include "app/Run.h"
 #include "config/ConfigFile.h"
 #include "config/Entries.h"
-#include "platform/Files.h"
+#include "platform/FileReaders.h"
+#include "platform/FileWrites.h"
 #include "text/Text.h"
 
 namespace vexa::config {

@@ -8,7 +8,7 @@
 #include "app/Run.h"
 #include "config/ConfigFile.h"
 #include "config/Entries.h"
-#include "platform/Files.h"
+#include "platform/FileWrites.h"
 
 namespace vexa::config {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/Files.h"
+#include "platform/FileReaders.h"
 
 namespace vexa::netmail {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "dates/Today.h"
-#include "netmail/NetmailReport.h"
+#include "netmail/NetmailNumbers.h"
 #include "text/Text.h"
 
 namespace vexa::netmail::detail {

@@ -16,7 +16,6 @@
 #include "app/Run.h"
 #include "netmail/LogBatches.h"
 #include "netmail/NetmailNumbers.h"
-#include "netmail/NetmailReport.h"
 #include "netmail/Nodelist.h"
 #include "netmail/PiecePool.h"
 #include "text/Text.h"
@@ -415,7 +414,6 @@ void ReadFigures(Run& run, platform::SharedFile& file, const int64_t sizeAtOpen,
   int32_t current = -1;
   bool inbound = false;
   int64_t speed = 0;
-  bool anyAddress = false;
   int64_t lines = 0, linesShown = 0;  // lines settled, and those the indicator has turned for
   auto settle = [&](size_t count) {
     if (settled.size() != systems) settled.resize(systems);
@@ -445,10 +443,7 @@ void ReadFigures(Run& run, platform::SharedFile& file, const int64_t sizeAtOpen,
           tally.outboundSpeedSum += speed;
         }
       }
-      if (piece.anyAddress) {
-        anyAddress = true;
-        current = piece.lastSystem;
-      }
+      if (piece.anyAddress) current = piece.lastSystem;
       if (piece.anyConnect) {
         inbound = piece.inbound;
         speed = piece.speed;
@@ -494,7 +489,6 @@ void ReadFigures(Run& run, platform::SharedFile& file, const int64_t sizeAtOpen,
         current = -1;
         inbound = false;
         speed = 0;
-        anyAddress = false;
         lines = 0;
         firstStamp = 0;
         offset = 0;
@@ -519,7 +513,6 @@ void ReadFigures(Run& run, platform::SharedFile& file, const int64_t sizeAtOpen,
       current = -1;
       inbound = false;
       speed = 0;
-      anyAddress = false;
       lines = 0;
       firstStamp = 0;
       limit = std::numeric_limits<int64_t>::max();
@@ -533,9 +526,6 @@ void ReadFigures(Run& run, platform::SharedFile& file, const int64_t sizeAtOpen,
   slices = std::max<size_t>(std::min(systems, piecesPerRound), 1);
   pool.Start(slices);
   pool.Wait();
-  if (anyAddress) {
-    run.nodelist.Current = current < 0 ? nullptr : &entries[static_cast<size_t>(current)];
-  }
 }
 
 }  // namespace vexa::netmail::detail

@@ -13,7 +13,7 @@
 
 #include "netmail/AddressIndex.h"
 #include "netmail/LogEvent.h"
-#include "platform/Files.h"
+#include "platform/FileReaders.h"
 
 namespace vexa {
 struct Run;

@@ -3,7 +3,7 @@
 #include <limits>
 #include <string_view>
 
-#include "netmail/NetmailReport.h"
+#include "netmail/NetmailNumbers.h"
 
 namespace vexa::netmail {
 

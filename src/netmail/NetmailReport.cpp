@@ -2,6 +2,7 @@
 // log is read meanwhile), then the log read line by line into the session lines, or in pieces
 // for the figures, and the summary after it.
 #include "netmail/NetmailReport.h"
+#include "netmail/NetmailSummary.h"
 
 #include <algorithm>
 #include <exception>
@@ -19,7 +20,7 @@
 #include "netmail/NetmailFigures.h"
 #include "netmail/NetmailSession.h"
 #include "netmail/Nodelist.h"
-#include "platform/Files.h"
+#include "platform/FileReaders.h"
 #include "terminal/Output.h"
 #include "text/Text.h"
 

@@ -86,7 +86,6 @@ void NetmailSession::Connect(const LogEvent& event) {
 void NetmailSession::Address(const LogEvent& event) {
   identified_ = true;
   NodelistEntry* entry = event.entry;
-  run_.nodelist.Current = entry;
   if (entry != nullptr) {
     notInNodelist_ = false;
     current_ = entry;

@@ -8,7 +8,7 @@
 #include "app/Run.h"
 #include "netmail/LogEvent.h"
 #include "netmail/NetmailNumbers.h"
-#include "netmail/NetmailReport.h"
+#include "netmail/NetmailSummary.h"
 #include "netmail/Nodelist.h"
 #include "terminal/Output.h"
 #include "text/Text.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "app/Run.h"
-#include "platform/Files.h"
+#include "platform/FileReaders.h"
 #include "terminal/Output.h"
 #include "text/Text.h"
 
@@ -63,7 +63,6 @@ void LoadNodelist(Run& run) {
   nodelist.Entries.clear();
   nodelist.ByAddress = AddressIndex();
   nodelist.BySysopName.clear();
-  nodelist.Current = nullptr;
 
   platform::TextReader reader;
   CheckIo(reader.Open(run.paths, path));
@@ -90,19 +89,11 @@ void LoadNodelist(Run& run) {
   nodelist.NodelistLoaded = true;
 }
 
-NodelistEntry* FindNodeByAddress(Run& run, std::string_view address) {
-  const std::string sought = text::Cut(address, kAddressMax);
-  LoadNodelist(run);
-  run.nodelist.Current = run.nodelist.ByAddress.Find(sought);
-  return run.nodelist.Current;
-}
-
 NodelistEntry* FindNodeByName(Run& run, std::string_view name) {
   const std::string sought = text::Cut(name, kLookupNameMax);
   LoadNodelist(run);
   const auto found = run.nodelist.BySysopName.find(sought);
-  run.nodelist.Current = found == run.nodelist.BySysopName.end() ? nullptr : found->second;
-  return run.nodelist.Current;
+  return found == run.nodelist.BySysopName.end() ? nullptr : found->second;
 }
 
 void ResetNodeStatistics(Run& run) {

@@ -52,14 +52,13 @@ struct NodelistData {
   // Each index gives the entry a walk of the list from its head would find first.
   AddressIndex ByAddress;
   std::unordered_map<std::string, NodelistEntry*> BySysopName;
-  NodelistEntry* Current = nullptr;  // the result of the last lookup
 };
 
 // Builds one entry from a line of NODELIST.BBS (at most 255 characters of it are used).
 NodelistEntry ParseNodelistLine(std::string_view line);
 void LoadNodelist(Run& run);
-// Both cut the text as the lookups do, load the list when needed, set Current and return it.
-NodelistEntry* FindNodeByAddress(Run& run, std::string_view address);
+// Cuts the name as the lookups do, loads the list when needed, and gives the first entry of that
+// sysop name, or none.
 NodelistEntry* FindNodeByName(Run& run, std::string_view name);
 // Gives every entry's figures their start values.
 void ResetNodeStatistics(Run& run);

@@ -7,7 +7,7 @@
 
 #include "app/Run.h"
 #include "outbound/Outbound.h"
-#include "platform/Files.h"
+#include "platform/FileSearch.h"
 #include "terminal/Output.h"
 #include "text/Text.h"
 

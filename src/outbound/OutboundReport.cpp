@@ -13,7 +13,8 @@
 #include "netmail/AddressIndex.h"
 #include "netmail/Nodelist.h"
 #include "outbound/Outbound.h"
-#include "platform/Files.h"
+#include "platform/FileReaders.h"
+#include "platform/FileSearch.h"
 #include "terminal/Output.h"
 #include "text/Text.h"
 
@@ -100,6 +101,8 @@ std::string MailoutDirectory(const Run& run) {
   return text::Cut(prefix + "\\MAILOUT\\", kPathMax);
 }
 
+namespace {
+
 // The files of the directory to list, with their destinations, in directory order; a directory
 // that is there but cannot be listed gives its failure.
 std::vector<Waiting> WaitingFiles(const platform::PathMap& paths, const std::string& directory,
@@ -123,6 +126,8 @@ std::vector<Waiting> WaitingFiles(const platform::PathMap& paths, const std::str
   }
   return waiting;
 }
+
+}  // namespace
 
 void OutboundReport(Run& run) {
   const bool personal = run.options.personal;
@@ -173,16 +178,10 @@ void OutboundReport(Run& run) {
   CheckIo(listFailure);
 
   // Without a nodelist (reported once when loading) no system is known. Each file's system is
-  // looked up as the nodelist's own lookup would, and the last one found stays the current.
+  // looked up as the nodelist's own lookup would.
   if (run.nodelist.NodelistLoaded && !waiting.empty()) {
     const netmail::AddressIndex& index = run.nodelist.ByAddress;
-    netmail::NodelistEntry* last = nullptr;
-    for (Waiting& item : waiting) {
-      const int32_t found = index.FindNumber(item.address);
-      last = found < 0 ? nullptr : &run.nodelist.Entries[static_cast<size_t>(found)];
-      item.entry = last;
-    }
-    run.nodelist.Current = last;
+    for (Waiting& item : waiting) item.entry = index.Find(item.address);
   }
   if (personal) {
     await(requestsRead);

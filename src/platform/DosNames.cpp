@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/Files.h"
+#include "platform/DosNames.h"
+#include "platform/FileSearch.h"
 
 namespace vexa::platform {
 namespace {

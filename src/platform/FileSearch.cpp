@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "platform/DosNames.h"
-#include "platform/Files.h"
+#include "platform/FileSearch.h"
 
 namespace vexa::platform {
 namespace {

@@ -2,8 +2,8 @@
 // element that is not found as written is looked up ignoring case, as DOS would find it.
 #include <filesystem>
 
-#include "platform/Files.h"
 #include "platform/PathHost.h"
+#include "platform/PathMap.h"
 
 namespace vexa::platform {
 namespace {

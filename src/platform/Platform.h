@@ -33,9 +33,6 @@ constexpr int kExtendedKey = 256;
 constexpr int ExtendedKey(int scanCode) {
   return kExtendedKey + scanCode;
 }
-constexpr bool IsExtendedKey(int key) {
-  return key >= kExtendedKey;
-}
 
 class Platform {
  public:

@@ -21,7 +21,7 @@
 #include <utility>
 
 #include "platform/Cp437.h"
-#include "platform/Files.h"
+#include "platform/IoError.h"
 #include "platform/KeyStream.h"
 #include "platform/LocalScreen.h"
 #include "platform/SystemClock.h"

@@ -3,8 +3,8 @@
 
 #include "app/CallerSession.h"
 #include "app/Run.h"
-#include "platform/Files.h"
-#include "services/Services.h"
+#include "platform/FileWrites.h"
+#include "services/DoorFile.h"
 #include "terminal/Output.h"
 #include "text/Text.h"
 

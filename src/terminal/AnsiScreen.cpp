@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/Run.h"
-#include "terminal/Chat.h"
+#include "terminal/AnsiScreen.h"
 #include "terminal/Output.h"
 
 namespace vexa::terminal {

@@ -6,7 +6,9 @@
 #include "app/Run.h"
 #include "bbsdata/UserFile.h"
 #include "platform/Platform.h"
+#include "terminal/AnsiScreen.h"
 #include "terminal/Chat.h"
+#include "terminal/ChatWindow.h"
 #include "terminal/Input.h"
 #include "terminal/Output.h"
 

@@ -1,9 +1,5 @@
-// The "chat" command: two framed windows with ANSI, one two-coloured stream without it; and the
-// four ANSI screen operations it draws with.
+// The "chat" command: two framed windows with ANSI, one two-coloured stream without it.
 #pragma once
-
-#include <array>
-#include <string>
 
 namespace vexa {
 struct Run;
@@ -11,30 +7,6 @@ struct Run;
 
 namespace vexa::terminal {
 
-constexpr int kChatLines = 9;
-constexpr int kChatWidth = 76;
-
-struct ChatWindow {
-  int TopRow = 0;
-  int WindowColour = 0;
-  int CurrentLine = 1;
-  int CurrentColumn = 1;
-  std::string LeftTitle;                              // at most 30
-  std::string RightTitle;                             // at most 30
-  std::array<std::string, kChatLines + 1> TextLines;  // [1..9]
-};
-
-void ClearScreen(Run& run);
-void CursorDown(Run& run);
-void CursorLeft(Run& run);
-void MoveCursor(Run& run, int row, int column);
-
-void InitChatWindow(ChatWindow& window, int topRow, int colour, const std::string& leftTitle,
-                    const std::string& rightTitle);
-void DrawChatWindow(Run& run, const ChatWindow& window);
-void RedrawChat(Run& run, const ChatWindow& upper, const ChatWindow& lower);
-void ChatTypeKey(Run& run, ChatWindow& window, int key);
-void ChatNewLine(Run& run, ChatWindow& window, const std::string& text);
 void RunChat(Run& run);
 
 }  // namespace vexa::terminal

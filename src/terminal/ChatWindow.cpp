@@ -3,7 +3,8 @@
 #include <string>
 
 #include "app/Run.h"
-#include "terminal/Chat.h"
+#include "terminal/AnsiScreen.h"
+#include "terminal/ChatWindow.h"
 #include "terminal/Output.h"
 #include "text/Text.h"
 

@@ -33,8 +33,8 @@ struct InputState {
 bool LocalKeyPressed(Run& run);
 bool RemoteInputReady(Run& run);
 // One key from either source: a PC character, or an extended key as one value
-// (platform::IsExtendedKey). A byte from the caller's line is always one key, a NUL there the
-// key 0. platform::kNoKey when a countdown ran out or no key will come (NoAnswer).
+// (platform::kExtendedKey and above). A byte from the caller's line is always one key, a NUL there
+// the key 0. platform::kNoKey when a countdown ran out or no key will come (NoAnswer).
 int WaitForInput(Run& run);
 void PausePrompt(Run& run);
 // The readers: empty when no answer came (check InputState::NoAnswer to tell an empty answer

@@ -3,6 +3,8 @@
 // less, counts past the end and empty texts each have one defined answer.
 #include "text/Text.h"
 
+#include "platform/FileSearch.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -37,12 +39,6 @@ std::string Copy(std::string_view text, int index, int count) {
   const int available = length - index + 1;
   const int taken = std::min(count, available);
   return std::string(text.substr(static_cast<size_t>(index - 1), static_cast<size_t>(taken)));
-}
-
-std::string LeftPart(std::string_view text, int count) {
-  if (text.empty() || count <= 0) return {};
-  if (count >= Length(text)) return std::string(text);
-  return std::string(text.substr(0, static_cast<size_t>(count)));
 }
 
 std::string RightPart(std::string_view text, int count) {

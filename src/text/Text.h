@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/Files.h"
+#include "platform/PathMap.h"
 
 namespace vexa::text {
 
@@ -18,7 +18,6 @@ constexpr int kMaxText = 255;
 std::string Cut(std::string_view text, int maxLength);
 
 std::string Copy(std::string_view text, int index, int count);
-std::string LeftPart(std::string_view text, int count);
 std::string RightPart(std::string_view text, int count);
 std::string Replicate(std::string_view pattern, int count);
 int Position(std::string_view text, std::string_view sought, int start);

@@ -9,6 +9,7 @@
 #include "bbsdata/AreaScan.h"
 #include "bbsdata/MessageArea.h"
 #include "config/Entries.h"
+#include "text/Text.h"
 
 namespace vexa::bbsdata {
 namespace {
@@ -103,14 +104,22 @@ TEST(MessageRecord, DecodesFieldsAtTheirOffsets) {
   EXPECT_EQ(l.Status, 0);
   EXPECT_EQ(l.LastRead, -300);
   EXPECT_EQ(l.UserNumber, 70000);
-
-  EXPECT_EQ(MessageStamp("05/21/95", "09:05"), dates::MakeMinuteStamp(95, 5, 21, 9, 5));
-  EXPECT_EQ(MessageStamp("xx/yy/zz", "ab:cd"), dates::MakeMinuteStamp(0, 0, 0, 0, 0));
 }
 
-// The scan's record stamper reads every date and time as the stamp text would be read, whatever
-// the fields hold: short dates, spaces, signs, letters, NULs, fields with no NUL at all.
+// The scan's record stamper reads every date and time as the stamp text yy.mm-dd.hh:mm made of
+// them would be read, whatever the fields hold: short dates, spaces, signs, letters, NULs,
+// fields with no NUL at all.
 TEST(MessageRecord, TheStamperAgreesWithTheStampText) {
+  {
+    MessageStamper stamper;
+    std::string record(kMessageRecordSize, '\0');
+    record.replace(96, 8, "05/21/95");
+    record.replace(107, 5, "09:05");
+    EXPECT_EQ(stamper.StampOf(record.data()), dates::MakeMinuteStamp(95, 5, 21, 9, 5));
+    record.replace(96, 8, "xx/yy/zz");
+    record.replace(107, 5, "ab:cd");
+    EXPECT_EQ(stamper.StampOf(record.data()), dates::MakeMinuteStamp(0, 0, 0, 0, 0));
+  }
   std::vector<std::pair<std::string, std::string>> fields = {
       {"05/21/95", "09:05"},
       {"12/31/79", "23:59"},
@@ -137,8 +146,11 @@ TEST(MessageRecord, TheStamperAgreesWithTheStampText) {
     std::string record(kMessageRecordSize, '\0');
     record.replace(96, 9, date.substr(0, 9));
     record.replace(107, 6, time.substr(0, 6));
+    const std::string dateText = FixedToText(record.substr(96, 9));
+    const std::string timeText = FixedToText(record.substr(107, 6));
     const int32_t expected =
-        MessageStamp(FixedToText(record.substr(96, 9)), FixedToText(record.substr(107, 6)));
+        dates::StampOfText(text::Copy(dateText, 7, 2) + "." + text::Copy(dateText, 1, 5) + "." +
+                           text::Copy(timeText, 1, 5));
     ASSERT_EQ(stamper.StampOf(record.data()), expected) << date << "|" << time;
   }
 }

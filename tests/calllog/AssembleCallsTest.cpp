@@ -6,7 +6,7 @@
 
 #include "CallLogFixture.h"
 #include "bbsdata/UserFile.h"
-#include "calllog/CallLog.h"
+#include "calllog/AssembleCalls.h"
 
 namespace vexa::calllog {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "CallLogFixture.h"
 #include "calllog/CallLogReader.h"
-#include "platform/Files.h"
+#include "platform/FileWrites.h"
 
 namespace vexa::calllog {
 namespace {

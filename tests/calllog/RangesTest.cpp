@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "CallLogFixture.h"
-#include "calllog/CallLog.h"
+#include "calllog/VisitorList.h"
 
 namespace vexa::calllog {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "CallLogFixture.h"
 #include "NodelistLine.h"
-#include "calllog/CallLog.h"
+#include "calllog/VisitorList.h"
 #include "dates/Today.h"
 
 namespace vexa::calllog {

@@ -12,7 +12,7 @@
 
 #include "BbsDir.h"
 #include "FileWatch.h"
-#include "platform/Files.h"
+#include "platform/FileWrites.h"
 
 namespace vexa::testing {
 namespace {

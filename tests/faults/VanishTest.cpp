@@ -48,6 +48,11 @@ mode_t ModeOf(int flags, va_list args) {
 
 // The program's opens (and only those of code linked into this test) come here first.
 extern "C" {
+// The checked forms the C library's headers turn some opens into; they have no declaration of
+// their own there.
+int __open_2(const char* path, int flags);
+int __open64_2(const char* path, int flags);
+
 int open(const char* path, int flags, ...) {
   va_list args;
   va_start(args, flags);

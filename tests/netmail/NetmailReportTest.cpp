@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ReportFixture.h"
+#include "netmail/NetmailNumbers.h"
 #include "netmail/NetmailReport.h"
 
 namespace vexa::netmail {

@@ -87,8 +87,9 @@ TEST(Nodelist, EveryLineIsAnEntryInFileOrder) {
 TEST(Nodelist, AnEmptyFileStillGivesOneEmptyEntry) {
   NodelistRun n;
   n.bbs.Write("NODELIST.BBS", "");
-  EXPECT_NE(FindNodeByAddress(n.run, ""), nullptr);
+  LoadNodelist(n.run);
   ASSERT_EQ(n.run.nodelist.Entries.size(), 1u);
+  EXPECT_EQ(n.run.nodelist.ByAddress.Find(""), &n.run.nodelist.Entries[0]);
   EXPECT_EQ(FindNodeByName(n.run, ""), &n.run.nodelist.Entries[0]);
 }
 
@@ -98,21 +99,20 @@ TEST(Nodelist, LookupsFindTheFirstMatchExactly) {
                                   Line("123/456", "5", "B", "Second", "Ann Smith") + "\r\n" +
                                   Line("12/3", "5", "C", "Short", "Cy") + "\r\n");
 
-  EXPECT_EQ(FindNodeByAddress(n.run, "123/456")->SystemName, "First");
   EXPECT_EQ(FindNodeByName(n.run, "Ann Smith")->SystemName, "First");
-  EXPECT_EQ(n.run.nodelist.Current->SystemName, "First");
+  const AddressIndex& index = n.run.nodelist.ByAddress;
+  EXPECT_EQ(index.Find("123/456")->SystemName, "First");
   // An address shorter than 7 is held with its spaces and found only with them.
-  EXPECT_EQ(FindNodeByAddress(n.run, "12/3"), nullptr);
-  EXPECT_EQ(n.run.nodelist.Current, nullptr);
-  EXPECT_EQ(FindNodeByAddress(n.run, "12/3   ")->SystemName, "Short");
-  // The address is cut to 7 before it is compared; case counts in names.
-  EXPECT_EQ(FindNodeByAddress(n.run, "123/4567")->SystemName, "First");
+  EXPECT_EQ(index.Find("12/3"), nullptr);
+  EXPECT_EQ(index.Find("12/3   ")->SystemName, "Short");
+  // Longer than the field, an address is in no entry; case counts in names.
+  EXPECT_EQ(index.Find("123/4567"), nullptr);
   EXPECT_EQ(FindNodeByName(n.run, "ann smith"), nullptr);
 }
 
 TEST(Nodelist, AMissingFileIsReportedAtEveryAttemptAndFindsNothing) {
   NodelistRun n;
-  EXPECT_EQ(FindNodeByAddress(n.run, "1/1"), nullptr);
+  EXPECT_EQ(FindNodeByName(n.run, "Ann"), nullptr);
   EXPECT_EQ(FindNodeByName(n.run, "Ann"), nullptr);
   const std::string message = n.bbs.File("NODELIST.BBS") + " doesn't exist.";
   size_t reports = 0;
@@ -131,7 +131,7 @@ TEST(Nodelist, AMissingFileIsReportedAtEveryAttemptAndFindsNothing) {
 TEST(Nodelist, StatisticsGoBackToTheirStartValues) {
   NodelistRun n;
   n.bbs.Write("NODELIST.BBS", Line("1/1", "5", "A", "One", "Ann") + "\r\n");
-  NodelistEntry* entry = FindNodeByAddress(n.run, "1/1    ");
+  NodelistEntry* entry = FindNodeByName(n.run, "Ann");
   ASSERT_NE(entry, nullptr);
   entry->Stats.InboundCalls = 70000;
   entry->Stats.ProgramCode = "FD";

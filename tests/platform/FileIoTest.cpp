@@ -13,7 +13,8 @@
 #include <sstream>
 
 #include "TempDir.h"
-#include "platform/Files.h"
+#include "platform/FileReaders.h"
+#include "platform/FileWrites.h"
 
 namespace vexa::platform {
 namespace {
@@ -223,17 +224,10 @@ TEST(ReplaceFileTest, AFailedTemporaryFileIsNamedInTheReason) {
       << error.reason;
 }
 
-TEST(DeleteAndRenameTest, DosRules) {
+TEST(DeleteTest, AFileGoesAndAMissingOneIsNotFound) {
   TempDir dir;
   const PathMap paths;
-  dir.Write("A.TXT", "a");
-  dir.Write("B.TXT", "b");
-  // Renaming onto an existing name is refused, as DOS refuses it.
-  EXPECT_EQ(RenameFile(paths, dir.File("A.TXT"), dir.File("B.TXT")).code, kAccessDenied);
-  EXPECT_EQ(dir.Read("B.TXT"), "b");
-  ASSERT_FALSE(RenameFile(paths, dir.File("A.TXT"), dir.File("C.TXT")));
-  EXPECT_EQ(dir.Read("C.TXT"), "a");
-  EXPECT_FALSE(dir.Exists("A.TXT"));
+  dir.Write("C.TXT", "c");
   ASSERT_FALSE(DeleteFile(paths, dir.File("C.TXT")));
   EXPECT_FALSE(dir.Exists("C.TXT"));
   EXPECT_EQ(DeleteFile(paths, dir.File("C.TXT")).code, kFileNotFound);

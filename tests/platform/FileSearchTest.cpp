@@ -10,7 +10,7 @@
 #include <map>
 
 #include "TempDir.h"
-#include "platform/Files.h"
+#include "platform/FileSearch.h"
 
 namespace vexa::platform {
 namespace {

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "TempDir.h"
-#include "platform/Files.h"
+#include "platform/PathMap.h"
 
 namespace vexa::platform {
 namespace {

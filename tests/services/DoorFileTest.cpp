@@ -7,7 +7,7 @@
 #include <string>
 
 #include "ServicesFixture.h"
-#include "services/Services.h"
+#include "services/DoorFile.h"
 
 namespace vexa::services {
 namespace {

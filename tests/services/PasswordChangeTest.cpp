@@ -5,7 +5,7 @@
 #include <string>
 
 #include "ServicesFixture.h"
-#include "services/Services.h"
+#include "services/PasswordChange.h"
 
 namespace vexa::services {
 namespace {

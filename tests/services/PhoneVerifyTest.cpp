@@ -9,7 +9,7 @@
 #include "ServicesFixture.h"
 #include "bbsdata/MessageWriter.h"
 #include "dates/Today.h"
-#include "services/Services.h"
+#include "services/PhoneVerify.h"
 
 namespace vexa::services {
 namespace {

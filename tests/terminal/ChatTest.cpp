@@ -11,7 +11,9 @@
 #include "TempDir.h"
 #include "UserRecord.h"
 #include "app/Run.h"
+#include "terminal/AnsiScreen.h"
 #include "terminal/Chat.h"
+#include "terminal/ChatWindow.h"
 #include "terminal/Output.h"
 
 namespace vexa::terminal {

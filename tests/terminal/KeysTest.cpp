@@ -11,6 +11,7 @@
 #include "platform/KeyDecoder.h"
 #include "platform/Platform.h"
 #include "terminal/Chat.h"
+#include "terminal/ChatWindow.h"
 #include "terminal/Input.h"
 #include "terminal/Output.h"
 

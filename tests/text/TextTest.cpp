@@ -13,7 +13,7 @@
 namespace vexa::text {
 namespace {
 
-TEST(TextTest, CopyLeftPartAndRightPartAtTheEdges) {
+TEST(TextTest, CopyAndRightPartAtTheEdges) {
   struct Case {
     std::string text;
     int index;
@@ -33,16 +33,13 @@ TEST(TextTest, CopyLeftPartAndRightPartAtTheEdges) {
   struct PartCase {
     std::string text;
     int count;
-    std::string left;
     std::string right;
   };
   const PartCase parts[] = {
-      {"abc", 5, "abc", "abc"}, {"abc", 3, "abc", "abc"}, {"abc", 2, "ab", "bc"},
-      {"abc", 1, "a", "c"},     {"abc", 0, "", ""},       {"abc", -1, "", ""},
-      {"", 2, "", ""},
+      {"abc", 5, "abc"}, {"abc", 3, "abc"}, {"abc", 2, "bc"}, {"abc", 1, "c"},
+      {"abc", 0, ""},    {"abc", -1, ""},   {"", 2, ""},
   };
   for (const PartCase& c : parts) {
-    EXPECT_EQ(LeftPart(c.text, c.count), c.left) << "LeftPart(" << c.text << ", " << c.count << ")";
     EXPECT_EQ(RightPart(c.text, c.count), c.right)
         << "RightPart(" << c.text << ", " << c.count << ")";
   }

@@ -1,7 +1,7 @@
-// What the services share: finding the caller's record.
+// The caller's record, found by the name on the caller's line.
+#include "services/FindCaller.h"
 #include "app/Run.h"
 #include "bbsdata/UserFile.h"
-#include "services/Services.h"
 
 namespace vexa::services {
 

@@ -1,0 +1,89 @@
+// Writing files: record updates in place, append, atomic replace, new files, delete, and the lock
+// over a shared file's write-back. Every path given here is a path as the BBS names it; PathMap
+// turns it into a host path. Errors come back as values.
+#pragma once
+
+#include <string_view>
+
+#include "platform/IoError.h"
+#include "platform/PathMap.h"
+
+namespace vexa::platform {
+
+// Writing: a file is written or appended to only when it is a regular file or does not exist
+// yet; a symbolic link is followed only when every link on the way and the file it finally names
+// have the same owner (a link to a file not there is refused); a file the running user may not
+// write (access W_OK), or that has no write permission at all (the DOS read-only attribute, which
+// stops root too), is refused. Every refusal is access denied (code 5) and leaves the file as it
+// is. RecordFile, AppendToFile, ReplaceFile and CreateNewFile apply these rules themselves.
+
+// The link rule of writing alone, checked without writing: for a file that is read now and
+// written back later (VEXA.CNF), so a link to another owner's file is not even read.
+IoError CheckLinks(const PathMap& paths, std::string_view bbsPath);
+
+// A record file opened for reading and writing for the moment of one update. The write rules
+// apply to the open.
+class RecordFile {
+ public:
+  RecordFile() = default;
+  RecordFile(const RecordFile&) = delete;
+  RecordFile& operator=(const RecordFile&) = delete;
+  ~RecordFile();
+
+  IoError Open(const PathMap& paths, std::string_view bbsPath);
+  // Reads exactly size bytes at offset; a short record is a read fault.
+  IoError ReadAt(int64_t offset, void* buffer, size_t size);
+  // Writes exactly the given bytes at offset, in one call.
+  IoError WriteAt(int64_t offset, std::string_view bytes);
+  void Close();
+
+ private:
+  int fd_ = -1;
+  std::string path_;
+};
+
+// Appends bytes to a file (created when missing) with one write. The write rules apply.
+IoError AppendToFile(const PathMap& paths, std::string_view bbsPath, std::string_view bytes);
+
+// Replaces a file's whole content: written to a temporary file in the same directory (the name
+// with ".tmp.<process id>" added), synced, and renamed over the old one, so a failure leaves
+// the old file as it was; the temporary files of dead runs are removed first. The new file keeps
+// the old one's permissions. The write rules apply; a link that passes them is followed, and the
+// file it names is the one replaced. SIGHUP,
+// SIGINT, SIGTERM and the like are held back while the temporary file exists and take effect
+// once it is renamed or removed, so a signal never leaves one behind.
+IoError ReplaceFile(const PathMap& paths, std::string_view bbsPath, std::string_view bytes);
+
+// Removes the temporary files of ReplaceFile ("<name>.tmp.<process id>", beside the file a link
+// names) whose process no longer exists: left by a run that was killed outright. A live
+// process's file is never taken; a shared file's runs call it while holding its FileLock.
+void RemoveStaleTemporaries(const PathMap& paths, std::string_view bbsPath);
+
+// An exclusive lock over one file's write-back, for files that several runs share: flock on
+// "<name>.lock" beside the file (beside the file a link names, so nodes that link to one shared
+// file share its lock). The lock file stays; the lock goes with the object or Release.
+class FileLock {
+ public:
+  FileLock() = default;
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+  ~FileLock() { Release(); }
+
+  // Tries for the lock until waitMs have passed (sleeping between tries, never spinning); still
+  // held by another process then: access denied. The link rule of writing applies to the file.
+  IoError Acquire(const PathMap& paths, std::string_view bbsPath, int waitMs);
+  void Release();
+  bool Held() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
+
+// Creates a file that must not exist yet (an existing name, a link included, is refused with
+// code 5, never written over or followed) and writes its whole content; on any failure the new
+// file is removed again.
+IoError CreateNewFile(const PathMap& paths, std::string_view bbsPath, std::string_view bytes);
+
+IoError DeleteFile(const PathMap& paths, std::string_view bbsPath);
+
+}  // namespace vexa::platform
