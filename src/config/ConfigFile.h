@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "config/Settings.h"
-#include "platform/Files.h"
+#include "platform/PathMap.h"
 
 namespace vexa {
 struct Run;
