@@ -83,11 +83,13 @@ class FakePlatform : public platform::Platform {
   }
   const std::vector<std::string>& EnvironmentBlock() override { return environment; }
 
+  // Moves both clocks on; the date-time clock's hundredths move with it, so a wait to the next
+  // change of second gets there.
   void StepMs(int ms) {
     monotonicMs += ms;
-    subSecondMs += ms;
-    while (subSecondMs >= 1000) {
-      subSecondMs -= 1000;
+    int inSecond = now.hundredths * 10 + subHundredthMs + ms;
+    while (inSecond >= 1000) {
+      inSecond -= 1000;
       if (++now.second == 60) {
         now.second = 0;
         if (++now.minute == 60) {
@@ -96,6 +98,8 @@ class FakePlatform : public platform::Platform {
         }
       }
     }
+    now.hundredths = inSecond / 10;
+    subHundredthMs = inSecond % 10;
   }
 
   void Keys(std::string_view typed) {
@@ -107,7 +111,7 @@ class FakePlatform : public platform::Platform {
     if (hasLocalScreen) local += mark;
   }
   size_t nextRandom = 0;
-  int subSecondMs = 0;
+  int subHundredthMs = 0;  // the milliseconds below the clock's hundredths
 };
 
 }  // namespace vexa::testing
