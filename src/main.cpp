@@ -13,13 +13,13 @@
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  // "--html" makes the run a page; the words around it are the run's words.
-  const bool page = vexa::app::TakeHtmlOption(args);
   // Answered before the terminal or any BBS file is touched.
   int hostCode = 0;
   if (vexa::app::HandleHostOption(args, std::cout, std::cerr, hostCode)) {
     return hostCode;
   }
+  // "--html" makes the run a page; the words around it are the run's words.
+  const bool page = vexa::app::TakeHtmlOption(args);
 
   std::unique_ptr<vexa::platform::Platform> host = vexa::platform::MakeHostPlatform();
   std::ostringstream errors;

@@ -92,6 +92,17 @@ bool HandleHostOption(const std::vector<std::string>& args, std::ostream& out, s
   }
   if (found == nullptr) return false;
   const std::string& word = *found;
+  if (word == "--html") {
+    // A page run: the other words are the run's own, and no other "--" word has a place there.
+    for (const std::string* other = found + 1; other != args.data() + args.size(); ++other) {
+      if (other->rfind("--", 0) == 0) {
+        errors << "vexa: --html takes the words of a run, not " << *other << "\n";
+        exitCode = 1;
+        return true;
+      }
+    }
+    return false;
+  }
   if (word == "--help") {
     out << UsageText();
     exitCode = 0;

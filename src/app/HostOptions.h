@@ -17,7 +17,8 @@ std::string VersionText();
 
 // Answers the first "--" word of the arguments, if there is one: writes to out (or errors) and
 // returns true with the exit code set. False when the run is an ordinary one.
-// "--check" reads the BBS the process's environment names.
+// "--check" reads the BBS the process's environment names. "--html" is a run (false), unless
+// another "--" word comes after it, which is refused.
 bool HandleHostOption(const std::vector<std::string>& args, std::ostream& out, std::ostream& errors,
                       int& exitCode);
 

@@ -53,8 +53,9 @@ TEST(HostOptions, HelpNamesEveryWordEnvironmentVariableAndExitCode) {
   VexaRun request;
   request.args = {"--help"};
   const std::string out = RunVexa(request).out;
-  for (const char* needed : {"gtlog", "netlog", "door.sys", "logonOK?", "GTPATH", "VEXA_DRIVE_X",
-                             "VEXA_CONSOLE", "VEXA_CHARSET", "Exit codes", "101 write fault"}) {
+  for (const char* needed :
+       {"gtlog", "netlog", "door.sys", "logonOK?", "GTPATH", "VEXA_DRIVE_X", "VEXA_CONSOLE",
+        "VEXA_CHARSET", "Exit codes", "101 write fault", "--html"}) {
     EXPECT_NE(out.find(needed), std::string::npos) << needed;
   }
 }
@@ -83,13 +84,18 @@ TEST(HostOptions, VersionGivesTheCopyrightAndLicenceOfTheLicenseFile) {
 }
 
 TEST(HostOptions, AnUnknownDoubleDashWordIsRefused) {
-  BbsDir bbs;
-  bbs.Write("GT.CNF", "LO .\r\n");
-  const VexaResult result = bbs.Run({"--hlep"});
-  EXPECT_EQ(result.exitCode, 1);
-  EXPECT_NE(result.err.find("--hlep"), std::string::npos);
-  EXPECT_EQ(result.out, "");
-  EXPECT_FALSE(bbs.Exists("VEXA.CNF"));
+  // A page run takes no other "--" word either: it would be dropped unseen, or run instead.
+  const std::vector<std::vector<std::string>> cases = {
+      {"--hlep"}, {"--html", "gtlog", "--check"}, {"--html", "--help"}};
+  for (const std::vector<std::string>& args : cases) {
+    BbsDir bbs;
+    bbs.Write("GT.CNF", "LO .\r\n");
+    const VexaResult result = bbs.Run(args);
+    EXPECT_EQ(result.exitCode, 1) << args.back();
+    EXPECT_NE(result.err.find(args.back()), std::string::npos) << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_FALSE(bbs.Exists("VEXA.CNF"));
+  }
 }
 
 }  // namespace
