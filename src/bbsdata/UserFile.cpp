@@ -65,6 +65,15 @@ size_t ReadBlock(platform::SharedFile& file, char* buffer, size_t size) {
   return filled;
 }
 
+// The name of a caller by the number the name index keeps.
+struct NameOf {
+  const UserData& users;
+  std::string_view operator()(uint32_t number) const {
+    const uint32_t start = number == 0 ? 0 : users.NameEnds[number - 1];
+    return std::string_view(users.NameBytes).substr(start, users.NameEnds[number] - start);
+  }
+};
+
 }  // namespace
 
 std::string FixedToText(std::string_view field) {
@@ -77,7 +86,10 @@ void ReadUserFile(Run& run) {
   UserData& users = run.users;
   if (users.UserFileLoaded) return;
   users.UserList.clear();
-  users.ByName.clear();
+  users.ByName.Clear();
+  users.Loaded.clear();
+  users.NameBytes.clear();
+  users.NameEnds.clear();
   users.ByNumber.clear();
 
   platform::SharedFile file;
@@ -115,7 +127,11 @@ void ReadUserFile(Run& run) {
       users.UserList.push_front(std::move(entry));
       // A record later in the file comes earlier in the list, so it takes the name over.
       UserEntry* loaded = &users.UserList.front();
-      users.ByName[loaded->Name] = loaded;
+      users.Loaded.push_back(loaded);
+      users.NameBytes += loaded->Name;
+      users.NameEnds.push_back(static_cast<uint32_t>(users.NameBytes.size()));
+      users.ByName.Add(loaded->Name, static_cast<uint32_t>(users.Loaded.size() - 1), true,
+                       NameOf{users});
       users.ByNumber[loaded->UserNumber] = loaded;
     }
     if (got < block.size()) break;
@@ -127,8 +143,8 @@ void ReadUserFile(Run& run) {
 }
 
 UserEntry* FindUserByName(Run& run, std::string_view name) {
-  const auto found = run.users.ByName.find(text::Cut(name, kNameMax));
-  return found == run.users.ByName.end() ? nullptr : found->second;
+  const int64_t found = run.users.ByName.Find(name.substr(0, kNameMax), NameOf{run.users});
+  return found < 0 ? nullptr : run.users.Loaded[static_cast<size_t>(found)];
 }
 
 UserEntry* FindUserByNumber(Run& run, int32_t number) {

@@ -7,6 +7,9 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
+
+#include "text/NameIndex.h"
 
 namespace vexa {
 struct Run;
@@ -39,7 +42,12 @@ struct UserData {
   bool UserFileLoaded = false;
   // Indexes into UserList built as it loads: each gives the entry a search of the list from its
   // head would find first, so lookups do not walk the whole list for every log line.
-  std::unordered_map<std::string, UserEntry*> ByName;
+  text::NameIndex ByName;          // numbers in Loaded
+  std::vector<UserEntry*> Loaded;  // in file order
+  // The names of Loaded side by side (each ends where NameEnds says), so a search by name
+  // compares with bytes that lie close together.
+  std::string NameBytes;
+  std::vector<uint32_t> NameEnds;
   std::unordered_map<int32_t, UserEntry*> ByNumber;
   std::string SysopName;
   bool SysopNameLoaded = false;

@@ -35,35 +35,30 @@ constexpr int kLastNameWord = 99;
 constexpr size_t kCallerNameMax = 30;
 constexpr int kNoDay = INT_MIN;
 constexpr int kMostThreads = 14;
-constexpr int64_t kSmallestRange = int64_t{4} << 20;
+constexpr int64_t kSmallestRange = int64_t{1} << 20;
 constexpr size_t kScanBlock = size_t{64} << 10;
 
-// The words of one line, found once: the first few as views, and where each begins, so spans
-// of words keep the line's own spacing.
+// The words of one line, found as they are asked for (most lines are settled by their third):
+// the first few as views, and where each begins, so spans of words keep the line's own spacing.
 class LineWords {
  public:
   static constexpr int kHeld = 6;
 
-  explicit LineWords(std::string_view line, int wanted = kHeld) : line_(line) {
-    size_t at = 0;
-    while (count_ < wanted) {
-      while (at < line.size() && line[at] == ' ') ++at;
-      if (at >= line.size()) break;
-      const size_t start = at;
-      while (at < line.size() && line[at] != ' ') ++at;
-      starts_[count_] = start;
-      words_[count_++] = line.substr(start, at - start);
-    }
-    next_ = at;
-  }
+  explicit LineWords(std::string_view line) : line_(line) {}
   // Word n counting from 1, empty when the line has fewer.
-  std::string_view Word(int n) const { return n >= 1 && n <= count_ ? words_[n - 1] : ""; }
+  std::string_view Word(int n) const {
+    if (n < 1 || n > kHeld) return {};
+    Find(n);
+    return n <= count_ ? words_[n - 1] : std::string_view();
+  }
   // Words first to last (first at most kHeld), from the start of the first to the end of the
   // last one there is; empty when there is no word first.
   std::string_view Span(int first, int last) const {
-    if (first < 1 || first > count_) return {};
+    if (first < 1 || first > kHeld) return {};
+    Find(std::min(last, kHeld));
+    if (first > count_) return {};
     const size_t start = starts_[first - 1];
-    if (last <= count_ && last <= kHeld) {
+    if (last <= count_) {
       return line_.substr(start, starts_[last - 1] + words_[last - 1].size() - start);
     }
     size_t end = starts_[count_ - 1] + words_[count_ - 1].size();
@@ -78,16 +73,42 @@ class LineWords {
   }
 
  private:
+  // Splits the line on until it holds `wanted` words or has none left.
+  void Find(int wanted) const {
+    const char* const data = line_.data();
+    const size_t size = line_.size();
+    size_t at = next_;
+    while (count_ < wanted) {
+      while (at < size && data[at] == ' ') ++at;
+      if (at >= size) break;
+      const size_t start = at;
+      while (at < size && data[at] != ' ') ++at;
+      starts_[count_] = start;
+      words_[count_++] = line_.substr(start, at - start);
+    }
+    next_ = at;
+  }
+
   std::string_view line_;
-  std::string_view words_[kHeld];
-  size_t starts_[kHeld] = {};
-  int count_ = 0;
-  size_t next_ = 0;
+  mutable std::string_view words_[kHeld];
+  mutable size_t starts_[kHeld] = {};
+  mutable int count_ = 0;
+  mutable size_t next_ = 0;
 };
 
 // A number as the log writes it: leading spaces allowed, anything else not a number.
 bool ReadNumber(std::string_view text, int32_t& value) {
   while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  // The one or two digits of a date column, read at once; anything else the long way.
+  if (text.size() == 1 && digit(text[0])) {
+    value = text[0] - '0';
+    return true;
+  }
+  if (text.size() == 2 && digit(text[0]) && digit(text[1])) {
+    value = (text[0] - '0') * 10 + (text[1] - '0');
+    return true;
+  }
   return text::ParseWholeNumber(text, value);
 }
 
@@ -146,7 +167,7 @@ class Pass {
       --state_.groupLeft;
       if (run_.options.names) {
         AddFileName(state_.groupDownload ? pending_.downloadNames : pending_.uploadNames,
-                    LineWords(line, 3).Word(3));
+                    LineWords(line).Word(3));
       }
       if (atEnd) return;
     }
@@ -288,7 +309,7 @@ class Pass {
         return;
       }
       const std::string_view line = source_.Next(atEnd);
-      if (gather) AddFileName(names, LineWords(line, 3).Word(3));
+      if (gather) AddFileName(names, LineWords(line).Word(3));
     }
   }
 
@@ -309,7 +330,7 @@ struct alignas(64) RangeResult {
 };
 
 bool StartsCall(Run& run, std::string_view line) {
-  const LineWords words(line, 3);
+  const LineWords words(line);
   if (words.Word(1) == run.settings.LogBodge) return false;
   return words.Word(3) == "ANSWER" || words.Word(3) == "CRASH";
 }

@@ -7,6 +7,7 @@
 
 #include "app/Run.h"
 #include "terminal/Output.h"
+#include "text/LineEnds.h"
 #include "text/Text.h"
 
 namespace vexa::calllog {
@@ -26,14 +27,12 @@ LogLines::LogLines(platform::SharedFile& file, int64_t start, int64_t end, bool 
     : file_(file), buffer_(blockSize), position_(start), end_(end), endIsLogEnd_(endIsLogEnd) {}
 
 void LogLines::MoveTo(int64_t position) {
-  nextCr_ = -1;
   position_ = position;
   bufferStart_ = position;
   bufferLength_ = 0;
 }
 
 bool LogLines::Fill() {
-  nextCr_ = -1;
   bufferStart_ = position_;
   bufferLength_ = 0;
   const auto wanted = static_cast<size_t>(std::min<int64_t>(buffer_.size(), end_ - position_));
@@ -70,17 +69,8 @@ std::string_view LogLines::Next(bool& atEnd) {
     const char* begin = buffer_.data() + (position_ - bufferStart_);
     const auto available = static_cast<size_t>(
         std::min<int64_t>(bufferStart_ + static_cast<int64_t>(bufferLength_), end_) - position_);
-    // The next CR is looked for once and remembered: a log of LF-ended lines would otherwise
-    // search the rest of the block for one at every line.
-    const int64_t availableEnd = position_ + static_cast<int64_t>(available);
-    if (nextCr_ < position_ || nextCr_ > availableEnd) {
-      const auto* found = static_cast<const char*>(std::memchr(begin, '\r', available));
-      nextCr_ = found != nullptr ? position_ + (found - begin) : availableEnd;
-    }
-    const char* cr = nextCr_ < availableEnd ? begin + (nextCr_ - position_) : nullptr;
-    const size_t beforeCr = static_cast<size_t>(nextCr_ - position_);
-    const auto* lf = static_cast<const char*>(std::memchr(begin, '\n', beforeCr));
-    const char* stop = lf != nullptr ? lf : cr;
+    const char* stop = text::FindLineEnd(begin, available);
+    const char* cr = stop != nullptr && *stop == '\r' ? stop : nullptr;
     const size_t taken = stop != nullptr ? static_cast<size_t>(stop - begin) : available;
     position_ += static_cast<int64_t>(taken) + (stop != nullptr ? 1 : 0);
     char next = 0;

@@ -51,7 +51,6 @@ class LogLines {
   bool endIsLogEnd_;
   int64_t lineStart_ = 0;
   int64_t lines_ = 0;
-  int64_t nextCr_ = -1;  // offset of the next CR in the block held, or the block's end: none
   std::string scratch_;
 };
 

@@ -98,7 +98,7 @@ TEST(ChangePasswordTest, TheWholeDialogByteForByteWithOnlyDotsForTheTyping) {
       "Please enter your new password AGAIN: ......\r\n" +
       kComplete + "\r\n\r\n";
   EXPECT_EQ(s.host.output, expected);  // a caller without ANSI: no colour sequences
-  EXPECT_EQ(s.run.users.ByName["John Smith"]->Password, "NEWPW1");
+  EXPECT_EQ(bbsdata::FindUserByName(s.run, "John Smith")->Password, "NEWPW1");
 }
 
 TEST(ChangePasswordTest, DoorModeShowsTheSameDotsOnTheLocalScreen) {
@@ -183,7 +183,7 @@ TEST(ChangePasswordTest, ARecordThatNoLongerBelongsToTheCallerIsNotWritten) {
   EXPECT_EQ(s.bbs.Read("USER.CTL"), changedFile);
   EXPECT_NE(s.Plain().find("Severe system error in UpdateUser\r\n"), std::string::npos);
   EXPECT_EQ(s.Plain().find(kComplete), std::string::npos) << s.Plain();
-  EXPECT_EQ(s.run.users.ByName["John Smith"]->Password, "SECRET");
+  EXPECT_EQ(bbsdata::FindUserByName(s.run, "John Smith")->Password, "SECRET");
 }
 
 }  // namespace

@@ -152,7 +152,7 @@ TEST(VerifyCallerTest, TheWholeFailureByteForByteEndingInThePausePrompt) {
                                testing::Rubout(prompt.size());
   EXPECT_EQ(v.host.output, expected);  // a caller without ANSI: no colour sequences
   EXPECT_TRUE(v.host.remoteKeys.empty());
-  EXPECT_EQ(v.run.users.ByName["John Smith"]->AccessLevel, 'D');
+  EXPECT_EQ(bbsdata::FindUserByName(v.run, "John Smith")->AccessLevel, 'D');
   EXPECT_EQ(v.MessageText(), Message("and now has access level 'D'.", "111111111, 222222222"));
 }
 
@@ -293,7 +293,7 @@ TEST(VerifyCallerTest, ARefusedRecordIsNotClaimedAsChanged) {
   VerifyCaller(v.run);
   EXPECT_EQ(v.bbs.Read("USER.CTL"), changedFile);
   EXPECT_NE(v.Plain().find("Severe system error in UpdateUser\r\n"), std::string::npos);
-  EXPECT_EQ(v.run.users.ByName["John Smith"]->AccessLevel, 'B');
+  EXPECT_EQ(bbsdata::FindUserByName(v.run, "John Smith")->AccessLevel, 'B');
   EXPECT_EQ(v.MessageText().find("now has access level"), std::string::npos) << v.MessageText();
   EXPECT_NE(v.MessageText().find("could not be changed"), std::string::npos) << v.MessageText();
 }
@@ -309,7 +309,7 @@ TEST(VerifyCallerTest, ARecordWithoutANumberKeepsTheOldOneWhenRefused) {
   v.host.Keys("0123456789\r");
   VerifyCaller(v.run);
   EXPECT_EQ(v.bbs.Read("USER.CTL"), changedFile);
-  EXPECT_EQ(v.run.users.ByName["John Smith"]->Phone, "");
+  EXPECT_EQ(bbsdata::FindUserByName(v.run, "John Smith")->Phone, "");
 }
 
 }  // namespace
