@@ -181,7 +181,7 @@ TEST(VerifyCallerTest, AMessageThatCannotBeWrittenStillLowersTheLevelAndTellsThe
       code = failure.error.code;
     }
     EXPECT_EQ(code, c.code);
-    EXPECT_EQ(v.run.users.ByName["John Smith"]->AccessLevel, 'D');
+    EXPECT_EQ(bbsdata::FindUserByName(v.run, "John Smith")->AccessLevel, 'D');
     EXPECT_EQ(v.bbs.Read("USER.CTL")[kJohn * 176 + 134], 'D');
     const std::string shown = v.Plain();
     ASSERT_GE(shown.size(), kRestricted.size());
