@@ -62,7 +62,9 @@ void ReadCallerSession(Run& run) {
 
   std::string logonTime = text::Cut(word(n), kLogonTimeMax);
   if (logonTime.size() == 4) logonTime = " " + logonTime;
-  caller.LogonStamp = dates::StampOfText(run.today.DateYMD + "@" + logonTime);
+  // GTUSER.BBS gives no date: the logon was today, or yesterday for a call that began before
+  // midnight.
+  caller.LogonStamp = dates::StampOfRecentClock(run.today, logonTime);
   caller.SessionRead = true;
 }
 

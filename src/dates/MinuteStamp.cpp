@@ -1,6 +1,7 @@
 // MinuteStamp: a 32-bit number that orders moments, every month counted as 31 days, made from
 // numbers, from a stamp text (yy mm dd hh mm in two-character fields) or from a DOS file time.
 #include <cstdint>
+#include <string>
 
 #include "dates/Today.h"
 #include "text/Text.h"
@@ -65,6 +66,17 @@ MinuteStamp StampOfFileTime(uint32_t packedDateTime) {
   const int hour = static_cast<int>(time >> 11);
   const int minute = static_cast<int>((time >> 5) & 0x3Fu);
   return MakeMinuteStamp(year, month, day, hour, minute);
+}
+
+MinuteStamp StampOfRecentClock(const TodayInfo& today, std::string_view clock) {
+  const MinuteStamp stamp = StampOfText(today.DateYMD + "@" + std::string(clock));
+  if (stamp <= today.NowStamp) return stamp;
+  // The minutes into the day, as read from the text, put on yesterday's date; yesterday is in
+  // the year before only on the first of January.
+  const MinuteStamp dayStart =
+      MakeMinuteStamp(today.TodayYear, today.TodayMonth, today.TodayDay, 0, 0);
+  const int year = today.TodayYear - (today.TodayMonth == 1 && today.YesterdayMonth == 12 ? 1 : 0);
+  return MakeMinuteStamp(year, today.YesterdayMonth, today.YesterdayDay, 0, 0) + (stamp - dayStart);
 }
 
 }  // namespace vexa::dates

@@ -45,6 +45,10 @@ MinuteStamp MakeMinuteStamp(int year, int month, int day, int hour, int minute);
 MinuteStamp StampOfText(std::string_view text);
 MinuteStamp StampOfFileTime(uint32_t packedDateTime);
 
+// The stamp of a clock time ("hh:mm") of the last 24 hours: today's, or yesterday's when today's
+// is later than now (a caller who logged on at 23:50, seen at 00:10).
+MinuteStamp StampOfRecentClock(const TodayInfo& today, std::string_view clock);
+
 // Fills TodayInfo from a date and time as the system clock gives them.
 TodayInfo MakeToday(const platform::DateTime& now, bool usDate);
 // Reads the clock and fills the run's TodayInfo.

@@ -14,7 +14,6 @@ namespace vexa::netmail {
 namespace {
 
 constexpr int kAddressMax = 7;
-constexpr int kPhoneMax = 12;
 constexpr int kLocationColumn = 25;
 constexpr int kLocationMax = 13;
 constexpr int kSystemColumn = 40;
@@ -41,7 +40,9 @@ NodelistEntry ParseNodelistLine(std::string_view line) {
   const std::string_view used = line.substr(0, text::kMaxText);
   NodelistEntry entry;
   entry.Address = text::Cut(used, kAddressMax);
-  entry.Phone = text::Cut(text::ExtractWords(used, 2, 1), kPhoneMax);
+  // The whole word: a number of 13 or 14 characters cut at 12 would show the wrong number, and
+  // the display form is bounded where it is made.
+  entry.Phone = text::ExtractWords(used, 2, 1);
   const std::string location =
       text::Translate(text::Copy(used, kLocationColumn, kLocationMax), " ", "_", ' ');
   entry.Location = text::Cut(text::Trim(location, 'B', ' '), kLocationMax);

@@ -35,7 +35,7 @@ struct NodelistEntry {
   std::string Location;    // at most 13
   std::string SystemName;  // at most 21
   std::string SysopName;   // at most 20
-  std::string Phone;       // at most 12
+  std::string Phone;       // the whole second word of the line
   NodeStatistics Stats;
 };
 

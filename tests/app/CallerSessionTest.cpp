@@ -3,18 +3,19 @@
 
 #include "AppFixture.h"
 #include "app/CallerSession.h"
+#include "dates/Today.h"
 
 namespace vexa::app {
 namespace {
 
 using testing::BbsRun;
 
-// A run whose paths are built and whose date is 21 May 1995.
+// A run whose paths are built and whose date is 21 May 1995, at noon.
 struct CallerRun : BbsRun {
   explicit CallerRun(const std::string& callerLine) {
     if (!callerLine.empty()) bbs.Write("GTUSER.BBS", callerLine);
     run->bbs.CallerFilePath = bbs.File("GTUSER.BBS");
-    run->today.DateYMD = "95/05/21";
+    run->today = dates::MakeToday({1995, 5, 21, 0, 12, 0, 0, 0}, false);
     run->output.AnsiOn = false;
   }
 };

@@ -305,6 +305,32 @@ TEST(VisitorListTest, SysopsOfOtherSystems) {
   }
 }
 
+// The nodelist's whole telephone word reaches the national form: numbers of 13 and 14
+// characters, as the BBS world writes them, come out in full.
+TEST(VisitorListTest, SysopNumbersAreShownWhole) {
+  const struct {
+    const char* phone;
+    const char* shown;
+  } cases[] = {
+      {"44-71-234-5678", "071-234-5678"},
+      {"44-1-234-5678", "01-234-5678"},
+      {"44-272-123456", "0272-123456"},
+      {"1-800-555-12345", "1-800-555-1234"},  // no national form: cut at 14 as shown
+  };
+  for (const auto& c : cases) {
+    CallLogRun r;
+    r.run->options.sysoploc = r.run->options.sysopnum = true;
+    r.bbs.Write(
+        "NODELIST.BBS",
+        testing::NodelistLine("250/1", c.phone, "Town", "Jane's Place", "Jane Caller") + "\r\n");
+    const std::string plain = Plain(r, {"12-20 10:00 ANSWER 2400 Jane Caller"});
+    EXPECT_NE(plain.find("Jane Caller sysop of Jane's Place " + std::string(c.shown) + "\r\n"),
+              std::string::npos)
+        << c.phone << "\n"
+        << plain;
+  }
+}
+
 TEST(VisitorListTest, NationalNumbers) {
   const std::pair<const char*, const char*> cases[] = {
       {"44-71-234-5678", "071-234-5678"},

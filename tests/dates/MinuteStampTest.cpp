@@ -80,5 +80,25 @@ TEST(MinuteStampTest, StampOfFileTimeDropsTheSeconds) {
   EXPECT_EQ(StampOfFileTime(PackedFileTime(2026, 3, 1, 8, 0, 0)), StampOfText("26/03/01 08:00"));
 }
 
+// A clock time later than now is yesterday's, across a month's and a year's end too.
+TEST(MinuteStampTest, RecentClockTimesLaterThanNowAreYesterdays) {
+  const struct {
+    platform::DateTime now;
+    const char* clock;
+    MinuteStamp expected;
+  } cases[] = {
+      {{2026, 12, 24, 4, 0, 10, 0, 0}, "23:50", MakeMinuteStamp(2026, 12, 23, 23, 50)},
+      {{2026, 12, 24, 4, 0, 10, 0, 0}, " 0:05", MakeMinuteStamp(2026, 12, 24, 0, 5)},
+      {{2026, 12, 24, 4, 0, 10, 0, 0}, "00:10", MakeMinuteStamp(2026, 12, 24, 0, 10)},
+      {{2026, 3, 1, 0, 0, 1, 0, 0}, "23:59", MakeMinuteStamp(2026, 2, 28, 23, 59)},
+      {{2027, 1, 1, 5, 0, 2, 0, 0}, "22:00", MakeMinuteStamp(2026, 12, 31, 22, 0)},
+      {{2026, 12, 24, 4, 18, 0, 0, 0}, "17:05", MakeMinuteStamp(2026, 12, 24, 17, 5)},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(StampOfRecentClock(MakeToday(c.now, false), c.clock), c.expected)
+        << c.now.month << "/" << c.now.day << " " << c.clock;
+  }
+}
+
 }  // namespace
 }  // namespace vexa::dates

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "BbsDir.h"
+#include "bbsdata/AreaFixture.h"
 
 namespace vexa::testing {
 namespace {
@@ -108,6 +109,31 @@ TEST(MessagesE2ETest, EnteredLogsTheNewMessagesAndSetsLastScan) {
   const VexaResult again = bbs.Run({"noANSI", "nowork", "entered", "messages"});
   EXPECT_EQ(again.exitCode, 0) << again.err;
   EXPECT_NE(again.out.find("No session, scan cancelled\r\n"), std::string::npos) << again.out;
+  EXPECT_EQ(bbs.Log(), line + "\r\n");
+}
+
+// A caller who logged on before midnight and scans after it: the logon was yesterday, so a
+// message entered between the two is new to the scan.
+TEST(MessagesE2ETest, EnteredAfterMidnightFindsTheMessagesOfTheCallBeforeIt) {
+  if (!HaveFakeTime()) GTEST_SKIP() << "faketime is not installed";
+  DemoBbs bbs;
+  bbs.FixDay("2026-12-24 00:10:00");
+  bbs.Write("GTUSER.BBS", "B Jane Caller x 2400 ANSI y 45 60 23:50\r\n");
+  SetFileTime(bbs.File("GTUSER.BBS"), "2026-12-23 23:50:00");
+  bbsdata::testing::Msg late;
+  late.number = 7;
+  late.to = "All";
+  late.from = "Jane Caller";
+  late.topic = "Late night";
+  late.date = "12/23/26";
+  late.time = "23:55";
+  bbs.Write("AREAS/LOCAL/MESSAGE.CTL",
+            bbs.Read("AREAS/LOCAL/MESSAGE.CTL") + bbsdata::testing::MessageBytes(late));
+  const VexaResult result = bbs.Run({"noANSI", "nowork", "entered", "msgexit", "messages"});
+  ASSERT_FALSE(result.timedOut);
+  EXPECT_EQ(result.exitCode, 8) << result.out << result.err;
+  const std::string line = "12-24  0:10   ; VEXA Msg 23:55 .\\AREAS\\LOCAL\\ All";
+  EXPECT_EQ(result.out, kHeading + "Scanning for new messages\r\n" + line + "\r\n\r\n");
   EXPECT_EQ(bbs.Log(), line + "\r\n");
 }
 

@@ -39,7 +39,7 @@ TEST(NodelistLine, FieldsComeFromTheirColumns) {
   };
   const std::vector<Case> cases = {
       {Line("123/456", "44-71-234-5678", "North_Town", "The Lair .XA", "Ann Smith"),
-       {"123/456", "North Town", "The Lair", "Ann Smith", "44-71-234-56"}},
+       {"123/456", "North Town", "The Lair", "Ann Smith", "44-71-234-5678"}},
       {Line("12/3", "*Unlisted", "  Far_Away_", "Lair", "  Bob  "),
        {"12/3   ", "Far Away", "Lair", "Bob", "*Unlisted"}},
       {Line("1/2", "555", "X", ".XA", "Y"), {"1/2    ", "X", ".XA", "Y", "555"}},
