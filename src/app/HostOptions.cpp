@@ -60,13 +60,15 @@ std::string UsageText() {
          "    VEXA_CONSOLE  door mode's local screen and keyboard; empty: none\n"
          "                  (default /dev/tty)\n"
          "    VEXA_CHARSET  the caller's character set: cp437, utf8, auto (default auto)\n"
+         "    VEXA_LINE_TIMEOUT  seconds a write to the caller's line may take nothing\n"
+         "                  before the line counts as dropped; 0: never (default 180)\n"
          "\n"
          "Exit codes:\n"
          "    0, or the sum of 1 (ANSI?), 2 (unread?), 4 (logonOK?), 8 (msgexit); or the\n"
          "    caller's speed / 100 (baud?). A file that cannot be opened, read or written\n"
          "    ends the run with a line on standard error and its DOS run-time code:\n"
          "    2 file not found, 3 path not found, 5 access denied, 100 read fault,\n"
-         "    101 write fault.\n"
+         "    101 write fault; out of memory: 203.\n"
          "\n"
          "The manual: man vexa. Report bugs to: <" VEXA_BUG_ADDRESS ">\n";
   return out.str();

@@ -55,7 +55,7 @@ TEST(HostOptions, HelpNamesEveryWordEnvironmentVariableAndExitCode) {
   const std::string out = RunVexa(request).out;
   for (const char* needed :
        {"gtlog", "netlog", "door.sys", "logonOK?", "GTPATH", "VEXA_DRIVE_X", "VEXA_CONSOLE",
-        "VEXA_CHARSET", "Exit codes", "101 write fault", "--html"}) {
+        "VEXA_CHARSET", "VEXA_LINE_TIMEOUT", "Exit codes", "101 write fault", "203", "--html"}) {
     EXPECT_NE(out.find(needed), std::string::npos) << needed;
   }
 }
