@@ -22,7 +22,7 @@ void ScanWith(const std::vector<bool vexa::app::RunOptions::*>& options) {
   run.caller.CallerLevel = 'B';
   try {
     vexa::bbsdata::ScanMessageAreas(run);
-  } catch (const vexa::RunTimeFailure&) {
+  } catch (const vexa::platform::RunTimeFailure&) {
     // A directory the host cannot read as one (a file, a name holding a NUL) ends the run with
     // its run-time error, as it should; what was written until then must still be sound.
   }

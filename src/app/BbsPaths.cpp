@@ -38,13 +38,13 @@ bool LocateBbsFiles(Run& run) {
     return false;
   }
   platform::TextReader reader;
-  CheckIo(reader.Open(run.paths, bbs.ConfigPath));
+  platform::CheckIo(reader.Open(run.paths, bbs.ConfigPath));
   bool logSeen = false;
   bool messageDirSeen = false;
   bool comPortSeen = false;
   std::string line;
   do {
-    CheckIo(reader.ReadLine(line));
+    platform::CheckIo(reader.ReadLine(line));
     const std::string key = text::Copy(line, 1, 2);
     const std::string value = text::Copy(line, 4, text::kMaxText);
     if (key == "LO") {

@@ -30,9 +30,9 @@ std::string ReadFirstLine(Run& run, std::string_view path) {
     return "";
   }
   platform::TextReader reader;
-  CheckIo(reader.Open(run.paths, path));
+  platform::CheckIo(reader.Open(run.paths, path));
   std::string line;
-  if (!reader.AtEnd()) CheckIo(reader.ReadLine(line));
+  if (!reader.AtEnd()) platform::CheckIo(reader.ReadLine(line));
   reader.Close();
   return line;
 }

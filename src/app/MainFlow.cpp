@@ -63,7 +63,7 @@ int RunProgram(Run& run, std::ostream& errors) {
     const int code = MainFlow(run);
     run.platform.FlushOutput();
     return code;
-  } catch (const RunTimeFailure& failure) {
+  } catch (const platform::RunTimeFailure& failure) {
     run.platform.FlushOutput();
     const platform::IoError& error = failure.error;
     // The path is built from the BBS's files and GTPATH: no control character of it reaches

@@ -57,15 +57,4 @@ struct Run {
   int16_t ExitLevel = 0;
 };
 
-// An input/output failure that ends the run at once: caught at the top, where it becomes one
-// line on standard error and the run-time code as exit code; settings are then not written.
-struct RunTimeFailure {
-  platform::IoError error;
-};
-
-// Ends the run when a file operation failed.
-inline void CheckIo(const platform::IoError& error) {
-  if (error) throw RunTimeFailure{error};
-}
-
 }  // namespace vexa

@@ -250,7 +250,7 @@ int RunSysopCheck(const std::vector<std::string>& words,
     }
     if (callerNeeded) check.File("GTUSER.BBS", run.bbs.CallerFilePath);
     for (const std::string& word : expanded) FilesOfCommand(check, word, run.options);
-  } catch (const RunTimeFailure& failure) {
+  } catch (const platform::RunTimeFailure& failure) {
     check.Problem("Runtime error " + std::to_string(failure.error.code) + ": " +
                   text::Printable(failure.error.path) + ": " + failure.error.reason);
   }

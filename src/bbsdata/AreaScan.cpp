@@ -81,7 +81,7 @@ size_t ReadBlock(platform::SharedFile& file, std::vector<char>& buffer) {
   size_t filled = 0;
   while (filled < buffer.size()) {
     size_t got = 0;
-    CheckIo(file.Read(buffer.data() + filled, buffer.size() - filled, got));
+    platform::CheckIo(file.Read(buffer.data() + filled, buffer.size() - filled, got));
     if (got == 0) break;
     filled += got;
   }
@@ -97,7 +97,7 @@ bool OpenAreaFile(Run& run, platform::SharedFile& file, const std::string& path)
     terminal::SayMissing(run, path);
     return false;
   }
-  CheckIo(error);
+  platform::CheckIo(error);
   return true;
 }
 
@@ -346,7 +346,7 @@ void ScanMessageAreas(Run& run) {
     return;
   }
   platform::TextReader areas;
-  CheckIo(areas.Open(run.paths, listPath));
+  platform::CheckIo(areas.Open(run.paths, listPath));
   ReadSysopName(run);
 
   const app::RunOptions& options = run.options;
@@ -409,7 +409,7 @@ void ScanMessageAreas(Run& run) {
   const bool periodScan = scan.entered || scan.since;
   std::string line;
   while (!areas.AtEnd()) {
-    CheckIo(areas.ReadLine(line, text::kMaxText));
+    platform::CheckIo(areas.ReadLine(line, text::kMaxText));
     AreaLine area;
     if (!ParseAreaLine(line, area)) continue;
     if (periodScan || (scan.unread && !scan.totals)) {

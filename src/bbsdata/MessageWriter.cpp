@@ -38,7 +38,8 @@ void AddLine(MessageState& message, std::string_view line) {
 }
 
 [[noreturn]] void Fail(std::string_view path, std::string reason) {
-  throw RunTimeFailure{platform::IoError{platform::kWriteFault, std::string(path), reason}};
+  throw platform::RunTimeFailure{
+      platform::IoError{platform::kWriteFault, std::string(path), reason}};
 }
 
 }  // namespace
@@ -91,12 +92,13 @@ void SignOffMessage(Run& run) {
   int64_t size = 0;
   {
     platform::SharedFile control;
-    CheckIo(control.Open(run.paths, controlPath));
-    CheckIo(control.Size(size));
+    platform::CheckIo(control.Open(run.paths, controlPath));
+    platform::CheckIo(control.Size(size));
     const int64_t records = size / kMessageRecordSize;
     if (records > 0) {
       size_t got = 0;
-      CheckIo(control.ReadAt((records - 1) * kMessageRecordSize, record, sizeof record, got));
+      platform::CheckIo(
+          control.ReadAt((records - 1) * kMessageRecordSize, record, sizeof record, got));
       if (got != sizeof record) Fail(controlPath, "last record cut short while reading it");
     }
   }
@@ -117,7 +119,7 @@ void SignOffMessage(Run& run) {
     if (!made) break;
     // Another node may have taken the number between the test and the create.
     if (text::FileExists(run.paths, textPath)) continue;
-    throw RunTimeFailure{made};
+    throw platform::RunTimeFailure{made};
   }
 
   record[kMsgStatusOffset] = 0;
@@ -147,7 +149,7 @@ void SignOffMessage(Run& run) {
   }
   if (written) {
     (void)platform::DeleteFile(run.paths, textPath);
-    throw RunTimeFailure{written};
+    throw platform::RunTimeFailure{written};
   }
 }
 

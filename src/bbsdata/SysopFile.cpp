@@ -26,11 +26,11 @@ void ReadSysopName(Run& run) {
     return;
   }
   platform::TextReader reader;
-  CheckIo(reader.Open(run.paths, path));
+  platform::CheckIo(reader.Open(run.paths, path));
   std::string line;
   int linesRead = 0;
   while (linesRead < kNameLine && !reader.AtEnd()) {
-    CheckIo(reader.ReadLine(line));
+    platform::CheckIo(reader.ReadLine(line));
     ++linesRead;
   }
   users.SysopName = linesRead == kNameLine ? text::Cut(line, kSysopNameMax) : "Not in SYSOP.BBS";

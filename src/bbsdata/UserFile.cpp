@@ -58,7 +58,7 @@ size_t ReadBlock(platform::SharedFile& file, char* buffer, size_t size) {
   size_t filled = 0;
   while (filled < size) {
     size_t got = 0;
-    CheckIo(file.Read(buffer + filled, size - filled, got));
+    platform::CheckIo(file.Read(buffer + filled, size - filled, got));
     if (got == 0) break;
     filled += got;
   }
@@ -93,7 +93,7 @@ void ReadUserFile(Run& run) {
   users.ByNumber.clear();
 
   platform::SharedFile file;
-  CheckIo(file.Open(run.paths, run.bbs.UserFilePath));
+  platform::CheckIo(file.Open(run.paths, run.bbs.UserFilePath));
   std::vector<char> block(static_cast<size_t>(kUserRecordSize) * kUserBlockRecords);
   int32_t base = 0;
   int64_t position = 0;
@@ -101,7 +101,7 @@ void ReadUserFile(Run& run) {
     // The indicator turns once for each block there is to read: none for an empty file, and
     // no extra turn after the last full block of a file of exactly 64, 128, ... records.
     int64_t size = 0;
-    CheckIo(file.Size(size));
+    platform::CheckIo(file.Size(size));
     if (position >= size) break;
     terminal::ShowWorking(run, "Reading USER file", run.options.whyQuery);
     const size_t got = ReadBlock(file, block.data(), block.size());
@@ -154,10 +154,10 @@ UserEntry* FindUserByNumber(Run& run, int32_t number) {
 
 bool UpdateUser(Run& run, const UserEntry& entry) {
   platform::RecordFile file;
-  CheckIo(file.Open(run.paths, run.bbs.UserFilePath));
+  platform::CheckIo(file.Open(run.paths, run.bbs.UserFilePath));
   const int64_t offset = static_cast<int64_t>(entry.RecordIndex) * kUserRecordSize;
   char record[kUserRecordSize];
-  CheckIo(file.ReadAt(offset, record, sizeof record));
+  platform::CheckIo(file.ReadAt(offset, record, sizeof record));
   if (ReadInt32(record + kNumberOffset) != entry.UserNumber) {
     file.Close();
     terminal::SayProblem(run, "Severe system error in UpdateUser");
@@ -174,7 +174,7 @@ bool UpdateUser(Run& run, const UserEntry& entry) {
   if (password != FieldText(record, kPasswordOffset, kPasswordWidth, kPasswordMax)) {
     PutField(record, kPasswordOffset, kPasswordWidth, password);
   }
-  CheckIo(file.WriteAt(offset, std::string_view(record, sizeof record)));
+  platform::CheckIo(file.WriteAt(offset, std::string_view(record, sizeof record)));
   file.Close();
   return true;
 }

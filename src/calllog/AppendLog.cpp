@@ -36,7 +36,7 @@ void AppendLogLine(Run& run, std::string_view text) {
   // terminal of whoever reads the log.
   line += text::Printable(text);
   line += "\r\n";
-  CheckIo(platform::AppendToFile(run.paths, run.bbs.CallLogPath, line));
+  platform::CheckIo(platform::AppendToFile(run.paths, run.bbs.CallLogPath, line));
 }
 
 }  // namespace vexa::calllog

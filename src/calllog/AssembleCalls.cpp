@@ -367,7 +367,7 @@ int64_t LineStartAfter(platform::SharedFile& file, int64_t from, int64_t end) {
   for (int64_t at = from - 1; at < end;) {
     size_t got = 0;
     const auto wanted = static_cast<size_t>(std::min<int64_t>(kScanBlock + 1, end - at));
-    CheckIo(file.ReadAt(at, block.data(), wanted, got));
+    platform::CheckIo(file.ReadAt(at, block.data(), wanted, got));
     if (got == 0) return end;
     // The last byte read is looked at only as the one after a carriage return.
     const size_t looked = got > 1 && at + static_cast<int64_t>(got) < end ? got - 1 : got;

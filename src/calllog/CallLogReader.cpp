@@ -37,7 +37,7 @@ bool LogLines::Fill() {
   bufferLength_ = 0;
   const auto wanted = static_cast<size_t>(std::min<int64_t>(buffer_.size(), end_ - position_));
   size_t got = 0;
-  CheckIo(file_.ReadAt(position_, buffer_.data(), wanted, got));
+  platform::CheckIo(file_.ReadAt(position_, buffer_.data(), wanted, got));
   bufferLength_ = got;
   return got > 0;
 }
@@ -49,7 +49,7 @@ bool LogLines::PeekByte(int64_t offset, char& byte) {
     return true;
   }
   size_t got = 0;
-  CheckIo(file_.ReadAt(offset, &byte, 1, got));
+  platform::CheckIo(file_.ReadAt(offset, &byte, 1, got));
   return got == 1;
 }
 
@@ -94,9 +94,9 @@ std::string_view LogLines::Next(bool& atEnd) {
 // --- CallLogReader ---
 
 void CallLogReader::Open() {
-  CheckIo(file_.Open(run_.paths, run_.bbs.CallLogPath));
+  platform::CheckIo(file_.Open(run_.paths, run_.bbs.CallLogPath));
   int64_t size = 0;
-  CheckIo(file_.Size(size));
+  platform::CheckIo(file_.Size(size));
   end_ = size;
   lines_.emplace(file_, 0, end_, true);
   lineCount_ = 0;

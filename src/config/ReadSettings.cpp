@@ -146,16 +146,16 @@ void ReadSettingsFile(const SettingsInput& input, const platform::PathMap& paths
                       const std::string& path, std::optional<std::string>* bytes) {
   if (!text::FileExists(paths, path)) return;  // every setting keeps its value
   // A link to a file of another owner is not followed: its lines would be shown to the caller.
-  CheckIo(platform::CheckLinks(paths, path));
+  platform::CheckIo(platform::CheckLinks(paths, path));
   platform::TextReader reader;
   // The file is written back whole, so a Ctrl-Z inside it must not make the rest vanish.
-  CheckIo(reader.Open(paths, path, platform::CtrlZ::kEndsTextOnlyAtTheEnd));
+  platform::CheckIo(reader.Open(paths, path, platform::CtrlZ::kEndsTextOnlyAtTheEnd));
   std::string copy;
   if (bytes != nullptr) reader.CopyBytesTo(&copy);
   // At least one line, so an empty file is reported as one empty line.
   std::string whole;
   do {
-    CheckIo(reader.ReadLine(whole, kKeptLineMax));
+    platform::CheckIo(reader.ReadLine(whole, kKeptLineMax));
     ++input.lineNumber;
     input.lineDropped = false;
     ApplyLine(input, text::Cut(whole, kLongTextMax));
@@ -166,7 +166,7 @@ void ReadSettingsFile(const SettingsInput& input, const platform::PathMap& paths
   if (bytes != nullptr) {
     // A final Ctrl-Z is not read as text, so then the copy is not the whole file: none is given.
     int64_t size = 0;
-    CheckIo(reader.Size(size));
+    platform::CheckIo(reader.Size(size));
     if (static_cast<int64_t>(copy.size()) == size) *bytes = std::move(copy);
   }
   reader.Close();

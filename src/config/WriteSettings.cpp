@@ -72,7 +72,7 @@ std::string SettingsText(const Settings& s) {
 void WriteSettings(Run& run) {
   const std::string& path = run.bbs.SettingsPath;
   platform::FileLock lock;
-  CheckIo(lock.Acquire(run.paths, path, kSettingsLockWaitMs));
+  platform::CheckIo(lock.Acquire(run.paths, path, kSettingsLockWaitMs));
   // The file as it is now; its lists come back in the reverse of their order there, so the
   // write flips them as every run does.
   // Its unusable lines are those of the file now: one the sysop mended meanwhile is gone.
@@ -83,7 +83,7 @@ void WriteSettings(Run& run) {
   const std::string text = SettingsText(onDisk);
   // A file that would come out byte for byte as it is stays untouched: no temporary, no sync.
   if (bytesNow && *bytesNow == text) return;
-  CheckIo(platform::ReplaceFile(run.paths, path, text));
+  platform::CheckIo(platform::ReplaceFile(run.paths, path, text));
 }
 
 }  // namespace vexa::config

@@ -61,7 +61,7 @@ bool LogBatches::Next(std::string_view& lines) {
 
 void LogBatches::Read() {
   size_t got = 0;
-  CheckIo(file_.Read(buffer().data() + size_, buffer().size() - size_, got));
+  platform::CheckIo(file_.Read(buffer().data() + size_, buffer().size() - size_, got));
   if (got == 0) {
     eof_ = true;
     return;

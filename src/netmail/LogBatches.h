@@ -24,7 +24,7 @@ class LogBatches {
 
   // The next run of whole lines, with their line ends; false once the file is used up. What it
   // returns stays valid until the call after next: batches fill two buffers in turn, so one can
-  // be read while the next is filled. A failure to read ends the run (RunTimeFailure).
+  // be read while the next is filled. A failure to read ends the run (platform::RunTimeFailure).
   bool Next(std::string_view& lines);
 
  private:

@@ -460,7 +460,7 @@ void ReadFigures(Run& run, platform::SharedFile& file, const int64_t sizeAtOpen,
       if (offset >= fileSize) {
         // A log that grew while it was read is read on to its new end.
         if (limit != std::numeric_limits<int64_t>::max()) break;
-        CheckIo(file.Size(fileSize));
+        platform::CheckIo(file.Size(fileSize));
         if (offset >= fileSize) break;
       }
       size_t count = 0;
@@ -475,7 +475,7 @@ void ReadFigures(Run& run, platform::SharedFile& file, const int64_t sizeAtOpen,
       // A failure to read ends the run.
       bool again = false;
       for (size_t i = 0; i < count; ++i) {
-        CheckIo(pieces[i].error);
+        platform::CheckIo(pieces[i].error);
         if (!pieces[i].ctrlZ) continue;
         if (i + 1 < count) {
           again = true;

@@ -74,10 +74,10 @@ void NetmailReport(Run& run, size_t blockSize, size_t threads) {
   platform::SharedFile file;
   int64_t fileSize = 0;
   if (detail) {
-    CheckIo(batches.Open(run.paths, path));
+    platform::CheckIo(batches.Open(run.paths, path));
   } else {
-    CheckIo(file.Open(run.paths, path));
-    CheckIo(file.Size(fileSize));
+    platform::CheckIo(file.Open(run.paths, path));
+    platform::CheckIo(file.Size(fileSize));
   }
   if (detail) terminal::Heading(run, "GTNET.LOG report", true);
 

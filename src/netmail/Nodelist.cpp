@@ -66,7 +66,7 @@ void LoadNodelist(Run& run) {
   nodelist.BySysopName.clear();
 
   platform::TextReader reader;
-  CheckIo(reader.Open(run.paths, path));
+  platform::CheckIo(reader.Open(run.paths, path));
   std::string line;
   int64_t linesRead = 0;
   // A line is read before the end is tested, so even an empty file gives one entry.
@@ -75,7 +75,7 @@ void LoadNodelist(Run& run) {
       terminal::ShowWorking(run, "Reading NODELIST", run.options.whyQuery);
     }
     ++linesRead;
-    CheckIo(reader.ReadLine(line, text::kMaxText));
+    platform::CheckIo(reader.ReadLine(line, text::kMaxText));
     nodelist.Entries.push_back(ParseNodelistLine(line));
   } while (!reader.AtEnd());
   reader.Close();

@@ -53,7 +53,7 @@ void MailoutSummary(Run& run) {
 
   platform::FileSearch search;
   const bool any = search.First(run.paths, MailoutDirectory(run) + "*.*", 0);
-  CheckIo(search.Failure());
+  platform::CheckIo(search.Failure());
   for (bool more = any; more; more = search.Next()) {
     if (bagCount % kWorkingEvery == 0 && bagCount != shownAt) {
       terminal::ShowWorking(run, "Reading MAILOUT", run.options.whyQuery);

@@ -175,7 +175,7 @@ void OutboundReport(Run& run) {
   netmail::LoadNodelist(run);
   if (personal) app::ReadCallerSession(run);
   await(listed);
-  CheckIo(listFailure);
+  platform::CheckIo(listFailure);
 
   // Without a nodelist (reported once when loading) no system is known. Each file's system is
   // looked up as the nodelist's own lookup would.
@@ -203,7 +203,7 @@ void OutboundReport(Run& run) {
       if (!request.exists) {
         terminal::SayMissing(run, directory + item.file.name);
       }
-      CheckIo(request.error);
+      platform::CheckIo(request.error);
       std::string shown = text::Cut(request.line, kRequestShown);
       shown.resize(kRequestShown, ' ');
       SayData(run, 14, shown);

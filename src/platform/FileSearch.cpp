@@ -17,6 +17,7 @@
 
 #include "platform/DosNames.h"
 #include "platform/FileSearch.h"
+#include "platform/HostFiles.h"
 
 namespace vexa::platform {
 namespace {

@@ -14,6 +14,9 @@ namespace vexa::platform {
 
 inline constexpr char kNotOpen[] = "file not open";
 
+// Builds an IoError from errno for the given operation (reading or writing).
+IoError ErrorFromErrno(int error, std::string_view path, bool writing);
+
 IoError Failure(int code, std::string_view path, std::string reason);
 // The directory of a host path ("." for a bare name) and its last element.
 std::string ParentOf(const std::string& hostPath);

@@ -28,7 +28,15 @@ struct IoError {
   explicit operator bool() const { return code != 0; }  // true when it failed
 };
 
-// Builds an IoError from errno for the given operation (reading or writing).
-IoError ErrorFromErrno(int error, std::string_view path, bool writing);
+// An input/output failure that ends the run at once: caught at the top, where it becomes one
+// line on standard error and the run-time code as exit code; settings are then not written.
+struct RunTimeFailure {
+  IoError error;
+};
+
+// Ends the run when a file operation failed.
+inline void CheckIo(const IoError& error) {
+  if (error) throw RunTimeFailure{error};
+}
 
 }  // namespace vexa::platform

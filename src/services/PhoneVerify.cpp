@@ -21,6 +21,15 @@ namespace vexa::services {
 namespace {
 
 constexpr int kFiledDigitsMax = 12;
+constexpr int kMostPhoneDigits = 10;  // all a user record's number field holds
+
+// A telephone number as the caller types it: PhoneText above the prompt, at least MinPhoneLen
+// digits and at most 10. A setting above 10 would refuse every number; it counts as 10.
+terminal::NumberRule PhoneRule(const Run& run) {
+  return terminal::NumberRule{run.settings.PhoneText,
+                              std::min<int>(run.settings.MinPhoneLen, kMostPhoneDigits),
+                              kMostPhoneDigits};
+}
 
 // The digits of a stored number, in order, without spaces, dashes or anything else.
 std::string FiledDigits(std::string_view phone) {
@@ -83,13 +92,14 @@ void VerifyCaller(Run& run) {
   Check check{run};
   const std::string filed = FiledDigits(entry->Phone);
   // A filed number is usable when the number reader would take it.
-  const int fewest = terminal::FewestPhoneDigits(run);
+  const terminal::NumberRule rule = PhoneRule(run);
+  const int fewest = rule.fewest;
   bbsdata::UserEntry changed = *entry;
 
   if (static_cast<int>(filed.size()) < fewest) {
     check.ShowHeading();
     const std::string answer =
-        terminal::AskNumber(run, "Please enter your phone number for my records");
+        terminal::AskNumber(run, "Please enter your phone number for my records", rule);
     // A dropped line is no answer: the record keeps what it had.
     if (run.input.NoAnswer() || answer.empty()) return;
     changed.Phone = answer;  // the reader gives at most 10 digits, all the field holds
@@ -108,7 +118,7 @@ void VerifyCaller(Run& run) {
   bool matched = false;
   for (int tried = 0; tried < tries && !matched; ++tried) {
     const std::string answer =
-        terminal::AskNumber(run, "Please enter your phone number for verification");
+        terminal::AskNumber(run, "Please enter your phone number for verification", rule);
     if (run.input.NoAnswer()) return;  // nothing is changed or sent for a caller who is gone
     matched = answer == filed;
     if (matched) {
@@ -130,10 +140,10 @@ void VerifyCaller(Run& run) {
   // A message the sysop's area cannot take must not cost the caller the reason for the lower
   // level: the caller is told first, and the failure then ends the run as any other does, so
   // the sysop learns of it from the run-time error line and the exit code.
-  std::optional<RunTimeFailure> unsent;
+  std::optional<platform::RunTimeFailure> unsent;
   try {
     TellSysop(run, filed, entered, degraded);
-  } catch (const RunTimeFailure& failure) {
+  } catch (const platform::RunTimeFailure& failure) {
     unsent = failure;
   }
   terminal::Say(run, 14, "You can not supply the information requested, your access to this");

@@ -18,7 +18,6 @@ constexpr std::string_view kWordTyped =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 constexpr size_t kNumberMax = 12;
 constexpr size_t kWordMax = 20;
-constexpr int kMostPhoneDigits = 10;
 // No clock reading gives this, so the first reading always counts as a change of second.
 constexpr int kNoSecond = 99;
 
@@ -187,16 +186,9 @@ void PausePrompt(Run& run) {
   in.CountdownOn = false;
 }
 
-int FewestPhoneDigits(const Run& run) {
-  // A setting above the most digits a number may have would refuse every number; it counts as
-  // that most.
-  return std::min<int>(run.settings.MinPhoneLen, kMostPhoneDigits);
-}
-
-std::string AskNumber(Run& run, std::string_view prompt) {
-  const int fewest = FewestPhoneDigits(run);
+std::string AskNumber(Run& run, std::string_view prompt, const NumberRule& rule) {
   for (;;) {
-    SayData(run, 3, "(" + run.settings.PhoneText + ")");
+    SayData(run, 3, "(" + rule.hint + ")");
     NewLine(run);
     Say(run, 11, std::string(prompt) + ": ");
     Say(run, 2, "");
@@ -210,11 +202,11 @@ std::string AskNumber(Run& run, std::string_view prompt) {
       if (Contains(kNumberKept, static_cast<unsigned char>(c))) digits += c;
     }
     const int length = static_cast<int>(digits.size());
-    if (length < fewest) {
+    if (length < rule.fewest) {
       Say(run, 12, "That number is too short!");
       NewLine(run);
       NewLine(run);
-    } else if (length > kMostPhoneDigits) {
+    } else if (length > rule.most) {
       Say(run, 12, "That number is too long!");
       NewLine(run);
       NewLine(run);

@@ -37,11 +37,16 @@ bool RemoteInputReady(Run& run);
 // the key 0. platform::kNoKey when a countdown ran out or no key will come (NoAnswer).
 int WaitForInput(Run& run);
 void PausePrompt(Run& run);
+// What a number asked for must be: the hint shown above each prompt, and the fewest and the most
+// digits it may have (a number outside them is told so and asked for again).
+struct NumberRule {
+  std::string hint;
+  int fewest = 0;
+  int most = 0;
+};
 // The readers: empty when no answer came (check InputState::NoAnswer to tell an empty answer
 // typed from none at all).
-std::string AskNumber(Run& run, std::string_view prompt);
-// The fewest digits AskNumber takes: MinPhoneLen, but never more than the 10 a number may have.
-int FewestPhoneDigits(const Run& run);
+std::string AskNumber(Run& run, std::string_view prompt, const NumberRule& rule);
 std::string AskText(Run& run, std::string_view prompt);
 
 }  // namespace vexa::terminal

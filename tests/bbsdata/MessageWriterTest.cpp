@@ -178,7 +178,7 @@ TEST(PostMessage, NothingReachesTheFilesBeforeTheSignOff) {
 platform::IoError SignOffFails(Run& run) {
   try {
     SignOffMessage(run);
-  } catch (const RunTimeFailure& failure) {
+  } catch (const platform::RunTimeFailure& failure) {
     return failure.error;
   }
   ADD_FAILURE() << "the sign-off did not end the run";

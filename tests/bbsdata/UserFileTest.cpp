@@ -191,7 +191,7 @@ TEST(ReadUserFile, MissingFileEndsTheRunWithFileNotFound) {
   try {
     ReadUserFile(u.run);
     FAIL() << "no failure";
-  } catch (const RunTimeFailure& failure) {
+  } catch (const platform::RunTimeFailure& failure) {
     EXPECT_EQ(failure.error.code, platform::kFileNotFound);
   }
 }

@@ -53,7 +53,7 @@ TEST(AppendLogTest, AFailureEndsTheRunWithTheLogPath) {
   try {
     AppendLogLine(*r.run, "x");
     FAIL() << "no failure";
-  } catch (const RunTimeFailure& failure) {
+  } catch (const platform::RunTimeFailure& failure) {
     EXPECT_NE(failure.error.code, 0);
     EXPECT_EQ(failure.error.path, r.bbs.File("NO\\SUCH\\GT.LOG"));
   }

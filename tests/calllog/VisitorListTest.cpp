@@ -420,7 +420,7 @@ TEST(VisitorListTest, MissingOrUnreadableLog) {
     try {
       CallLogReport(*r.run);
       FAIL() << "a directory was read as the log";
-    } catch (const RunTimeFailure& failure) {
+    } catch (const platform::RunTimeFailure& failure) {
       EXPECT_EQ(failure.error.code, 5);
     }
   }

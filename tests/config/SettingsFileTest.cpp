@@ -317,7 +317,7 @@ TEST(SettingsFileTest, GarbageAndControlBytesAreShownSafelyAndGoodLinesKept) {
 TEST(SettingsFileTest, DirectoryInPlaceOfTheFileEndsTheRunWithARunTimeError) {
   ConfigRun r;
   std::filesystem::create_directory(r.bbs.File("VEXA.CNF"));
-  EXPECT_THROW(app::ReadRunSettings(*r.run), RunTimeFailure);
+  EXPECT_THROW(app::ReadRunSettings(*r.run), platform::RunTimeFailure);
 }
 
 TEST(SettingsFileTest, ChangesMadeDuringTheRunAreStored) {
@@ -488,7 +488,7 @@ TEST(SettingsWriteBackTest, ALinkToAnotherOwnersFileIsNotRead) {
   try {
     app::ReadRunSettings(*r.run);
     ADD_FAILURE() << "read through a foreign link";
-  } catch (const RunTimeFailure& failure) {
+  } catch (const platform::RunTimeFailure& failure) {
     EXPECT_EQ(failure.error.code, platform::kAccessDenied);
     EXPECT_EQ(failure.error.path, r.bbs.File("VEXA.CNF"));
   }

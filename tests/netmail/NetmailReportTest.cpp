@@ -524,14 +524,14 @@ TEST(NetmailReportTest, AFifoOrDirectoryInPlaceOfTheLogEndsTheRunAtOnce) {
     try {
       NetmailReport(*r.run);
       ADD_FAILURE() << "a fifo was read";
-    } catch (const RunTimeFailure& failure) {
+    } catch (const platform::RunTimeFailure& failure) {
       EXPECT_EQ(failure.error.code, platform::kAccessDenied);
     }
   }
   {
     ReportRun r;
     ASSERT_EQ(mkdir(r.bbs.File("GTNET.LOG").c_str(), 0700), 0);
-    EXPECT_THROW(NetmailReport(*r.run), RunTimeFailure);
+    EXPECT_THROW(NetmailReport(*r.run), platform::RunTimeFailure);
   }
 }
 

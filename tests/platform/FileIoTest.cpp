@@ -15,6 +15,7 @@
 #include "TempDir.h"
 #include "platform/FileReaders.h"
 #include "platform/FileWrites.h"
+#include "platform/HostFiles.h"
 
 namespace vexa::platform {
 namespace {

@@ -82,7 +82,7 @@ TEST(DoorFileTest, AFileThatCannotBeReplacedEndsTheRunAndStaysWhole) {
   try {
     WriteDoorFile(s.run);
     ADD_FAILURE() << "the run went on";
-  } catch (const RunTimeFailure& failure) {
+  } catch (const platform::RunTimeFailure& failure) {
     EXPECT_EQ(failure.error.code, 5);
     EXPECT_EQ(failure.error.path, "DOOR.SYS");
   }

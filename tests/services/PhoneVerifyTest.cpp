@@ -177,7 +177,7 @@ TEST(VerifyCallerTest, AMessageThatCannotBeWrittenStillLowersTheLevelAndTellsThe
     int code = 0;
     try {
       VerifyCaller(v.run);
-    } catch (const RunTimeFailure& failure) {
+    } catch (const platform::RunTimeFailure& failure) {
       code = failure.error.code;
     }
     EXPECT_EQ(code, c.code);
@@ -217,6 +217,40 @@ TEST(VerifyCallerTest, ARecordWithoutAUsableNumberIsGivenTheTypedDigits) {
       EXPECT_EQ(v.Plain().find(kVerified), std::string::npos);
       EXPECT_FALSE(v.MessageSent());
     }
+}
+
+// The number asked for follows the settings: PhoneText above the prompt, at least MinPhoneLen
+// digits, at most ten; a MinPhoneLen above ten, which would refuse every number, asks for ten.
+TEST(VerifyCallerTest, TheNumberAskedForFollowsPhoneTextAndMinPhoneLen) {
+  const struct {
+    int16_t fewest;
+    std::string typed;
+    std::string stored;
+    bool tooShort;
+  } cases[] = {
+      {5, "12345\r", "12345", false},
+      {6, "12345\r123456\r", "123456", true},
+      {11, "123456789\r1234567890\r", "1234567890", true},
+      {11, "12345678901\r1234567890\r", "1234567890", false},  // too long, then ten
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    std::vector<UserFields> users = ServiceRun::DefaultUsers();
+    users[kJohn].phone = "";
+    VerifyRun v(users);
+    v.run.settings.MinPhoneLen = c.fewest;
+    v.run.settings.PhoneText = "Area code first";
+    v.host.Keys(c.typed);
+    VerifyCaller(v.run);
+    UserFields john = users[kJohn];
+    john.phone = c.stored;
+    EXPECT_EQ(v.bbs.Read("USER.CTL"), v.UserFileWith(kJohn, john));
+    const std::string shown = v.Plain();
+    EXPECT_NE(shown.find("(Area code first)\r\nPlease enter your phone number for my records: "),
+              std::string::npos)
+        << shown;
+    EXPECT_EQ(shown.find("That number is too short!") != std::string::npos, c.tooShort) << shown;
+  }
 }
 
 TEST(VerifyCallerTest, TheDrawAndTheTriesSettings) {

@@ -15,7 +15,12 @@ namespace {
 using testing::InputRun;
 using namespace std::literals;
 
-constexpr const char* kHint = "(The phone phone number must be a full 9 digits)\r\n";
+constexpr const char* kHint = "(Nine digits, please)\r\n";
+
+// A number of 9 to 10 digits, unless a case asks for another fewest.
+NumberRule Rule(int fewest = 9) {
+  return NumberRule{"Nine digits, please", fewest, 10};
+}
 
 TEST(WaitForInputTest, OutsideAPauseBlocksWithoutIndicatorOrLimit) {
   InputRun r;
@@ -79,10 +84,10 @@ TEST(AskNumberTest, KeepsTheDigitsAndChecksTheirCount) {
       {9, "0123-456 789\r", "0123456789", "Number: 0123-456 789\r\n"},
       {9, "12345\r123456789\r", "123456789",
        "Number: 12345\r\nThat number is too short!\r\n\r\n"
-       "(The phone phone number must be a full 9 digits)\r\nNumber: 123456789\r\n"},
+       "(Nine digits, please)\r\nNumber: 123456789\r\n"},
       {9, "12345678901\r1234567890\r", "1234567890",
        "Number: 12345678901\r\nThat number is too long!\r\n\r\n"
-       "(The phone phone number must be a full 9 digits)\r\nNumber: 1234567890\r\n"},
+       "(Nine digits, please)\r\nNumber: 1234567890\r\n"},
       // A letter rings the bell and is not echoed; so do a backspace at the start and Escape.
       {3,
        "\b1a2\x1b"
@@ -92,24 +97,19 @@ TEST(AskNumberTest, KeepsTheDigitsAndChecksTheirCount) {
       // Past the twelfth character a key is echoed but not kept: 1234567890 and then 12.
       {2, "1234567890123\r\b\b12\r", "12",
        "Number: 1234567890123\r\nThat number is too long!\r\n\r\n"
-       "(The phone phone number must be a full 9 digits)\r\nNumber: \a\a12\r\n"},
+       "(Nine digits, please)\r\nNumber: \a\a12\r\n"},
       {3, "---- 123\r", "123", "Number: ---- 123\r\n"},
       // A NUL from the caller is one key of its own: a bell, and the 5 after it is kept.
       {3,
        "12\0"
        "53\r"sv,
        "1253", "Number: 12\a53\r\n"},
-      // A fewest count above ten digits would refuse every number; it counts as ten.
-      {11, "123456789\r1234567890\r", "1234567890",
-       "Number: 123456789\r\nThat number is too short!\r\n\r\n"
-       "(The phone phone number must be a full 9 digits)\r\nNumber: 1234567890\r\n"},
       {0, "\r", "", "Number: \r\n"},
   };
   for (const Case& c : cases) {
     InputRun r;
-    r.run.settings.MinPhoneLen = static_cast<int16_t>(c.minimum);
     r.host.Keys(c.keys);
-    EXPECT_EQ(AskNumber(r.run, "Number"), c.result) << c.keys;
+    EXPECT_EQ(AskNumber(r.run, "Number", Rule(c.minimum)), c.result) << c.keys;
     EXPECT_EQ(r.host.output, std::string(kHint) + c.shown) << c.keys;
     EXPECT_TRUE(r.host.remoteKeys.empty()) << c.keys;
   }
@@ -120,9 +120,8 @@ TEST(AskNumberTest, ColoursAndTheEchoOnTheLocalScreen) {
   r.run.output.AnsiOn = true;
   r.run.options.door = true;
   r.run.output.LocalCall = false;
-  r.run.settings.PhoneText = "Full number";
   r.host.Keys("12x3456789\b9\r");
-  EXPECT_EQ(AskNumber(r.run, "Your number"), "123456789");
+  EXPECT_EQ(AskNumber(r.run, "Your number", NumberRule{"Full number", 9, 10}), "123456789");
   EXPECT_EQ(r.host.output,
             "\x1b[0;36m(Full number)\r\n\x1b[1;36mYour number: \x1b[0;32m12\a3456789\b \b9\r\n");
   EXPECT_EQ(r.host.local, "{3}(Full number)\r\n{11}Your number: {2}12\a3456789\b \b9\r\n");
@@ -136,7 +135,7 @@ TEST(AskNumberTest, AfterATimedPauseRanOutItWaitsWithoutLimit) {
   const size_t pauseShown = r.host.output.size();
   r.host.timeouts.clear();
   r.host.KeyAt(r.host.monotonicMs + 60000, "123456789\r");
-  EXPECT_EQ(AskNumber(r.run, "Number"), "123456789");
+  EXPECT_EQ(AskNumber(r.run, "Number", Rule()), "123456789");
   EXPECT_EQ(r.host.output.substr(pauseShown), std::string(kHint) + "Number: 123456789\r\n");
   for (int timeout : r.host.timeouts) EXPECT_EQ(timeout, -1);
 }
@@ -157,10 +156,10 @@ TEST(ReadersTest, LoneNulFromTheCallerRingsTheBellAndKeepsTheNextKey) {
   };
   for (const Case& c : cases) {
     InputRun r;
-    r.run.settings.MinPhoneLen = 3;
     r.host.Keys(c.first);
     r.host.KeyAt(1000, c.later);
-    const std::string result = c.number ? AskNumber(r.run, "Number") : AskText(r.run, "Password");
+    const std::string result =
+        c.number ? AskNumber(r.run, "Number", Rule(3)) : AskText(r.run, "Password");
     EXPECT_EQ(result, c.result) << c.result;
     const std::string shown = r.host.output.substr(c.number ? std::string_view(kHint).size() : 0);
     EXPECT_EQ(shown, c.shown) << c.result;
@@ -187,7 +186,7 @@ TEST(AskNumberTest, CallerLeavingWhileTypingGivesNoNumber) {
   InputRun r;
   r.host.remoteEndsWhenEmpty = true;
   r.host.Keys("0123456789");  // no Enter
-  EXPECT_EQ(AskNumber(r.run, "Number"), "");
+  EXPECT_EQ(AskNumber(r.run, "Number", Rule()), "");
   EXPECT_TRUE(r.run.input.CallerGone);
   EXPECT_EQ(r.host.waits, 0);
 }

@@ -178,7 +178,7 @@ TEST(KeysTest, InputThatIsNoCallerRunsOutWithoutEndingTheRun) {
     EXPECT_EQ(r.host.waits, 0);
     // The readers give the empty answer at once, and say that it is none.
     EXPECT_EQ(AskText(r.run, "Word"), "");
-    EXPECT_EQ(AskNumber(r.run, "Number"), "");
+    EXPECT_EQ(AskNumber(r.run, "Number", NumberRule{"Digits", 9, 10}), "");
     EXPECT_EQ(WaitForInput(r.run), platform::kNoKey);
     EXPECT_EQ(r.host.waits, 0);
   }
@@ -188,10 +188,9 @@ TEST(KeysTest, AnswersFromAFileAreReadThenTheReadersGetNone) {
   InputRun r;
   r.host.remoteIsFile = true;
   r.host.remoteEndsWhenEmpty = true;
-  r.run.settings.MinPhoneLen = 9;
   // One number too short, then the file ends in the middle of the next.
   r.host.Keys("12345\r0123");
-  EXPECT_EQ(AskNumber(r.run, "Number"), "");
+  EXPECT_EQ(AskNumber(r.run, "Number", NumberRule{"Digits", 9, 10}), "");
   EXPECT_TRUE(r.run.input.NoCaller);
   EXPECT_FALSE(r.run.input.CallerGone);
   EXPECT_NE(r.host.output.find("That number is too short!"), std::string::npos);
