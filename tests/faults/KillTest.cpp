@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "FaultBbs.h"
+#include "UserRecord.h"
 #include "e2e/FileWatch.h"
 #include "e2e/VexaProcess.h"
 
@@ -41,7 +42,8 @@ constexpr int kKindCount = 4;
 // The demo caller's password now, and the keys that change it to the other of two.
 std::string PasswordKeys(const FaultBbs& bbs) {
   const std::string users = bbs.Read("USER.CTL");
-  std::string password = users.substr(2 * 176 + 113, 21);
+  using namespace user_ctl;
+  std::string password = users.substr(2 * kRecordSize + kPasswordAt, kPasswordWidth);
   password.resize(password.find('\0'));
   const std::string next = password == "HUNTER22" ? "SECRET9" : "HUNTER22";
   return password + "\r" + next + "\r" + next + "\r";
