@@ -1,10 +1,12 @@
 #include "app/HtmlRun.h"
 
 #include <algorithm>
+#include <new>
 #include <utility>
 
 #include "app/MainFlow.h"
 #include "app/Run.h"
+#include "platform/IoError.h"
 #include "terminal/HtmlScreen.h"
 
 namespace vexa::app {
@@ -81,7 +83,12 @@ int RunAsPage(platform::Platform& host, std::vector<std::string> words, std::ost
   labels.day = made.day;
   labels.hour = made.hour;
   labels.minute = made.minute;
-  page << pageHost.Screen().Page(labels);
+  try {
+    pageHost.Screen().WritePage(page, labels);
+  } catch (const std::bad_alloc&) {
+    errors << platform::kOutOfMemoryLine << std::endl;
+    return platform::kOutOfMemory;
+  }
   page.flush();
   if (!page) {
     // A page cut short (a full disk) must not pass for a page: a cron job would publish it.

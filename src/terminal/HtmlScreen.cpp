@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <sstream>
 
 #include "platform/Cp437.h"
 #include "text/Text.h"
@@ -300,92 +301,106 @@ size_t HtmlScreen::ShownWidth(const std::vector<Cell>& line) const {
   return width;
 }
 
-std::string HtmlScreen::Lines(bool marked) const {
+size_t HtmlScreen::ShownLines() const {
   size_t shown = lines_.size();
   while (shown > 0 && ShownWidth(lines_[shown - 1]) == 0) --shown;
+  return shown;
+}
+
+void HtmlScreen::AppendLine(std::string& out, size_t row, bool marked) const {
   const Attributes plain;
-  std::string out;
-  for (size_t row = 0; row < shown; ++row) {
-    if (row > 0) out += '\n';
-    const std::vector<Cell>& line = lines_[row];
-    const size_t width = ShownWidth(line);
-    bool open = false;
-    Attributes now = plain;
-    for (size_t i = 0; i < width; ++i) {
-      const Cell& cell = line[i];
-      // A blank cell looks the same in every foreground colour: it goes with the text before it
-      // unless that paints a background.
-      const bool blank =
-          cell.character == ' ' && cell.attributes.background == 0 && now.background == 0;
-      if (marked && !blank && !(cell.attributes == now)) {
-        if (open) out += "</span>";
-        now = cell.attributes;
-        open = !(now == plain);
-        if (open) {
-          out += "<span class=\"";
-          std::string classes;
-          if (now.foreground != plain.foreground) classes += "f" + std::to_string(now.foreground);
-          if (now.background != 0)
-            classes += (classes.empty() ? "b" : " b") + std::to_string(now.background);
-          if (now.blink) classes += classes.empty() ? "k" : " k";
-          out += classes + "\">";
-        }
-      }
-      if (marked) {
-        AppendEscaped(out, std::string_view(reinterpret_cast<const char*>(&cell.character), 1));
-      } else {
-        out += platform::Cp437ToUtf8(cell.character);
+  const std::vector<Cell>& line = lines_[row];
+  const size_t width = ShownWidth(line);
+  bool open = false;
+  Attributes now = plain;
+  for (size_t i = 0; i < width; ++i) {
+    const Cell& cell = line[i];
+    if (!marked) {
+      out += platform::Cp437ToUtf8(cell.character);
+      continue;
+    }
+    // A blank cell looks the same in every foreground colour: it goes with the text before it
+    // unless that paints a background.
+    const bool blank =
+        cell.character == ' ' && cell.attributes.background == 0 && now.background == 0;
+    if (!blank && !(cell.attributes == now)) {
+      if (open) out += "</span>";
+      now = cell.attributes;
+      open = !(now == plain);
+      if (open) {
+        std::string classes;
+        if (now.foreground != plain.foreground) classes += "f" + std::to_string(now.foreground);
+        if (now.background != 0)
+          classes += (classes.empty() ? "b" : " b") + std::to_string(now.background);
+        if (now.blink) classes += classes.empty() ? "k" : " k";
+        out += "<span class=\"" + classes + "\">";
       }
     }
-    if (open) out += "</span>";
+    AppendEscaped(out, std::string_view(reinterpret_cast<const char*>(&cell.character), 1));
+  }
+  if (open) out += "</span>";
+}
+
+std::string HtmlScreen::Text() const {
+  std::string out;
+  const size_t shown = ShownLines();
+  for (size_t row = 0; row < shown; ++row) {
+    if (row > 0) out += '\n';
+    AppendLine(out, row, false);
   }
   return out;
 }
 
-std::string HtmlScreen::Text() const {
-  return Lines(false);
+std::string HtmlScreen::Page(const PageLabels& labels) const {
+  std::ostringstream page;
+  WritePage(page, labels);
+  return page.str();
 }
 
-std::string HtmlScreen::Page(const PageLabels& labels) const {
+void HtmlScreen::WritePage(std::ostream& out, const PageLabels& labels) const {
   const std::string board = Label(labels.boardName);
   const std::string title = Label(labels.programTitle);
   const std::string date =
       std::to_string(labels.year) + "-" + TwoDigits(labels.month) + "-" + TwoDigits(labels.day);
   const std::string time = TwoDigits(labels.hour) + ":" + TwoDigits(labels.minute);
-  std::string page =
-      "<!DOCTYPE html>\n"
-      "<html lang=\"en\">\n"
-      "<head>\n"
-      "<meta charset=\"utf-8\">\n"
-      "<meta name=\"generator\" content=\"VEXA\">\n"
-      "<title>" +
-      board + " - " + title + " - VEXA, " + date + " " + time +
-      "</title>\n"
-      "<style>\n";
-  page += kScreenStyle;
+  out << "<!DOCTYPE html>\n"
+         "<html lang=\"en\">\n"
+         "<head>\n"
+         "<meta charset=\"utf-8\">\n"
+         "<meta name=\"generator\" content=\"VEXA\">\n"
+         "<title>"
+      << board << " - " << title << " - VEXA, " << date << " " << time
+      << "</title>\n"
+         "<style>\n"
+      << kScreenStyle;
   for (int colour = 0; colour < 16; ++colour) {
-    page += ".f" + std::to_string(colour) + "{color:" + kPalette[colour] + "}";
+    out << ".f" << colour << "{color:" << kPalette[colour] << "}";
   }
-  page += "\n";
+  out << "\n";
   for (int colour = 1; colour < 8; ++colour) {
-    page += ".b" + std::to_string(colour) + "{background:" + kPalette[colour] + "}";
+    out << ".b" << colour << "{background:" << kPalette[colour] << "}";
   }
-  page +=
-      "\n</style>\n"
-      "</head>\n"
-      "<body>\n"
-      "<header><h1>" +
-      board + "</h1><p>" + title + ", made by VEXA on <time datetime=\"" + date + "T" + time +
-      "\">" + date + " " + time +
-      "</time></p></header>\n"
-      // The line end after the opening tag is dropped by every HTML reader, so a first line
-      // that is empty stays.
-      "<pre class=\"screen\">\n" +
-      Lines(true) +
-      "</pre>\n"
-      "</body>\n"
-      "</html>\n";
-  return page;
+  out << "\n</style>\n"
+         "</head>\n"
+         "<body>\n"
+         "<header><h1>"
+      << board << "</h1><p>" << title << ", made by VEXA on <time datetime=\"" << date << "T"
+      << time << "\">" << date << " " << time
+      << "</time></p></header>\n"
+         // The line end after the opening tag is dropped by every HTML reader, so a first line
+         // that is empty stays.
+         "<pre class=\"screen\">\n";
+  const size_t shown = ShownLines();
+  std::string line;
+  for (size_t row = 0; row < shown; ++row) {
+    line.clear();
+    if (row > 0) line += '\n';
+    AppendLine(line, row, true);
+    out << line;
+  }
+  out << "</pre>\n"
+         "</body>\n"
+         "</html>\n";
 }
 
 }  // namespace vexa::terminal

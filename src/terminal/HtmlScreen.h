@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,7 +28,9 @@ class HtmlScreen {
   // Applies the bytes as the caller's terminal would. An escape sequence may be cut between calls.
   void Write(std::string_view bytes);
 
-  // The session as a page: every line from the first to the last that shows anything.
+  // The session as a page: every line from the first to the last that shows anything. It is
+  // written a line at a time, so it costs no memory beside the screen's.
+  void WritePage(std::ostream& out, const PageLabels& labels) const;
   std::string Page(const PageLabels& labels) const;
 
   // The text of the page's screen as UTF-8: the lines joined by line feeds, blanks at their ends
@@ -59,7 +62,10 @@ class HtmlScreen {
   // The cells a line shows: those up to its last one that is not blank.
   size_t ShownWidth(const std::vector<Cell>& line) const;
   Attributes Current() const;
-  std::string Lines(bool marked) const;
+  // The lines that show anything: up to the last one that is not blank.
+  size_t ShownLines() const;
+  // One line as the page's markup (marked) or as UTF-8 text.
+  void AppendLine(std::string& out, size_t row, bool marked) const;
 
   std::vector<std::vector<Cell>> lines_;
   int top_ = 0;  // the line at the top of the screen
