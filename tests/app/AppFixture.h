@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Colours.h"
+#include "CallerText.h"
 #include "FakePlatform.h"
 #include "TempDir.h"
 #include "app/Run.h"

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "Colours.h"
+#include "CallerText.h"
 #include "FakePlatform.h"
 #include "TempDir.h"
 #include "app/Run.h"

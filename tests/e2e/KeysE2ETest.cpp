@@ -7,20 +7,13 @@
 #include <vector>
 
 #include "BbsDir.h"
+#include "CallerText.h"
 #include "UserRecord.h"
 
 namespace vexa::testing {
 namespace {
 
 using namespace std::literals;
-
-int Count(const std::string& text, const std::string& part) {
-  int found = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
-    ++found;
-  }
-  return found;
-}
 
 struct KeysBbs : BbsDir {
   explicit KeysBbs(const std::string& settings = "Pause = 'Enter'\r\nPauseWait = 0\r\n") {

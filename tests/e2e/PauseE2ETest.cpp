@@ -8,23 +8,10 @@
 #include <vector>
 
 #include "BbsDir.h"
+#include "CallerText.h"
 
 namespace vexa::testing {
 namespace {
-
-std::string Rubout(size_t characters) {
-  std::string erase;
-  for (size_t i = 0; i < characters; ++i) erase += "\b \b";
-  return erase;
-}
-
-int Count(const std::string& text, const std::string& part) {
-  int found = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
-    ++found;
-  }
-  return found;
-}
 
 // A BBS directory whose settings ask for Enter.
 struct PauseBbs : BbsDir {

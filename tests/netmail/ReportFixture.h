@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Colours.h"
+#include "CallerText.h"
 #include "FakePlatform.h"
 #include "NodelistLine.h"
 #include "TempDir.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "Colours.h"
+#include "CallerText.h"
 #include "FakePlatform.h"
 #include "TempDir.h"
 #include "UserRecord.h"
@@ -18,13 +18,6 @@
 #include "bbsdata/UserFile.h"
 
 namespace vexa::testing {
-
-// "\b \b" once per character, as the prompts erase what they wrote.
-inline std::string Rubout(size_t characters) {
-  std::string erase;
-  for (size_t i = 0; i < characters; ++i) erase += "\b \b";
-  return erase;
-}
 
 // The caller's line: level B, the name, then speed (or LOCAL), ANSI or not, and the times.
 inline std::string CallerLine(const std::string& name, const std::string& speed = "LOCAL",
@@ -96,11 +89,5 @@ class InDirectory {
  private:
   std::string previous_;
 };
-
-inline int Count(const std::string& text, const std::string& part) {
-  int found = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++found;
-  return found;
-}
 
 }  // namespace vexa::testing

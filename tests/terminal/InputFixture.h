@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "CallerText.h"
 #include "FakePlatform.h"
 #include "app/Run.h"
 
@@ -46,12 +47,5 @@ struct InputRun {
     host.endsAtMs = 3600 * 1000;
   }
 };
-
-// "\b \b" once per character, as the prompts erase what they wrote.
-inline std::string Rubout(size_t characters) {
-  std::string erase;
-  for (size_t i = 0; i < characters; ++i) erase += "\b \b";
-  return erase;
-}
 
 }  // namespace vexa::testing

@@ -1,4 +1,5 @@
-// The caller's text without its colour sequences, for checks of the words alone.
+// What tests look for in the caller's text: the words without their colours, the erasing of
+// prompts, and how often a part occurs.
 #pragma once
 
 #include <string>
@@ -24,6 +25,20 @@ inline std::string StripColours(std::string_view bytes) {
     plain += bytes[i];
   }
   return plain;
+}
+
+// "\b \b" once per character, as prompts and indicators erase what they wrote.
+inline std::string Rubout(size_t characters) {
+  std::string erase;
+  for (size_t i = 0; i < characters; ++i) erase += "\b \b";
+  return erase;
+}
+
+// How often the part occurs in the text, overlaps counted.
+inline int Count(const std::string& text, const std::string& part) {
+  int found = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++found;
+  return found;
 }
 
 }  // namespace vexa::testing
