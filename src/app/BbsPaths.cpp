@@ -35,6 +35,12 @@ bool LocateBbsFiles(Run& run) {
 
   if (!text::FileExists(run.paths, bbs.ConfigPath)) {
     terminal::SayMissing(run, bbs.ConfigPath);
+    // Most likely a first run outside the BBS: where to look next.
+    terminal::TellSysop(run, bbs.BbsDir.empty()
+                                 ? "GTPATH names the BBS directory; it is not set, so the current "
+                                   "directory was looked in"
+                                 : "GTPATH names the BBS directory; it is " + bbs.BbsDir);
+    terminal::TellSysop(run, "vexa --help and man vexa explain the rest");
     return false;
   }
   platform::TextReader reader;

@@ -30,6 +30,7 @@ int MainFlow(Run& run) {
   dates::TakeToday(run);
   if (run.args.empty()) {
     ShowHelp(run);
+    terminal::TellSysop(run, "no words given: vexa --help lists them, man vexa explains them");
   } else {
     RunCommandLine(run);
   }

@@ -108,7 +108,17 @@ int WaitForInput(Run& run) {
     // Once the caller's line has dropped the run is over, even for keys typed locally. Input
     // that was never a caller (a file) and is used up leaves nobody to wait for.
     if (CallerInputEnded(run)) {
-      (run.platform.RemoteInputIsFile() ? in.NoCaller : in.CallerGone) = true;
+      if (run.platform.RemoteInputIsFile()) {
+        in.NoCaller = true;
+      } else {
+        in.CallerGone = true;
+        // A pipe that ends looks the same as a caller who hangs up: the sysop is told, so a
+        // cron job fed from a pipe shows why its later words did not run.
+        TellSysop(run,
+                  "input ended: the caller's line (standard input) closed, taken as a hang-up; "
+                  "no further command word runs (give a run without a caller </dev/null or a "
+                  "file, not a pipe)");
+      }
       break;
     }
     if (LocalKeyPressed(run) || RemoteInputReady(run)) break;

@@ -205,6 +205,7 @@ TEST(SettingsFileTest, BadLinesAreReportedAndChangeNothing) {
   };
   for (const char* bad : badLines) {
     ConfigRun r;
+    r.host.remoteIsFile = true;  // no caller: the pause goes on, and no hang-up is told of
     r.Read(std::string("LastN = 12\r\n") + bad + "\r\nVerifyTries = 4\r\n");
     EXPECT_EQ(r.Reports(), 1) << bad;
     // The line as it stands, a control character shown as "?".

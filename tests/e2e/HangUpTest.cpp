@@ -6,6 +6,7 @@
 #include <string>
 
 #include "BbsDir.h"
+#include "Colours.h"
 
 namespace vexa::testing {
 namespace {
@@ -38,6 +39,34 @@ TEST(HangUpTest, HangUpEndsTheWaitAndTheRunInOrder) {
   EXPECT_EQ(run.result.out.find("\r\n"), std::string::npos) << run.result.out;
   const std::string settings = run.bbs.Read("VEXA.CNF");
   EXPECT_EQ(settings.rfind("BoardName = 'Before'\r\nCountry = ", 0), 0u) << settings;
+  EXPECT_TRUE(run.result.err.starts_with("vexa: input ended: ")) << run.result.err;
+}
+
+// A cron job fed from a pipe (echo | vexa ...) meets the pause after a bad settings line with the
+// pipe at its end: a hang-up, so "time" does not run, and standard error says why. /dev/null or
+// a file is no caller: the pause goes on and every word runs.
+TEST(HangUpTest, APipeThatEndsIsAHangUpAndTheSysopIsToldSo) {
+  const struct {
+    const char* what;
+    const char* inputPath;  // none: a pipe holding one line end
+    bool timeShown;
+  } cases[] = {{"pipe", "", false}, {"/dev/null", "/dev/null", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    BbsDir bbs;
+    bbs.Write("GT.CNF", "LO .\r\n");
+    bbs.Write("VEXA.CNF", "LastN = ten\r\n");
+    VexaRun request = bbs.Request({"noANSI", "time"}, "\n");
+    request.inputPath = c.inputPath;
+    const VexaResult result = RunVexa(request);
+    ASSERT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(StripColours(result.out).find("Error [LastN = ten] Please tell sysop"),
+              std::string::npos);
+    EXPECT_EQ(result.out.find(" it is now ") != std::string::npos, c.timeShown) << result.out;
+    EXPECT_EQ(result.err.find("vexa: input ended: ") != std::string::npos, !c.timeShown)
+        << result.err;
+  }
 }
 
 TEST(HangUpTest, InterruptAndTerminateEndAtOnceWithoutWritingSettings) {

@@ -110,6 +110,22 @@ TEST(SpineTest, NoWordsShowsHelpAndStillWritesSettings) {
   EXPECT_NE(result.out.find(" Help\r\n"), std::string::npos);
   EXPECT_NE(result.out.find("WorkingColour"), std::string::npos);
   EXPECT_TRUE(bbs.Exists("VEXA.CNF"));
+  EXPECT_EQ(result.err, "vexa: no words given: vexa --help lists them, man vexa explains them\n");
+}
+
+// A new sysop's first try, outside any BBS: the caller's line says what the BBS would, and
+// standard error names the path tried and where to read on.
+TEST(SpineTest, FirstContactOutsideABbsSaysWhereToLook) {
+  TempDir empty;
+  const VexaResult result = RunVexa(Request({}, {}, empty.path()));
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.out, "\x1b[1;37mGT.CNF doesn't exist.\r\n");
+  EXPECT_EQ(result.err, "vexa: " + empty.File("GT.CNF") +
+                            " doesn't exist (GT.CNF)\n"
+                            "vexa: GTPATH names the BBS directory; it is not set, so the current "
+                            "directory was looked in\n"
+                            "vexa: vexa --help and man vexa explain the rest\n");
+  EXPECT_FALSE(empty.Exists("VEXA.CNF"));
 }
 
 TEST(SpineTest, MissingOrUselessGtCnfEndsAtOnceWritingNothing) {

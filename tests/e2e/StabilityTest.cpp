@@ -41,7 +41,10 @@ TEST(StabilityTest, AThousandLogonRunsKeepTheSettingsAndOnlyAddTagLines) {
     const std::string logBefore = bbs.Read("GT.LOG");
     const VexaResult result = bbs.Run(lines[turn]);
     ASSERT_FALSE(result.timedOut);
-    ASSERT_EQ(result.err, "");
+    // The closed input meets the last pause as a hang-up, which the sysop is told of; nothing
+    // else goes wrong.
+    ASSERT_TRUE(result.err.starts_with("vexa: input ended: ")) << result.err;
+    ASSERT_EQ(result.err.find('\n'), result.err.size() - 1) << result.err;
     if (i < 2) exitCode[turn] = result.exitCode;
     ASSERT_EQ(result.exitCode, exitCode[turn]);
 
