@@ -6,7 +6,7 @@
 #include <string>
 
 #include "BbsDir.h"
-#include "Colours.h"
+#include "CallerText.h"
 
 namespace vexa::testing {
 namespace {
