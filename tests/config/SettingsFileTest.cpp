@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "ConfigFixture.h"
+#include "DefaultSettings.h"
 #include "app/MainFlow.h"
 #include "config/Entries.h"
 #include "text/Text.h"
@@ -17,28 +18,7 @@ namespace {
 
 using testing::ConfigRun;
 
-const std::string kDefaultFile =
-    "BoardName = 'Quendry's Lair'\r\n"
-    "Country = 'the United Kingdom'\r\n"
-    "LogTotalsTitle = 'Summary of current log'\r\n"
-    "WorkingStates = '|/-\\'\r\n"
-    "WorkingColour = 'WWWW'\r\n"
-    "Postman = 'Postman Pat'\r\n"
-    "USdate = False\r\n"
-    "PauseTimer = True\r\n"
-    "EchoString = 'echo'\r\n"
-    "MailDrive = ''\r\n"
-    "LogBodge = '***'\r\n"
-    "PhoneText = 'The phone phone number must be a full 9 digits'\r\n"
-    "MinPhoneLen = 9\r\n"
-    "MinPasswordLen = 5\r\n"
-    "PauseWait = 0\r\n"
-    "LastN = 10\r\n"
-    "VerifyOdds = 10\r\n"
-    "VerifyTries = 3\r\n"
-    "DataBaseFormat = 1\r\n"
-    "DegradeLevel = ''\r\n"
-    "Pause = 'Random'\r\n";
+using testing::kDefaultSettingsFile;
 
 // Every key with a value other than its default, and two entries of every repeatable kind.
 const std::string kFullFile =
@@ -90,7 +70,7 @@ TEST(SettingsFileTest, MissingFileKeepsDefaultsAndIsCreatedWithThem) {
   ConfigRun r;
   app::ReadRunSettings(*r.run);
   EXPECT_EQ(r.host.output, "");
-  EXPECT_EQ(r.Written(), kDefaultFile);
+  EXPECT_EQ(r.Written(), kDefaultSettingsFile);
 }
 
 TEST(SettingsFileTest, FullFileRoundTripsByteForByte) {
@@ -106,8 +86,8 @@ TEST(SettingsFileTest, FullFileRoundTripsByteForByte) {
 
 TEST(SettingsFileTest, DefaultFileRoundTripsByteForByte) {
   ConfigRun r;
-  r.Read(kDefaultFile);
-  EXPECT_EQ(r.Written(), kDefaultFile);
+  r.Read(kDefaultSettingsFile);
+  EXPECT_EQ(r.Written(), kDefaultSettingsFile);
 }
 
 TEST(SettingsFileTest, LinesSplitAtFirstEqualsAndTrimOnlySpaces) {
@@ -220,7 +200,7 @@ TEST(SettingsFileTest, BadLinesAreReportedAndChangeNothing) {
                                         " line 2 is bad (kept as it is): " + text::Printable(bad));
     // Nothing else moved: the file written back is the default file with the two good lines,
     // and the bad line as it was, still the second line, for the sysop to mend.
-    std::string expected = kDefaultFile;
+    std::string expected = kDefaultSettingsFile;
     expected.replace(expected.find("LastN = 10"), 10, "LastN = 12");
     expected.replace(expected.find("VerifyTries = 3"), 15, "VerifyTries = 4");
     expected.insert(expected.find("\r\n") + 2, std::string(bad) + "\r\n");
@@ -249,7 +229,7 @@ TEST(SettingsFileTest, EmptyFileGivesOneEmptyReport) {
   r.Read("");
   EXPECT_EQ(r.Reports(), 1);
   EXPECT_NE(r.Plain().find("Error [] Please tell sysop"), std::string::npos);
-  EXPECT_EQ(r.Written(), kDefaultFile);
+  EXPECT_EQ(r.Written(), kDefaultSettingsFile);
 }
 
 TEST(SettingsFileTest, LineEndsOfEveryKindAreRead) {
@@ -323,7 +303,7 @@ TEST(SettingsFileTest, DirectoryInPlaceOfTheFileEndsTheRunWithARunTimeError) {
 
 TEST(SettingsFileTest, ChangesMadeDuringTheRunAreStored) {
   ConfigRun r;
-  r.Read(kDefaultFile);
+  r.Read(kDefaultSettingsFile);
   r.run->settings.TimeStamp = 49000000;
   r.run->settings.USdate = true;
   const std::string written = r.Written();
@@ -336,7 +316,7 @@ TEST(SettingsFileTest, StampsOfZeroAreNotWritten) {
   ConfigRun r;
   r.Read("TimeStamp = 7\r\nTimeStamp = 0\r\nLastScan = 0\r\n");
   EXPECT_EQ(r.Reports(), 0) << r.Plain();
-  EXPECT_EQ(r.Written(), kDefaultFile);
+  EXPECT_EQ(r.Written(), kDefaultSettingsFile);
 }
 
 TEST(SettingsFileTest, NonSysopNamesAreCutAndMatchedExactly) {
@@ -385,7 +365,7 @@ TEST(SettingsWriteBackTest, OnlyThisRunsChangesGoOverTheFileAsItIsNow) {
               "LastN = 20\r\nCountry = 'Edited'\r\nNonSysop = 'B'\r\nNonSysop = 'C'\r\n"
               "Bogus line\r\nSeen bad\r\nTrougher = 'Level A FileRatio 5 Colour red'\r\n");
   const std::string written = r.Written();
-  std::string expected = kDefaultFile;
+  std::string expected = kDefaultSettingsFile;
   expected.replace(expected.find("LastN = 10"), 10, "LastN = 20");
   expected.replace(expected.find("Country = 'the United Kingdom'"), 30, "Country = 'Edited'");
   expected.replace(expected.find("USdate = False"), 14, "USdate = True");
@@ -413,11 +393,11 @@ TEST(SettingsWriteBackTest, AFileThatWouldComeOutTheSameIsLeftAlone) {
     bool leftAlone;
   };
   const Case cases[] = {
-      {"as written", kDefaultFile, false, true},
-      {"a setting changed", kDefaultFile, true, false},
+      {"as written", kDefaultSettingsFile, false, true},
+      {"a setting changed", kDefaultSettingsFile, true, false},
       {"lists flipped", kFullFile, false, false},
-      {"final Ctrl-Z", kDefaultFile + "\x1a", false, false},
-      {"bad line kept where it was", kDefaultFile + "Bogus\r\n", false, true},
+      {"final Ctrl-Z", kDefaultSettingsFile + "\x1a", false, false},
+      {"bad line kept where it was", kDefaultSettingsFile + "Bogus\r\n", false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -447,7 +427,7 @@ TEST(SettingsWriteBackTest, EverySingleValueChangedIsStored) {
   ConfigRun full;
   full.Read(kFullFile);
   ConfigRun r;
-  r.Read(kDefaultFile);
+  r.Read(kDefaultSettingsFile);
   r.run->settings = full.run->settings;
   const std::string written = r.Written();
   EXPECT_EQ(written, kFullFile.substr(0, kFullFile.find("NonSysop")));
@@ -458,7 +438,7 @@ TEST(SettingsWriteBackTest, AFileThatIsGoneIsWrittenWithTheChangesOverDefaults) 
   r.Read("Country = 'Start'\r\n");
   r.run->settings.PauseTimer = false;
   std::filesystem::remove(r.bbs.File("VEXA.CNF"));
-  std::string expected = kDefaultFile;
+  std::string expected = kDefaultSettingsFile;
   expected.replace(expected.find("PauseTimer = True"), 17, "PauseTimer = False");
   EXPECT_EQ(r.Written(), expected);
 }
