@@ -148,7 +148,7 @@ void SignOffMessage(Run& run) {
     if (!written) written = control.WriteAt(recordEnd, bytes);
   }
   if (written) {
-    (void)platform::DeleteFile(run.paths, textPath);
+    (void)platform::RemoveFile(run.paths, textPath);
     throw platform::RunTimeFailure{written};
   }
 }

@@ -67,8 +67,9 @@ std::string SettingsText(const Settings& s) {
 }
 
 // Under the lock no other run is between its re-read and its rename; the new file is written
-// beside the old one and renamed over it (ReplaceFile, which first removes the temporary files of
-// runs killed outright), so a failure (reported as a run-time error) leaves the old file as it was.
+// beside the old one and renamed over it (WriteWholeFile, which first removes the temporary files
+// of runs killed outright), so a failure (reported as a run-time error) leaves the old file as it
+// was.
 void WriteSettings(Run& run) {
   const std::string& path = run.bbs.SettingsPath;
   platform::FileLock lock;
@@ -83,7 +84,7 @@ void WriteSettings(Run& run) {
   const std::string text = SettingsText(onDisk);
   // A file that would come out byte for byte as it is stays untouched: no temporary, no sync.
   if (bytesNow && *bytesNow == text) return;
-  platform::CheckIo(platform::ReplaceFile(run.paths, path, text));
+  platform::CheckIo(platform::WriteWholeFile(run.paths, path, text));
 }
 
 }  // namespace vexa::config

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/HostHandle.h"
+
 #include "platform/IoError.h"
 #include "platform/PathMap.h"
 
@@ -33,10 +35,10 @@ class SharedFile {
   IoError Seek(int64_t offset);
   IoError Size(int64_t& size);
   void Close();
-  bool IsOpen() const { return fd_ >= 0; }
+  bool IsOpen() const { return handle_ != kNoHandle; }
 
  private:
-  int fd_ = -1;
+  HostHandle handle_ = kNoHandle;
   std::string path_;
 };
 

@@ -5,6 +5,7 @@
 
 #include <string_view>
 
+#include "platform/HostHandle.h"
 #include "platform/IoError.h"
 #include "platform/PathMap.h"
 
@@ -15,7 +16,7 @@ namespace vexa::platform {
 // have the same owner (a link to a file not there is refused); a file the running user may not
 // write (access W_OK), or that has no write permission at all (the DOS read-only attribute, which
 // stops root too), is refused. Every refusal is access denied (code 5) and leaves the file as it
-// is. RecordFile, AppendToFile, ReplaceFile and CreateNewFile apply these rules themselves.
+// is. RecordFile, AppendToFile, WriteWholeFile and CreateNewFile apply these rules themselves.
 
 // The link rule of writing alone, checked without writing: for a file that is read now and
 // written back later (VEXA.CNF), so a link to another owner's file is not even read.
@@ -38,7 +39,7 @@ class RecordFile {
   void Close();
 
  private:
-  int fd_ = -1;
+  HostHandle handle_ = kNoHandle;
   std::string path_;
 };
 
@@ -49,19 +50,20 @@ IoError AppendToFile(const PathMap& paths, std::string_view bbsPath, std::string
 // with ".tmp.<process id>" added), synced, and renamed over the old one, so a failure leaves
 // the old file as it was; the temporary files of dead runs are removed first. The new file keeps
 // the old one's permissions. The write rules apply; a link that passes them is followed, and the
-// file it names is the one replaced. SIGHUP,
-// SIGINT, SIGTERM and the like are held back while the temporary file exists and take effect
-// once it is renamed or removed, so a signal never leaves one behind.
-IoError ReplaceFile(const PathMap& paths, std::string_view bbsPath, std::string_view bytes);
+// file it names is the one replaced. SIGHUP, SIGINT, SIGTERM and the like (on Windows, Ctrl-C and
+// the console's closing) are held back while the temporary file exists and take effect once it
+// is renamed or removed, so a signal never leaves one behind.
+IoError WriteWholeFile(const PathMap& paths, std::string_view bbsPath, std::string_view bytes);
 
-// Removes the temporary files of ReplaceFile ("<name>.tmp.<process id>", beside the file a link
+// Removes the temporary files of WriteWholeFile ("<name>.tmp.<process id>", beside the file a link
 // names) whose process no longer exists: left by a run that was killed outright. A live
 // process's file is never taken; a shared file's runs call it while holding its FileLock.
 void RemoveStaleTemporaries(const PathMap& paths, std::string_view bbsPath);
 
-// An exclusive lock over one file's write-back, for files that several runs share: flock on
-// "<name>.lock" beside the file (beside the file a link names, so nodes that link to one shared
-// file share its lock). The lock file stays; the lock goes with the object or Release.
+// An exclusive lock over one file's write-back, for files that several runs share: flock (on
+// Windows LockFileEx) on "<name>.lock" beside the file (beside the file a link names, so nodes that
+// link to one shared file share its lock). The lock file stays; the lock goes with the object or
+// Release.
 class FileLock {
  public:
   FileLock() = default;
@@ -73,10 +75,10 @@ class FileLock {
   // held by another process then: access denied. The link rule of writing applies to the file.
   IoError Acquire(const PathMap& paths, std::string_view bbsPath, int waitMs);
   void Release();
-  bool Held() const { return fd_ >= 0; }
+  bool Held() const { return handle_ != kNoHandle; }
 
  private:
-  int fd_ = -1;
+  HostHandle handle_ = kNoHandle;
 };
 
 // Creates a file that must not exist yet (an existing name, a link included, is refused with
@@ -84,6 +86,6 @@ class FileLock {
 // file is removed again.
 IoError CreateNewFile(const PathMap& paths, std::string_view bbsPath, std::string_view bytes);
 
-IoError DeleteFile(const PathMap& paths, std::string_view bbsPath);
+IoError RemoveFile(const PathMap& paths, std::string_view bbsPath);
 
 }  // namespace vexa::platform

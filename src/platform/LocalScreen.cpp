@@ -14,7 +14,7 @@ constexpr size_t kFlushAt = 16384;
 
 LocalScreen::~LocalScreen() {
   Flush();
-  CloseHandle();
+  CloseDevice();
 }
 
 void LocalScreen::Write(std::string_view text) {

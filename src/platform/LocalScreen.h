@@ -40,7 +40,7 @@ class LocalScreen {
   // The host's part: the bytes written at once (fewer, or -1 when the console is gone), and
   // the close.
   long WriteSome(const char* bytes, size_t size);
-  void CloseHandle();
+  void CloseDevice();
 
   HostHandle handle_ = kNoHandle;
   bool terminal_ = false;

@@ -38,7 +38,7 @@ void WriteDoorFile(Run& run) {
   AddLine(file, run.output.AnsiOn ? "G" : "M");
   AddLine(file, "A");
   // Written beside the old file and renamed over it, so a failure leaves the old one whole.
-  platform::CheckIo(platform::ReplaceFile(run.paths, kDoorFileName, file));
+  platform::CheckIo(platform::WriteWholeFile(run.paths, kDoorFileName, file));
   terminal::NewLine(run);
 }
 

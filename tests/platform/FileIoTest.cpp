@@ -133,36 +133,36 @@ TEST(AppendToFileTest, CreatesThenAppends) {
   EXPECT_EQ(AppendToFile(paths, dir.File("NODIR/GT.LOG"), "x").code, kPathNotFound);
 }
 
-TEST(ReplaceFileTest, ReplacesWhole) {
+TEST(WriteWholeFileTest, ReplacesWhole) {
   TempDir dir;
   const PathMap paths;
   dir.Write("VEXA.CNF", "old content that is longer");
-  ASSERT_FALSE(ReplaceFile(paths, dir.File("VEXA.CNF"), "new"));
+  ASSERT_FALSE(WriteWholeFile(paths, dir.File("VEXA.CNF"), "new"));
   EXPECT_EQ(dir.Read("VEXA.CNF"), "new");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
                           std::filesystem::directory_iterator()),
             1);  // no temporary file left behind
-  ASSERT_FALSE(ReplaceFile(paths, dir.File("NEW.CNF"), "made"));
+  ASSERT_FALSE(WriteWholeFile(paths, dir.File("NEW.CNF"), "made"));
   EXPECT_EQ(dir.Read("NEW.CNF"), "made");
 }
 
-TEST(ReplaceFileTest, FailureKeepsTheOldFile) {
+TEST(WriteWholeFileTest, FailureKeepsTheOldFile) {
   TempDir dir;
   const PathMap paths;
   dir.Write("VEXA.CNF", "old");
   // The temporary name taken by a directory makes the write fail, for root too.
   std::filesystem::create_directory(dir.File("VEXA.CNF.tmp." + std::to_string(getpid())));
-  const IoError error = ReplaceFile(paths, dir.File("VEXA.CNF"), "new");
+  const IoError error = WriteWholeFile(paths, dir.File("VEXA.CNF"), "new");
   EXPECT_TRUE(error);
   EXPECT_EQ(error.path, dir.File("VEXA.CNF"));
   EXPECT_EQ(dir.Read("VEXA.CNF"), "old");
   // A directory that is a regular file cannot hold the file.
   dir.Write("FILE", "f");
-  EXPECT_EQ(ReplaceFile(paths, dir.File("FILE/VEXA.CNF"), "new").code, kPathNotFound);
+  EXPECT_EQ(WriteWholeFile(paths, dir.File("FILE/VEXA.CNF"), "new").code, kPathNotFound);
   EXPECT_EQ(dir.Read("FILE"), "f");
 }
 
-TEST(ReplaceFileTest, WriteFaultKeepsTheOldFile) {
+TEST(WriteWholeFileTest, WriteFaultKeepsTheOldFile) {
   TempDir dir;
   dir.Write("DOOR.SYS", "old");
   // A file size limit makes the write fail part way, for root too; tried in a child so the
@@ -172,7 +172,7 @@ TEST(ReplaceFileTest, WriteFaultKeepsTheOldFile) {
     signal(SIGXFSZ, SIG_IGN);
     const struct rlimit limit { 8, 8 };
     setrlimit(RLIMIT_FSIZE, &limit);
-    const IoError error = ReplaceFile(PathMap(), dir.File("DOOR.SYS"), std::string(100, 'n'));
+    const IoError error = WriteWholeFile(PathMap(), dir.File("DOOR.SYS"), std::string(100, 'n'));
     _exit(error.code == kWriteFault ? 0 : 1);
   }
   int status = 0;
@@ -185,7 +185,7 @@ TEST(ReplaceFileTest, WriteFaultKeepsTheOldFile) {
             1);  // the partial temporary file is removed
 }
 
-TEST(ReplaceFileTest, FollowsLinksOfTheTargetsOwnerAndKeepsTheOwner) {
+TEST(WriteWholeFileTest, FollowsLinksOfTheTargetsOwnerAndKeepsTheOwner) {
   TempDir dir;
   const PathMap paths;
   dir.Write("REAL.CNF", "old");
@@ -195,7 +195,7 @@ TEST(ReplaceFileTest, FollowsLinksOfTheTargetsOwnerAndKeepsTheOwner) {
     ASSERT_EQ(chown(dir.File("REAL.CNF").c_str(), 65534, 65534), 0);
     ASSERT_EQ(lchown(dir.File("VEXA.CNF").c_str(), 65534, 65534), 0);
   }
-  ASSERT_FALSE(ReplaceFile(paths, dir.File("VEXA.CNF"), "new"));
+  ASSERT_FALSE(WriteWholeFile(paths, dir.File("VEXA.CNF"), "new"));
   EXPECT_TRUE(std::filesystem::is_symlink(dir.File("VEXA.CNF")));
   EXPECT_EQ(dir.Read("REAL.CNF"), "new");
   if (geteuid() == 0) {
@@ -206,21 +206,21 @@ TEST(ReplaceFileTest, FollowsLinksOfTheTargetsOwnerAndKeepsTheOwner) {
   }
 }
 
-TEST(ReplaceFileTest, ReadOnlyFileIsNotReplaced) {
+TEST(WriteWholeFileTest, ReadOnlyFileIsNotReplaced) {
   TempDir dir;
   dir.Write("VEXA.CNF", "old");
   ASSERT_EQ(chmod(dir.File("VEXA.CNF").c_str(), 0444), 0);
-  const IoError error = ReplaceFile(PathMap(), dir.File("VEXA.CNF"), "new");
+  const IoError error = WriteWholeFile(PathMap(), dir.File("VEXA.CNF"), "new");
   EXPECT_EQ(error.code, kAccessDenied);
   EXPECT_EQ(dir.Read("VEXA.CNF"), "old");
 }
 
-TEST(ReplaceFileTest, AFailedTemporaryFileIsNamedInTheReason) {
+TEST(WriteWholeFileTest, AFailedTemporaryFileIsNamedInTheReason) {
   TempDir dir;
   dir.Write("VEXA.CNF", "old");
   const std::string temporary = "VEXA.CNF.tmp." + std::to_string(getpid());
   std::filesystem::create_directory(dir.File(temporary));
-  const IoError error = ReplaceFile(PathMap(), dir.File("VEXA.CNF"), "new");
+  const IoError error = WriteWholeFile(PathMap(), dir.File("VEXA.CNF"), "new");
   EXPECT_NE(error.reason.find("(creating " + temporary + " beside it)"), std::string::npos)
       << error.reason;
 }
@@ -229,9 +229,9 @@ TEST(DeleteTest, AFileGoesAndAMissingOneIsNotFound) {
   TempDir dir;
   const PathMap paths;
   dir.Write("C.TXT", "c");
-  ASSERT_FALSE(DeleteFile(paths, dir.File("C.TXT")));
+  ASSERT_FALSE(RemoveFile(paths, dir.File("C.TXT")));
   EXPECT_FALSE(dir.Exists("C.TXT"));
-  EXPECT_EQ(DeleteFile(paths, dir.File("C.TXT")).code, kFileNotFound);
+  EXPECT_EQ(RemoveFile(paths, dir.File("C.TXT")).code, kFileNotFound);
 }
 
 TEST(ErrorFromErrnoTest, DosCodes) {
@@ -376,7 +376,7 @@ TEST(FileRulesTest, WritersWriteOnlyRegularFilesAndLinksOfTheSameOwner) {
       const std::string name = dir.File("NAME.DAT");
       IoError error;
       if (writer == kReplace) {
-        error = ReplaceFile(paths, name, "new");
+        error = WriteWholeFile(paths, name, "new");
       } else if (writer == kAppend) {
         error = AppendToFile(paths, name, "new");
       } else {
@@ -434,7 +434,7 @@ TEST(FileRulesTest, AFileTheUserMayNotWriteIsRefusedWhereARenameWouldWork) {
   if (pid == 0) {
     if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
     const PathMap paths;
-    const bool refused = ReplaceFile(paths, dir.File("VEXA.CNF"), "new").code == kAccessDenied &&
+    const bool refused = WriteWholeFile(paths, dir.File("VEXA.CNF"), "new").code == kAccessDenied &&
                          AppendToFile(paths, dir.File("VEXA.CNF"), "new").code == kAccessDenied;
     _exit(refused ? 0 : 1);
   }

@@ -31,7 +31,7 @@ long LocalScreen::WriteSome(const char* bytes, size_t size) {
   }
 }
 
-void LocalScreen::CloseHandle() {
+void LocalScreen::CloseDevice() {
   if (handle_ != kNoHandle) close(static_cast<int>(handle_));
   handle_ = kNoHandle;
 }

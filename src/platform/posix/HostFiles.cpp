@@ -1,6 +1,6 @@
 // What the host's file calls share: DOS codes for the host's errors, the parent and the name of a
 // host path, and an open that is retried when a signal interrupts it.
-#include "platform/HostFiles.h"
+#include "platform/posix/HostFiles.h"
 
 #include <errno.h>
 #include <fcntl.h>

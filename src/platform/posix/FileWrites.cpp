@@ -16,8 +16,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/HostFiles.h"
 #include "platform/SystemClock.h"
+#include "platform/posix/HostFiles.h"
 
 namespace vexa::platform {
 namespace {
@@ -169,16 +169,17 @@ IoError RecordFile::Open(const PathMap& paths, std::string_view bbsPath) {
   }
   if (!target.exists) return HostError(ENOENT, bbsPath, target.host, true);
   IoError error;
-  fd_ = OpenWriteTarget(target, bbsPath, O_RDWR, error);
+  handle_ = OpenWriteTarget(target, bbsPath, O_RDWR, error);
   return error;
 }
 
 IoError RecordFile::ReadAt(int64_t offset, void* buffer, size_t size) {
-  if (fd_ < 0) return Failure(kReadFault, path_, kNotOpen);
+  if (handle_ == kNoHandle) return Failure(kReadFault, path_, kNotOpen);
   char* out = static_cast<char*>(buffer);
   size_t got = 0;
   while (got < size) {
-    const ssize_t n = pread(fd_, out + got, size - got, static_cast<off_t>(offset) + got);
+    const ssize_t n =
+        pread(static_cast<int>(handle_), out + got, size - got, static_cast<off_t>(offset) + got);
     if (n < 0) {
       if (errno == EINTR) continue;
       return ErrorFromErrno(errno, path_, false);
@@ -190,11 +191,11 @@ IoError RecordFile::ReadAt(int64_t offset, void* buffer, size_t size) {
 }
 
 IoError RecordFile::WriteAt(int64_t offset, std::string_view bytes) {
-  if (fd_ < 0) return Failure(kWriteFault, path_, kNotOpen);
+  if (handle_ == kNoHandle) return Failure(kWriteFault, path_, kNotOpen);
   size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t n =
-        pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset) + done);
+    const ssize_t n = pwrite(static_cast<int>(handle_), bytes.data() + done, bytes.size() - done,
+                             static_cast<off_t>(offset) + done);
     if (n < 0) {
       if (errno == EINTR) continue;
       return ErrorFromErrno(errno, path_, true);
@@ -206,8 +207,8 @@ IoError RecordFile::WriteAt(int64_t offset, std::string_view bytes) {
 }
 
 void RecordFile::Close() {
-  if (fd_ >= 0) close(fd_);
-  fd_ = -1;
+  if (handle_ != kNoHandle) close(static_cast<int>(handle_));
+  handle_ = kNoHandle;
 }
 
 // --- Whole-file operations ---
@@ -241,7 +242,7 @@ IoError AppendToFile(const PathMap& paths, std::string_view bbsPath, std::string
   return result;
 }
 
-IoError ReplaceFile(const PathMap& paths, std::string_view bbsPath, std::string_view bytes) {
+IoError WriteWholeFile(const PathMap& paths, std::string_view bbsPath, std::string_view bytes) {
   WriteTarget target;
   if (IoError error = FindWriteTarget(paths.Resolve(bbsPath), bbsPath, target, false)) {
     return error;
@@ -340,7 +341,7 @@ IoError FileLock::Acquire(const PathMap& paths, std::string_view bbsPath, int wa
   const int64_t deadline = SystemMonotonicMs() + waitMs;
   for (;;) {
     if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
-      fd_ = fd;
+      handle_ = fd;
       return {};
     }
     if (errno != EWOULDBLOCK && errno != EINTR) {
@@ -359,8 +360,9 @@ IoError FileLock::Acquire(const PathMap& paths, std::string_view bbsPath, int wa
 }
 
 void FileLock::Release() {
-  if (fd_ >= 0) close(fd_);  // closing the only descriptor ends the flock
-  fd_ = -1;
+  if (handle_ != kNoHandle)
+    close(static_cast<int>(handle_));  // closing the only descriptor ends the flock
+  handle_ = kNoHandle;
 }
 
 IoError CreateNewFile(const PathMap& paths, std::string_view bbsPath, std::string_view bytes) {
@@ -389,7 +391,7 @@ IoError CreateNewFile(const PathMap& paths, std::string_view bbsPath, std::strin
   return result;
 }
 
-IoError DeleteFile(const PathMap& paths, std::string_view bbsPath) {
+IoError RemoveFile(const PathMap& paths, std::string_view bbsPath) {
   const std::string host = paths.Resolve(bbsPath);
   if (unlink(host.c_str()) != 0) return HostError(errno, bbsPath, host, true);
   return {};
