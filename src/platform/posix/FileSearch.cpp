@@ -17,7 +17,7 @@
 
 #include "platform/DosNames.h"
 #include "platform/FileSearch.h"
-#include "platform/HostFiles.h"
+#include "platform/posix/HostFiles.h"
 
 namespace vexa::platform {
 namespace {
