@@ -15,7 +15,7 @@
 #include "TempDir.h"
 #include "platform/FileReaders.h"
 #include "platform/FileWrites.h"
-#include "platform/HostFiles.h"
+#include "platform/posix/HostFiles.h"
 
 namespace vexa::platform {
 namespace {
