@@ -27,6 +27,8 @@ class PagePlatform : public platform::Platform {
 
   void WriteOutput(std::string_view bytes) override { screen_.Write(bytes); }
   void FlushOutput() override { host_.FlushOutput(); }  // the local screen's bytes
+  // The sysop's lines go where the host puts them (held while its terminal is in raw mode).
+  void SysopLine(std::string_view line) override { host_.SysopLine(line); }
 
   bool HasLocalScreen() override { return host_.HasLocalScreen(); }
   void LocalWrite(std::string_view text) override { host_.LocalWrite(text); }

@@ -47,7 +47,7 @@ TEST(HtmlRunTest, ARunWithNobodyOnTheLineBecomesAPage) {
   host.Keys("x\r");
   host.localKeys = {'y'};
   std::ostringstream page, errors;
-  const int code = RunAsPage(host, {"door", "pause", "time", "pause"}, page, errors);
+  const int code = RunAsPage(host, {"door", "pause", "time", "pause", "gtlog"}, page, errors);
   EXPECT_EQ(code, 0);
   EXPECT_EQ(errors.str(), "");
   EXPECT_EQ(host.output, "");
@@ -60,6 +60,10 @@ TEST(HtmlRunTest, ARunWithNobodyOnTheLineBecomesAPage) {
       << html;
   EXPECT_NE(html.find("it is now </span><span class=\"f11\">09:07"), std::string::npos) << html;
   EXPECT_EQ(html.find("Please press"), std::string::npos);
+  // The missing log is on the page and, as in any run, in the sysop's lines.
+  EXPECT_NE(html.find("GT.LOG doesn't exist."), std::string::npos);
+  ASSERT_EQ(host.sysopLines.size(), 1u);
+  EXPECT_EQ(host.sysopLines[0], "vexa: " + bbs.File("GT.LOG") + " doesn't exist");
   EXPECT_NE(bbs.Read("VEXA.CNF").find("PauseWait = 0\r\nLastN = "), std::string::npos);
 }
 
