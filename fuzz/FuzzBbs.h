@@ -101,7 +101,7 @@ struct FuzzRun {
     config::SetDefaults(*run);
     if (!app::LocateBbsFiles(*run)) abort();
     dates::TakeToday(*run);
-    run->output.AnsiOn = false;
+    run->screen.output.AnsiOn = false;
     run->caller.CallerName = callerName;
     run->caller.SessionRead = true;
     return *run;

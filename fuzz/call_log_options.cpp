@@ -50,7 +50,7 @@ Report ReportWith(uint32_t choice, int threads, int64_t smallestRange) {
   vexa::config::ReadSettings(run);
   vexa::dates::TakeToday(run);
   r.host.output.clear();
-  run.output.AnsiOn = false;
+  run.screen.output.AnsiOn = false;
   run.options.nowork = true;
   run.options.noANSI = true;  // the caller's line would turn colour on
   for (size_t i = 0; i < std::size(kOptions); ++i)

@@ -29,18 +29,19 @@ void BuildFromBbsDir(BbsPaths& bbs) {
 bool LocateBbsFiles(Run& run) {
   BbsPaths& bbs = run.bbs;
   // Paths keep their full length here: a path cut at DOS's 64 characters would name another file.
-  bbs.BbsDir = text::GetEnvValue(run.platform.EnvironmentBlock(), "GTPATH");
+  bbs.BbsDir = text::GetEnvValue(run.screen.platform.EnvironmentBlock(), "GTPATH");
   if (!bbs.BbsDir.empty()) bbs.BbsDir = WithSeparator(bbs.BbsDir);
   BuildFromBbsDir(bbs);
 
   if (!text::FileExists(run.paths, bbs.ConfigPath)) {
-    terminal::SayMissing(run, bbs.ConfigPath);
+    terminal::SayMissing(run.screen, run.paths, bbs.ConfigPath);
     // Most likely a first run outside the BBS: where to look next.
-    terminal::TellSysop(run, bbs.BbsDir.empty()
-                                 ? "GTPATH names the BBS directory; it is not set, so the current "
-                                   "directory was looked in"
-                                 : "GTPATH names the BBS directory; it is " + bbs.BbsDir);
-    terminal::TellSysop(run, "vexa --help and man vexa explain the rest");
+    terminal::TellSysop(run.screen,
+                        bbs.BbsDir.empty()
+                            ? "GTPATH names the BBS directory; it is not set, so the current "
+                              "directory was looked in"
+                            : "GTPATH names the BBS directory; it is " + bbs.BbsDir);
+    terminal::TellSysop(run.screen, "vexa --help and man vexa explain the rest");
     return false;
   }
   platform::TextReader reader;

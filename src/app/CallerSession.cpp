@@ -26,7 +26,7 @@ int16_t MinutesOf(std::string_view word) {
 
 std::string ReadFirstLine(Run& run, std::string_view path) {
   if (!text::FileExists(run.paths, path)) {
-    terminal::SayMissing(run, path);
+    terminal::SayMissing(run.screen, run.paths, path);
     return "";
   }
   platform::TextReader reader;
@@ -53,8 +53,8 @@ void ReadCallerSession(Run& run) {
   caller.CallerLevel = line.empty() ? '\0' : line[0];
   caller.CallerName = text::Cut(text::ExtractWords(line, 2, n - 8), kCallerNameMax);
   caller.SpeedWord = text::Cut(word(n - 5), kSpeedWordMax);
-  run.output.LocalCall = caller.SpeedWord == "LOCAL";
-  run.output.AnsiOn = !run.options.noANSI && word(n - 4) == "ANSI";
+  run.screen.output.LocalCall = caller.SpeedWord == "LOCAL";
+  run.screen.output.AnsiOn = !run.options.noANSI && word(n - 4) == "ANSI";
 
   const int16_t first = MinutesOf(word(n - 2));
   const int16_t second = MinutesOf(word(n - 1));

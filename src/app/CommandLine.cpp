@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "app/CallerSession.h"
+#include "app/ChatCommand.h"
 #include "app/Help.h"
 #include "app/Run.h"
 #include "bbsdata/AreaScan.h"
@@ -15,7 +16,6 @@
 #include "services/DoorFile.h"
 #include "services/PasswordChange.h"
 #include "services/PhoneVerify.h"
-#include "terminal/Chat.h"
 #include "terminal/Input.h"
 #include "terminal/Output.h"
 #include "text/Text.h"
@@ -88,7 +88,10 @@ struct CommandWord {
 };
 
 void LineEnd(Run& run) {
-  terminal::NewLine(run);
+  terminal::NewLine(run.screen);
+}
+void Pause(Run& run) {
+  terminal::PausePrompt(run.screen);
 }
 void TakeStamp(Run& run) {
   run.settings.TimeStamp = run.today.NowStamp;
@@ -97,7 +100,7 @@ void TakeStamp(Run& run) {
 constexpr std::array<CommandWord, 15> kCommandWords{{
     {"netlog", netmail::NetmailReport},
     {"gtlog", calllog::CallLogReport},
-    {"pause", terminal::PausePrompt},
+    {"pause", Pause},
     {"help", ShowHelp},
     {"outbound", outbound::OutboundReport},
     {"messages", bbsdata::ScanMessageAreas},
@@ -108,7 +111,7 @@ constexpr std::array<CommandWord, 15> kCommandWords{{
     {"door.sys", services::WriteDoorFile},
     {"time", dates::ShowTime},
     {"stamp", TakeStamp},
-    {"chat", terminal::RunChat},
+    {"chat", Chat},
     {"created", dates::ShowCreated},
 }};
 
@@ -134,7 +137,7 @@ bool ApplyOptionWord(Run& run, const std::string& word) {
     if (option.flag == &RunOptions::USdate) run.settings.USdate = true;
     if (option.flag == &RunOptions::norandom) run.settings.Pause = 'E';
     if (option.flag == &RunOptions::notimer) run.settings.PauseTimer = false;
-    if (option.flag == &RunOptions::noIBM) terminal::UseAsciiLines(run);
+    if (option.flag == &RunOptions::noIBM) terminal::UseAsciiLines(run.screen);
     return true;
   }
   return false;
@@ -158,14 +161,14 @@ void RunCommandLine(Run& run) {
     const std::string word = WordAt(commandText, i);
     if (!ApplyOptionWord(run, word)) config::SelectStamp(run.settings, word);
   }
-  if (run.options.noANSI) run.output.AnsiOn = false;
-  run.platform.SetDoorMode(run.options.door);
+  if (run.options.noANSI) run.screen.output.AnsiOn = false;
+  run.screen.platform.SetDoorMode(run.options.door);
   if (run.options.door || run.options.ansiQuery || run.options.personal) ReadCallerSession(run);
 
   const int commandWords = text::WordCount(commandText);
   for (int i = 1; i <= commandWords; ++i) {
     // Once the caller's line has dropped, nothing more is run for them.
-    if (run.input.CallerGone) break;
+    if (run.screen.input.CallerGone) break;
     RunCommandWord(run, WordAt(commandText, i));
   }
 }

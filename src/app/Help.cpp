@@ -25,27 +25,27 @@ constexpr std::string_view kContactLine =
 void ShowHelp(Run& run) {
   using terminal::NewLine;
   using terminal::Say;
-  terminal::Heading(run, "Help", true);
+  terminal::Heading(run.screen, "Help", true);
   for (std::string_view line : kNotice) {
-    NewLine(run);
-    Say(run, 10, line);
+    NewLine(run.screen);
+    Say(run.screen, 10, line);
   }
-  NewLine(run);
-  NewLine(run);
-  Say(run, 3, "    The one thing that is still more useful in this format is the string of");
-  NewLine(run);
-  Say(run, 3, "       colour letters used in the ");
-  Say(run, 12, "WorkingColour");
-  Say(run, 3, " string: ");
-  const std::string& letters = run.output.ColourLetters;
+  NewLine(run.screen);
+  NewLine(run.screen);
+  Say(run.screen, 3, "    The one thing that is still more useful in this format is the string of");
+  NewLine(run.screen);
+  Say(run.screen, 3, "       colour letters used in the ");
+  Say(run.screen, 12, "WorkingColour");
+  Say(run.screen, 3, " string: ");
+  const std::string& letters = run.screen.output.ColourLetters;
   for (size_t i = 0; i < letters.size(); ++i) {
-    Say(run, static_cast<terminal::ColourCode>(i + 1), letters.substr(i, 1));
+    Say(run.screen, static_cast<terminal::ColourCode>(i + 1), letters.substr(i, 1));
   }
-  NewLine(run);
-  NewLine(run);
-  Say(run, 13, kContactLine);
-  NewLine(run);
-  NewLine(run);
+  NewLine(run.screen);
+  NewLine(run.screen);
+  Say(run.screen, 13, kContactLine);
+  NewLine(run.screen);
+  NewLine(run.screen);
 }
 
 }  // namespace vexa::app

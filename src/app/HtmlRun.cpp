@@ -77,7 +77,7 @@ int RunAsPage(platform::Platform& host, std::vector<std::string> words, std::ost
     Run run(pageHost, std::move(words));
     code = RunProgram(run, errors);
     labels.boardName = run.settings.BoardName;
-    labels.programTitle = run.ProgramTitle;
+    labels.programTitle = run.screen.title;
   }
   const platform::DateTime made = host.Now();
   labels.year = made.year;

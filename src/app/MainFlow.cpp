@@ -24,7 +24,7 @@ constexpr int kMessagesBit = 8;
 
 int MainFlow(Run& run) {
   config::SetDefaults(run);
-  run.ProgramTitle = kProgramTitle;
+  run.screen.title = kProgramTitle;
   if (!LocateBbsFiles(run)) return 0;  // nothing is read or written
   ReadRunSettings(run);
   dates::TakeToday(run);
@@ -36,7 +36,7 @@ int MainFlow(Run& run) {
   }
   run.ExitLevel = ComputeExitLevel(run);
   // Leaves the caller's terminal in colour 7 with nothing visible added.
-  if (run.output.AnsiOn) terminal::Say(run, 7, "*\b \b");
+  if (run.screen.output.AnsiOn) terminal::Say(run.screen, 7, "*\b \b");
   config::WriteSettings(run);
   return run.ExitLevel & 0xFF;
 }
@@ -46,7 +46,7 @@ int MainFlow(Run& run) {
 int16_t ComputeExitLevel(Run& run) {
   const RunOptions& options = run.options;
   int level = run.ExitLevel;
-  if (options.ansiQuery && run.output.AnsiOn) level += kAnsiBit;
+  if (options.ansiQuery && run.screen.output.AnsiOn) level += kAnsiBit;
   if (options.unreadQuery && run.exitFlags.UnreadMailFound) level += kUnreadBit;
   if (options.logonOKQuery && !run.exitFlags.PasswordLineSeen) level += kLogonBit;
   if (options.msgexit && run.exitFlags.NewMessagesFound) level += kMessagesBit;
@@ -62,10 +62,10 @@ int16_t ComputeExitLevel(Run& run) {
 int RunProgram(Run& run, std::ostream& errors) {
   try {
     const int code = MainFlow(run);
-    run.platform.FlushOutput();
+    run.screen.platform.FlushOutput();
     return code;
   } catch (const platform::RunTimeFailure& failure) {
-    run.platform.FlushOutput();
+    run.screen.platform.FlushOutput();
     const platform::IoError& error = failure.error;
     // The path is built from the BBS's files and GTPATH: no control character of it reaches
     // the terminal.
@@ -75,7 +75,7 @@ int RunProgram(Run& run, std::ostream& errors) {
   } catch (const std::bad_alloc&) {
     // What was held is still held here; the stream takes the short line or, when even that
     // fails, the caller of this function writes it once the run is gone.
-    run.platform.FlushOutput();
+    run.screen.platform.FlushOutput();
     errors << platform::kOutOfMemoryLine << std::endl;
     return platform::kOutOfMemory;
   }

@@ -18,8 +18,7 @@
 #include "platform/IoError.h"
 #include "platform/PathMap.h"
 #include "platform/Platform.h"
-#include "terminal/Input.h"
-#include "terminal/Output.h"
+#include "terminal/Screen.h"
 
 namespace vexa {
 
@@ -32,20 +31,34 @@ struct ExitFlags {
 
 struct Run {
   Run(platform::Platform& host, std::vector<std::string> arguments)
-      : platform(host), paths(host.EnvironmentBlock()), args(std::move(arguments)) {}
+      : paths(host.EnvironmentBlock()),
+        args(std::move(arguments)),
+        screen{host,
+               options.door,
+               options.more,
+               options.nowork,
+               options.whyQuery,
+               options.nopause,
+               settings.Pause,
+               settings.PauseWait,
+               settings.PauseTimer,
+               settings.WorkingStates,
+               settings.WorkingColour,
+               {},
+               {},
+               {}} {}
+  Run(const Run&) = delete;
+  Run& operator=(const Run&) = delete;
 
-  platform::Platform& platform;
   platform::PathMap paths;        // BBS paths to host paths
   std::vector<std::string> args;  // the command line, without the program name
 
-  std::string ProgramTitle;
   app::BbsPaths bbs;
   config::Settings settings;
   config::Settings settingsRead;  // the single values VEXA.CNF gave at start (no lists)
   app::RunOptions options;
   app::CallerSession caller;
-  terminal::OutputState output;
-  terminal::InputState input;
+  terminal::Screen screen;  // the platform, output and input
   dates::TodayInfo today;
   bbsdata::UserData users;
   bbsdata::MessageState message;  // the message being written, until it is signed off

@@ -10,13 +10,13 @@
 namespace vexa::app {
 
 void ReportConfigError(Run& run, std::string_view line) {
-  terminal::NewLine(run);
-  terminal::Say(run, 3, "Error [");
-  terminal::SayData(run, 13, line);
-  terminal::Say(run, 3, "] Please tell sysop");
-  terminal::NewLine(run);
-  terminal::NewLine(run);
-  terminal::PausePrompt(run);
+  terminal::NewLine(run.screen);
+  terminal::Say(run.screen, 3, "Error [");
+  terminal::SayData(run.screen, 13, line);
+  terminal::Say(run.screen, 3, "] Please tell sysop");
+  terminal::NewLine(run.screen);
+  terminal::NewLine(run.screen);
+  terminal::PausePrompt(run.screen);
 }
 
 void ReadRunSettings(Run& run) {
@@ -25,8 +25,8 @@ void ReadRunSettings(Run& run) {
       config::ReadSettings(run, [&run](std::string_view line) { ReportConfigError(run, line); });
   const std::string host = run.paths.ResolveWhole(run.bbs.SettingsPath);
   for (const config::BadSettingsLine& bad : run.BadSettingsLines) {
-    terminal::TellSysop(
-        run, host + " line " + std::to_string(bad.number) + " is bad (kept as it is): " + bad.text);
+    terminal::TellSysop(run.screen, host + " line " + std::to_string(bad.number) +
+                                        " is bad (kept as it is): " + bad.text);
   }
 }
 

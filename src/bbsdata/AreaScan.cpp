@@ -93,8 +93,8 @@ size_t ReadBlock(platform::SharedFile& file, std::vector<char>& buffer) {
 bool OpenAreaFile(Run& run, platform::SharedFile& file, const std::string& path) {
   const platform::IoError error = file.Open(run.paths, path);
   if (error.code == platform::kFileNotFound || error.code == platform::kPathNotFound) {
-    terminal::ClearWorking(run);
-    terminal::SayMissing(run, path);
+    terminal::ClearWorking(run.screen);
+    terminal::SayMissing(run.screen, run.paths, path);
     return false;
   }
   platform::CheckIo(error);
@@ -103,33 +103,33 @@ bool OpenAreaFile(Run& run, platform::SharedFile& file, const std::string& path)
 
 void AppendTagLine(Run& run, const std::string& line, terminal::ColourCode colour) {
   calllog::AppendLogLine(run, text::Cut(line, text::kMaxText));
-  SayData(run, colour, line);
-  NewLine(run);
+  SayData(run.screen, colour, line);
+  NewLine(run.screen);
 }
 
 void ShowAreaName(Run& run, const AreaLine& area) {
-  Say(run, 2, "Area: ");
-  SayCoded(run, area.Name, 73, false);
-  NewLine(run);
+  Say(run.screen, 2, "Area: ");
+  SayCoded(run.screen, area.Name, 73, false);
+  NewLine(run.screen);
 }
 
 void ListUnread(Run& run, Scan& scan, const MessageRecord& message, bool& headerShown) {
   run.exitFlags.UnreadMailFound = true;
-  terminal::ClearWorking(run);
+  terminal::ClearWorking(run.screen);
   scan.foundAny = true;
   if (!headerShown) {
     ShowAreaName(run, *scan.area);
     headerShown = true;
   }
-  Say(run, 6, "  Msg ");
-  Say(run, 14, std::to_string(message.Number));
-  Say(run, 6, " from ");
-  SayData(run, 14, message.From);
-  Say(run, 6, " to ");
-  SayData(run, 14, message.To);
-  Say(run, 6, " topic ");
-  SayData(run, 14, message.Topic);
-  NewLine(run);
+  Say(run.screen, 6, "  Msg ");
+  Say(run.screen, 14, std::to_string(message.Number));
+  Say(run.screen, 6, " from ");
+  SayData(run.screen, 14, message.From);
+  Say(run.screen, 6, " to ");
+  SayData(run.screen, 14, message.To);
+  Say(run.screen, 6, " topic ");
+  SayData(run.screen, 14, message.Topic);
+  NewLine(run.screen);
 }
 
 // One area's MESSAGE.CTL: counts its messages, lists unread personal mail and, when lookForNew,
@@ -172,7 +172,7 @@ void ScanAreaMessages(Run& run, Scan& scan, bool lookForNew) {
         ++scan.newCount;
         continue;
       }
-      terminal::ClearWorking(run);
+      terminal::ClearWorking(run.screen);
       run.exitFlags.NewMessagesFound = true;
       const MessageRecord message = DecodeMessageRecord(record);
       // The fields go into GT.LOG: a control character in them must not make a line of its own.
@@ -220,10 +220,10 @@ void ScanLastRead(Run& run, Scan& scan) {
     scan.sum += record.LastRead;
     if (!scan.members) return;
     if (const UserEntry* user = FindUserByNumber(run, record.UserNumber)) {
-      SayData(run, 4, "        " + user->Name);
-      if (user->Name.size() < 30) Say(run, 4, std::string(30 - user->Name.size(), ' '));
-      Say(run, 5, RightAligned(record.LastRead, 5));
-      NewLine(run);
+      SayData(run.screen, 4, "        " + user->Name);
+      if (user->Name.size() < 30) Say(run.screen, 4, std::string(30 - user->Name.size(), ' '));
+      Say(run.screen, 5, RightAligned(record.LastRead, 5));
+      NewLine(run.screen);
     }
   });
   if (!read || scan.memberCount == 0) return;
@@ -237,53 +237,53 @@ void ScanLastRead(Run& run, Scan& scan) {
 }
 
 void ShowTotalsLine(Run& run, const Scan& scan) {
-  Say(run, 15, RightAligned(scan.messageCount, 5));
-  Say(run, 2, " messages in ");
-  SayCoded(run, scan.area->Name, 61, false);
-  NewLine(run);
+  Say(run.screen, 15, RightAligned(scan.messageCount, 5));
+  Say(run.screen, 2, " messages in ");
+  SayCoded(run.screen, scan.area->Name, 61, false);
+  NewLine(run.screen);
   if (!scan.activity) return;
-  Say(run, 4, "      ");
-  Say(run, 4, std::to_string(scan.memberCount));
-  Say(run, 5, scan.memberCount == 1 ? " member," : " members,");
-  Say(run, 3, " highest read ");
-  Say(run, 2, std::to_string(scan.highestRead));
+  Say(run.screen, 4, "      ");
+  Say(run.screen, 4, std::to_string(scan.memberCount));
+  Say(run.screen, 5, scan.memberCount == 1 ? " member," : " members,");
+  Say(run.screen, 3, " highest read ");
+  Say(run.screen, 2, std::to_string(scan.highestRead));
   if (scan.memberCount != 0) {
-    Say(run, 6, " average read ");
-    Say(run, 9, std::to_string(scan.average) + ", ");
-    Say(run, 14, std::to_string(scan.beyond));
-    Say(run, 10, scan.beyond == 1 ? " member beyond this" : " members beyond this");
+    Say(run.screen, 6, " average read ");
+    Say(run.screen, 9, std::to_string(scan.average) + ", ");
+    Say(run.screen, 14, std::to_string(scan.beyond));
+    Say(run.screen, 10, scan.beyond == 1 ? " member beyond this" : " members beyond this");
   }
-  NewLine(run);
+  NewLine(run.screen);
 }
 
 void ShowColumnsRow(Run& run, const Scan& scan) {
-  const terminal::OutputState& out = run.output;
-  SayCoded(run, scan.area->Name, 59, true);
-  Say(run, 6, out.LineVertical);
-  Say(run, 11, RightAligned(scan.memberCount, 5));
-  Say(run, 6, " " + out.LineVertical);
-  Say(run, 10, RightAligned(scan.messageCount, 5));
-  Say(run, 6, " " + out.LineVertical);
-  Say(run, 13, RightAligned(scan.average, 5));
-  NewLine(run);
+  const terminal::OutputState& out = run.screen.output;
+  SayCoded(run.screen, scan.area->Name, 59, true);
+  Say(run.screen, 6, out.LineVertical);
+  Say(run.screen, 11, RightAligned(scan.memberCount, 5));
+  Say(run.screen, 6, " " + out.LineVertical);
+  Say(run.screen, 10, RightAligned(scan.messageCount, 5));
+  Say(run.screen, 6, " " + out.LineVertical);
+  Say(run.screen, 13, RightAligned(scan.average, 5));
+  NewLine(run.screen);
 }
 
 void ShowColumnTitles(Run& run) {
-  const terminal::OutputState& out = run.output;
-  Say(run, 4, "       ");
-  Say(run, 6, out.LineVertical);
-  Say(run, 11, " Usrs ");
-  Say(run, 6, out.LineVertical);
-  Say(run, 10, " Msgs ");
-  Say(run, 6, out.LineVertical);
-  Say(run, 13, " Avrg");
-  NewLine(run);
-  Say(run, 6,
+  const terminal::OutputState& out = run.screen.output;
+  Say(run.screen, 4, "       ");
+  Say(run.screen, 6, out.LineVertical);
+  Say(run.screen, 11, " Usrs ");
+  Say(run.screen, 6, out.LineVertical);
+  Say(run.screen, 10, " Msgs ");
+  Say(run.screen, 6, out.LineVertical);
+  Say(run.screen, 13, " Avrg");
+  NewLine(run.screen);
+  Say(run.screen, 6,
       text::Replicate(out.LineHorizontal, 59) + out.LineCrossing +
           text::Replicate(out.LineHorizontal, 6) + out.LineCrossing +
           text::Replicate(out.LineHorizontal, 6) + out.LineCrossing +
           text::Replicate(out.LineHorizontal, 5));
-  NewLine(run);
+  NewLine(run.screen);
 }
 
 // The file time of an area's MESSAGE.CTL as a MinuteStamp; false when the file is not there.
@@ -306,8 +306,8 @@ void ScanArea(Run& run, Scan& scan, const AreaLine& area) {
     // or the figures of the report need it.
     int32_t stamp = 0;
     if (!ControlFileStamp(run, area, stamp)) {
-      terminal::ClearWorking(run);
-      terminal::SayMissing(run, area.Directory + "MESSAGE.CTL");
+      terminal::ClearWorking(run.screen);
+      terminal::SayMissing(run.screen, run.paths, area.Directory + "MESSAGE.CTL");
     } else {
       const bool changed = (scan.entered && stamp >= run.caller.LogonStamp) ||
                            (scan.since && stamp >= run.settings.TimeStamp);
@@ -320,12 +320,12 @@ void ScanArea(Run& run, Scan& scan, const AreaLine& area) {
   }
 
   // The indicator goes before anything of this area is written.
-  if (scan.members || scan.totals || scan.acticols) terminal::ClearWorking(run);
+  if (scan.members || scan.totals || scan.acticols) terminal::ClearWorking(run.screen);
   if (scan.members) {
     ShowAreaName(run, area);
-    Say(run, 10, std::string(35, ' '));
-    Say(run, 10, "LastRead");
-    NewLine(run);
+    Say(run.screen, 10, std::string(35, ' '));
+    Say(run.screen, 10, "LastRead");
+    NewLine(run.screen);
   }
   if (scan.activity || scan.acticols || scan.members) ScanLastRead(run, scan);
   scan.total += scan.messageCount;
@@ -342,7 +342,7 @@ void ScanArea(Run& run, Scan& scan, const AreaLine& area) {
 void ScanMessageAreas(Run& run) {
   const std::string& listPath = run.bbs.AreaListPath;
   if (!text::FileExists(run.paths, listPath)) {
-    terminal::SayMissing(run, listPath);
+    terminal::SayMissing(run.screen, run.paths, listPath);
     return;
   }
   platform::TextReader areas;
@@ -381,18 +381,18 @@ void ScanMessageAreas(Run& run) {
 
   if (scan.unread) {
     scan.foundAny = false;
-    terminal::Heading(run, "Scanning for unread personal mail", true);
+    terminal::Heading(run.screen, "Scanning for unread personal mail", true);
   } else if (options.entered || options.since) {
-    terminal::Heading(run, "Scanning for new messages", true);
+    terminal::Heading(run.screen, "Scanning for new messages", true);
   } else {
-    terminal::Heading(run, "Message areas report", !scan.acticols);
+    terminal::Heading(run.screen, "Message areas report", !scan.acticols);
   }
 
   // Without a logon moment (no GTUSER.BBS, or the sysop option) there is no session to scan:
   // every message of the base would count as entered during it.
   if (scan.entered && (run.settings.LastScan > caller.CallerFileStamp || caller.LogonStamp == 0)) {
-    Say(run, 12, "No session, scan cancelled");
-    NewLine(run);
+    Say(run.screen, 12, "No session, scan cancelled");
+    NewLine(run.screen);
     scan.entered = false;
   }
   scan.since =
@@ -413,26 +413,26 @@ void ScanMessageAreas(Run& run) {
     AreaLine area;
     if (!ParseAreaLine(line, area)) continue;
     if (periodScan || (scan.unread && !scan.totals)) {
-      terminal::ShowWorking(run, "Reading GTMDIR", options.whyQuery);
+      terminal::ShowWorking(run.screen, "Reading GTMDIR", options.whyQuery);
     }
     if (!AreaOpenTo(area, caller.CallerLevel, options.sysop)) continue;
     if (!periodScan && skipEcho && IsEchoArea(area.Name, run.settings.EchoString)) continue;
     ScanArea(run, scan, area);
   }
   areas.Close();
-  terminal::ClearWorking(run);
+  terminal::ClearWorking(run.screen);
 
   if (scan.totals) {
-    Say(run, 15, "-----");
-    NewLine(run);
-    Say(run, 15, RightAligned(scan.total, 5));
-    Say(run, 2, " messages in ");
-    Say(run, 15, std::to_string(scan.areaCount));
-    Say(run, 2, " areas to which you have access");
+    Say(run.screen, 15, "-----");
+    NewLine(run.screen);
+    Say(run.screen, 15, RightAligned(scan.total, 5));
+    Say(run.screen, 2, " messages in ");
+    Say(run.screen, 15, std::to_string(scan.areaCount));
+    Say(run.screen, 2, " areas to which you have access");
   }
   if (scan.unread && !scan.foundAny) {
-    Say(run, 2, "Sorry, no unread personal mail for you");
-    NewLine(run);
+    Say(run.screen, 2, "Sorry, no unread personal mail for you");
+    NewLine(run.screen);
   }
   if (scan.since) {
     if (scan.msgcount) {
@@ -442,7 +442,7 @@ void ScanMessageAreas(Run& run) {
     run.settings.TimeStamp = 0;
   }
   if (periodScan) run.settings.LastScan = run.today.NowStamp;
-  NewLine(run);
+  NewLine(run.screen);
 }
 
 }  // namespace vexa::bbsdata

@@ -126,7 +126,7 @@ void SignOffMessage(Run& run) {
   PutInt16(record + kMsgNumberOffset, static_cast<int16_t>(number));
   // The names come from the BBS's files; their control characters are written as "?", as in
   // the text file.
-  TextToFixed(text::Printable(run.ProgramTitle), record + kMsgFromOffset, kMsgTextWidth);
+  TextToFixed(text::Printable(run.screen.title), record + kMsgFromOffset, kMsgTextWidth);
   TextToFixed(text::Printable(message.To), record + kMsgToOffset, kMsgTextWidth);
   TextToFixed(text::Printable(message.Subject), record + kMsgTopicOffset, kMsgTextWidth);
   TextToFixed(run.today.DateUS, record + kMsgDateOffset, kMsgDateWidth);

@@ -22,7 +22,7 @@ void ReadSysopName(Run& run) {
   if (users.SysopNameLoaded) return;
   const std::string& path = run.bbs.SysopFilePath;
   if (!text::FileExists(run.paths, path)) {
-    terminal::SayMissing(run, path);
+    terminal::SayMissing(run.screen, run.paths, path);
     return;
   }
   platform::TextReader reader;

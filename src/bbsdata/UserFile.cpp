@@ -103,7 +103,7 @@ void ReadUserFile(Run& run) {
     int64_t size = 0;
     platform::CheckIo(file.Size(size));
     if (position >= size) break;
-    terminal::ShowWorking(run, "Reading USER file", run.options.whyQuery);
+    terminal::ShowWorking(run.screen, "Reading USER file", run.options.whyQuery);
     const size_t got = ReadBlock(file, block.data(), block.size());
     if (got == 0) break;
     position += static_cast<int64_t>(got);
@@ -138,7 +138,7 @@ void ReadUserFile(Run& run) {
     base += kUserBlockRecords;
   }
   file.Close();
-  terminal::ClearWorking(run);
+  terminal::ClearWorking(run.screen);
   users.UserFileLoaded = true;
 }
 
@@ -160,7 +160,7 @@ bool UpdateUser(Run& run, const UserEntry& entry) {
   platform::CheckIo(file.ReadAt(offset, record, sizeof record));
   if (ReadInt32(record + kNumberOffset) != entry.UserNumber) {
     file.Close();
-    terminal::SayProblem(run, "Severe system error in UpdateUser");
+    terminal::SayProblem(run.screen, "Severe system error in UpdateUser");
     return false;
   }
   record[kAccessOffset] = entry.AccessLevel;

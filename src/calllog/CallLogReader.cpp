@@ -127,7 +127,7 @@ void CallLogReader::CountLines(int64_t count) {
   lineCount_ += count;
   for (int64_t turn = (from + kLinesPerTurn - 1) / kLinesPerTurn * kLinesPerTurn; turn < lineCount_;
        turn += kLinesPerTurn) {
-    terminal::ShowWorking(run_, "Reading GT.LOG", run_.options.whyQuery);
+    terminal::ShowWorking(run_.screen, "Reading GT.LOG", run_.options.whyQuery);
   }
 }
 
@@ -138,7 +138,7 @@ std::string_view CallLogReader::NextLogLine(bool& atEnd) {
 
 void CallLogReader::Close() {
   file_.Close();
-  terminal::ClearWorking(run_);
+  terminal::ClearWorking(run_.screen);
 }
 
 }  // namespace vexa::calllog

@@ -27,17 +27,17 @@ struct Half {
 
 void Row(Run& run, const Half& left, const Half& right) {
   for (const Half& half : {left, right}) {
-    terminal::Say(run, half.labelColour, half.label);
-    terminal::Say(run, half.countColour, CountText(half.count));
+    terminal::Say(run.screen, half.labelColour, half.label);
+    terminal::Say(run.screen, half.countColour, CountText(half.count));
   }
-  terminal::NewLine(run);
+  terminal::NewLine(run.screen);
 }
 
 }  // namespace
 
 void ShowLogTotals(Run& run) {
   const LogTotals& t = run.calllog.pass.totals;
-  terminal::Heading(run, run.settings.LogTotalsTitle, true);
+  terminal::Heading(run.screen, run.settings.LogTotalsTitle, true);
   Row(run, {"Number of days in log:        ", 10, t.days, 11},
       {"     Total 300 baud calls:         ", 5, t.baud300, 1});
   Row(run, {"Total BBS calls:              ", 14, t.bbsCalls, 2},
@@ -52,7 +52,7 @@ void ShowLogTotals(Run& run) {
       {"     Total files uploaded:         ", 14, t.uploads, 11});
   Row(run, {"Total doors opened:           ", 11, t.doors, 10},
       {"     Total files downloaded:       ", 4, t.downloads, 6});
-  terminal::NewLine(run);
+  terminal::NewLine(run.screen);
 }
 
 }  // namespace vexa::calllog

@@ -84,33 +84,34 @@ void ShowLineStart(Run& run, const CallRecord& record) {
   if (!run.options.today) {
     const std::string day = dates::TwoDigits(std::to_string(record.day));
     const std::string month = dates::TwoDigits(std::to_string(record.month));
-    terminal::Say(run, 4, run.settings.USdate ? month + "-" + day + " " : day + "/" + month + " ");
+    terminal::Say(run.screen, 4,
+                  run.settings.USdate ? month + "-" + day + " " : day + "/" + month + " ");
   }
-  terminal::SayData(run, 12, dates::FormatClock(record.clock.View(), run.settings.USdate));
-  terminal::Say(run, 12, " ");
+  terminal::SayData(run.screen, 12, dates::FormatClock(record.clock.View(), run.settings.USdate));
+  terminal::Say(run.screen, 12, " ");
 }
 
 void ShowSpeed(Run& run, const CallRecord& record) {
   const std::string_view speed = record.speed.View();
-  terminal::SayData(run, speed == "local" ? 5 : speed == " 9600" ? 12 : 9, speed);
+  terminal::SayData(run.screen, speed == "local" ? 5 : speed == " 9600" ? 12 : 9, speed);
 }
 
 void ShowNetmailLine(Run& run, const CallRecord& record) {
   ShowLineStart(run, record);
   ShowSpeed(run, record);
-  terminal::SayData(run, 10, " " + run.settings.Postman);
-  terminal::NewLine(run);
+  terminal::SayData(run.screen, 10, " " + run.settings.Postman);
+  terminal::NewLine(run.screen);
 }
 
 void ShowCaller(Run& run, const CallRecord& record) {
   const bbsdata::UserEntry& caller = *record.caller;
   if (IsSysop(run, &caller)) {
-    terminal::SayData(run, 6, " " + caller.Name);
-    terminal::Say(run, 11, " -");
-    terminal::Say(run, 13, " sysop");
+    terminal::SayData(run.screen, 6, " " + caller.Name);
+    terminal::Say(run.screen, 11, " -");
+    terminal::Say(run.screen, 13, " sysop");
     return;
   }
-  terminal::SayData(run, 14, " " + caller.Name);
+  terminal::SayData(run.screen, 14, " " + caller.Name);
   const netmail::NodelistEntry* node = nullptr;
   // A nodelist that could not be loaded was reported once, before the list; it is not tried
   // again for every line, where its message would break the line in two.
@@ -119,44 +120,44 @@ void ShowCaller(Run& run, const CallRecord& record) {
     node = netmail::FindNodeByName(run, caller.Name);
   }
   if (node != nullptr) {
-    terminal::Say(run, 2, " sysop of ");
-    terminal::SayData(run, 13, node->SystemName);
+    terminal::Say(run.screen, 2, " sysop of ");
+    terminal::SayData(run.screen, 13, node->SystemName);
     const bool number = run.options.sysopnum && (node->Phone.empty() || node->Phone[0] != '*');
-    terminal::SayData(run, 9, " " + (number ? NationalNumber(node->Phone) : node->Location));
+    terminal::SayData(run.screen, 9, " " + (number ? NationalNumber(node->Phone) : node->Location));
   } else {
-    terminal::Say(run, 2, " from ");
-    terminal::SayData(run, 3, caller.Location);
+    terminal::Say(run.screen, 2, " from ");
+    terminal::SayData(run.screen, 3, caller.Location);
   }
 }
 
 void ShowDuration(Run& run, const CallRecord& record) {
-  terminal::Say(run, 2, " for");
+  terminal::Say(run.screen, 2, " for");
   const std::string_view hours = record.hours.View();
   std::string_view minutes = record.minutes.View();
   if (hours != "0") {
-    terminal::SayData(run, 12, std::string(" ").append(hours));
-    terminal::Say(run, 2, " hr");
+    terminal::SayData(run.screen, 12, std::string(" ").append(hours));
+    terminal::Say(run.screen, 2, " hr");
   } else if (minutes == "0") {
     minutes = "1";
   }
   if (minutes != "0") {
-    terminal::SayData(run, 12, std::string(" ").append(minutes));
-    terminal::Say(run, 2, " min");
+    terminal::SayData(run.screen, 12, std::string(" ").append(minutes));
+    terminal::Say(run.screen, 2, " min");
   }
 }
 
 // One entry of the activity line: "  " before the first, ", " before the others.
 void EntryStart(Run& run, bool& entryShown) {
-  terminal::Say(run, 2, entryShown ? ", " : "  ");
+  terminal::Say(run.screen, 2, entryShown ? ", " : "  ");
   entryShown = true;
 }
 
 void ShowCount(Run& run, int32_t count, terminal::ColourCode wordColour,
                terminal::ColourCode countColour, std::string_view lead, std::string_view noun) {
-  terminal::Say(run, wordColour, lead);
-  terminal::Say(run, countColour, std::to_string(count));
-  terminal::Say(run, wordColour, noun);
-  if (count > 1) terminal::Say(run, wordColour, "s");
+  terminal::Say(run.screen, wordColour, lead);
+  terminal::Say(run.screen, countColour, std::to_string(count));
+  terminal::Say(run.screen, wordColour, noun);
+  if (count > 1) terminal::Say(run.screen, wordColour, "s");
 }
 
 void ShowTransfers(Run& run, int32_t count, std::string_view names, bool& entryShown,
@@ -169,8 +170,8 @@ void ShowTransfers(Run& run, int32_t count, std::string_view names, bool& entryS
   }
   EntryStart(run, entryShown);
   if (withNames && count == 1) {
-    terminal::Say(run, wordColour, lead);
-    terminal::SayData(run, valueColour, names);
+    terminal::Say(run.screen, wordColour, lead);
+    terminal::SayData(run.screen, valueColour, names);
   } else {
     ShowCount(run, count, wordColour, valueColour, lead, " file");
   }
@@ -191,30 +192,30 @@ void ShowActivity(Run& run, const CallRecord& record) {
   }
   ShowTransfers(run, record.uploads, uploads, entryShown, 2, 10, "Uploaded ");
   ShowTransfers(run, record.downloads, downloads, entryShown, 4, 12, "Downloaded ");
-  if (entryShown) terminal::NewLine(run);
+  if (entryShown) terminal::NewLine(run.screen);
   if (run.options.names && record.uploads > 1) {
-    terminal::Say(run, 2, "  Uploaded: ");
-    terminal::SayData(run, 10, uploads);
-    terminal::NewLine(run);
+    terminal::Say(run.screen, 2, "  Uploaded: ");
+    terminal::SayData(run.screen, 10, uploads);
+    terminal::NewLine(run.screen);
   }
   if (run.options.names && record.downloads > 1) {
-    terminal::Say(run, 4, "  Downloaded: ");
-    terminal::SayData(run, 12, downloads);
-    terminal::NewLine(run);
+    terminal::Say(run.screen, 4, "  Downloaded: ");
+    terminal::SayData(run.screen, 12, downloads);
+    terminal::NewLine(run.screen);
   }
 }
 
 void ShowCallLine(Run& run, const CallRecord& record) {
   ShowLineStart(run, record);
   if (record.sinceMarker) {
-    terminal::SayData(run, 13, run.calllog.pass.names.Text(record.markerText));
-    terminal::NewLine(run);
+    terminal::SayData(run.screen, 13, run.calllog.pass.names.Text(record.markerText));
+    terminal::NewLine(run.screen);
   } else {
     ShowSpeed(run, record);
     ShowCaller(run, record);
     if (record.hasDuration) ShowDuration(run, record);
-    if (record.carrierLoss) terminal::Say(run, 12, " Carrier Loss");
-    terminal::NewLine(run);
+    if (record.carrierLoss) terminal::Say(run.screen, 12, " Carrier Loss");
+    terminal::NewLine(run.screen);
   }
   if (run.options.extra) ShowActivity(run, record);
 }
@@ -336,28 +337,28 @@ void ShowVisitorList(Run& run) {
 void CallLogReport(Run& run) {
   CallLogData& data = run.calllog;
   if (!text::FileExists(run.paths, run.bbs.CallLogPath)) {
-    terminal::SayMissing(run, run.bbs.CallLogPath);
+    terminal::SayMissing(run.screen, run.paths, run.bbs.CallLogPath);
     return;
   }
   if (!data.LogRead) {
     data.LogRead = true;
     data.pass = PassState{};
     data.pass.visitors.window = run.options.lastn ? static_cast<size_t>(EffectiveLastN(run)) : 0;
-    terminal::Heading(run, ListTitle(run), true);
+    terminal::Heading(run.screen, ListTitle(run), true);
     if (run.options.sincelast) app::ReadCallerSession(run);
     bbsdata::ReadUserFile(run);
     bbsdata::ReadSysopName(run);
     if (run.options.sysoploc) netmail::LoadNodelist(run);
-    run.output.WrapIndent = kListIndent;
+    run.screen.output.WrapIndent = kListIndent;
     AssembleCalls(run);
   }
   data.anyLineShown = false;
   ShowVisitorList(run);
   if (!data.anyLineShown) {
-    terminal::Say(run, 2, "No visitors yet!");
-    terminal::NewLine(run);
+    terminal::Say(run.screen, 2, "No visitors yet!");
+    terminal::NewLine(run.screen);
   }
-  terminal::NewLine(run);
+  terminal::NewLine(run.screen);
   if (run.options.logtots) ShowLogTotals(run);
 }
 

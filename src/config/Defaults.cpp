@@ -5,7 +5,7 @@
 namespace vexa::config {
 
 void SetDefaults(Run& run) {
-  run.platform.SeedRandom();
+  run.screen.platform.SeedRandom();
   run.ExitLevel = 0;
   run.options = app::RunOptions{};
   run.exitFlags = ExitFlags{};
@@ -15,8 +15,8 @@ void SetDefaults(Run& run) {
   // The caller not yet read ("Fred Bloggs" until then), the PC line-drawing characters, the
   // colour letters and the output and input start states.
   run.caller = app::CallerSession{};
-  run.output = terminal::OutputState{};
-  run.input = terminal::InputState{};
+  run.screen.output = terminal::OutputState{};
+  run.screen.input = terminal::InputState{};
   run.users = bbsdata::UserData{};
 }
 

@@ -105,7 +105,7 @@ TodayInfo MakeToday(const platform::DateTime& now, bool usDate) {
 }
 
 void TakeToday(Run& run) {
-  run.today = MakeToday(run.platform.Now(), run.settings.USdate);
+  run.today = MakeToday(run.screen.platform.Now(), run.settings.USdate);
 }
 
 }  // namespace vexa::dates

@@ -65,7 +65,7 @@ void NetmailReport(Run& run) {
 void NetmailReport(Run& run, size_t blockSize, size_t threads) {
   const std::string& path = run.bbs.GtNetLogPath;
   if (!text::FileExists(run.paths, path)) {
-    terminal::SayMissing(run, path);
+    terminal::SayMissing(run.screen, run.paths, path);
     return;
   }
   const bool detail = !run.options.nodetail;
@@ -79,7 +79,7 @@ void NetmailReport(Run& run, size_t blockSize, size_t threads) {
     platform::CheckIo(file.Open(run.paths, path));
     platform::CheckIo(file.Size(fileSize));
   }
-  if (detail) terminal::Heading(run, "GTNET.LOG report", true);
+  if (detail) terminal::Heading(run.screen, "GTNET.LOG report", true);
 
   LineSelection selection;
   selection.today = run.options.today;
@@ -136,7 +136,7 @@ void NetmailReport(Run& run, size_t blockSize, size_t threads) {
 
   LoadNodelist(run);
   ResetNodeStatistics(run);
-  run.output.WrapIndent = run.options.today ? 27 : 33;
+  run.screen.output.WrapIndent = run.options.today ? 27 : 33;
 
   // Without a nodelist (reported once when loading) no system is known.
   bool readAlready = false;
@@ -166,7 +166,7 @@ void NetmailReport(Run& run, size_t blockSize, size_t threads) {
     const int64_t turns = (lineCount + lines + kWorkingEvery - 1) / kWorkingEvery -
                           (lineCount + kWorkingEvery - 1) / kWorkingEvery;
     for (int64_t t = 0; t < turns; ++t) {
-      terminal::ShowWorking(run, "Reading GTNET.LOG", run.options.whyQuery);
+      terminal::ShowWorking(run.screen, "Reading GTNET.LOG", run.options.whyQuery);
     }
     lineCount += lines;
   };
@@ -189,13 +189,13 @@ void NetmailReport(Run& run, size_t blockSize, size_t threads) {
   }
   batches.Close();
   file.Close();
-  terminal::ClearWorking(run);
+  terminal::ClearWorking(run.screen);
   if (detail) {
     if (!session.AnySession()) {
-      Say(run, 2, "No netmail connects");
-      NewLine(run);
+      Say(run.screen, 2, "No netmail connects");
+      NewLine(run.screen);
     }
-    NewLine(run);
+    NewLine(run.screen);
   }
   if (run.options.nettots) ShowNetmailSummary(run);
 }

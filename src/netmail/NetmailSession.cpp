@@ -71,16 +71,16 @@ void NetmailSession::Connect(const LogEvent& event) {
   crash_ = event.crash;
   speed_ = event.number;
   if (!detail_) return;
-  Say(run_, 15, RightAligned(startCount_, 2));
+  Say(run_.screen, 15, RightAligned(startCount_, 2));
   std::string date;
   if (!run_.options.today) {
     const std::string month = dates::TwoDigits(std::to_string(event.month));
     const std::string day = dates::TwoDigits(std::to_string(event.day));
     date = run_.settings.USdate ? " " + month + "-" + day : " " + day + "/" + month;
   }
-  SayData(run_, event.answer ? 2 : 4,
+  SayData(run_.screen, event.answer ? 2 : 4,
           date + " " + dates::FormatClock(event.a, run_.settings.USdate));
-  Say(run_, speed_ >= 9600 ? 11 : 9, RightAligned(speed_ / 100, 3));
+  Say(run_.screen, speed_ >= 9600 ? 11 : 9, RightAligned(speed_ / 100, 3));
 }
 
 void NetmailSession::Address(const LogEvent& event) {
@@ -104,9 +104,9 @@ void NetmailSession::Address(const LogEvent& event) {
   }
   current_->Stats.ProgramCode.assign(event.b.data(), event.b.size());
   if (!detail_) return;
-  SayData(run_, notInNodelist_ ? 12 : 14, " " + std::string(event.a));
-  SayData(run_, 13, " " + current_->Stats.ProgramCode);
-  Say(run_, 6, crash_ ? " C" : " " + run_.output.LineDot);
+  SayData(run_.screen, notInNodelist_ ? 12 : 14, " " + std::string(event.a));
+  SayData(run_.screen, 13, " " + current_->Stats.ProgramCode);
+  Say(run_.screen, 6, crash_ ? " C" : " " + run_.screen.output.LineDot);
 }
 
 void NetmailSession::Transfer(const LogEvent& event) {
@@ -119,7 +119,7 @@ void NetmailSession::Transfer(const LogEvent& event) {
   if (!transferred_) {
     const char first = event.a.front();
     const char mailer = received ? 'R' : 'X';
-    Say(run_, 9, first == mailer ? "M" : first == 'Z' ? "Z" : "I");
+    Say(run_.screen, 9, first == mailer ? "M" : first == 'Z' ? "Z" : "I");
     transferred_ = true;
   }
   // The first character of the file name, the size as the log writes it, and for a mail
@@ -130,19 +130,19 @@ void NetmailSession::Transfer(const LogEvent& event) {
   if (c == 'B' || c == 'E' || c == 'Q') {
     shown += "(" + text::RightPart(name, 3) + "/" + text::Copy(name, 6, 3) + ")";
   }
-  SayData(run_, received ? 2 : 4, shown);
+  SayData(run_.screen, received ? 2 : 4, shown);
 }
 
 void NetmailSession::Disconnect(const LogEvent& event) {
   if (!detail_) return;
   if (identified_ && !transferred_) {
-    Say(run_, 9, run_.output.LineDot);
-    Say(run_, 12, " no work.");
+    Say(run_.screen, 9, run_.screen.output.LineDot);
+    Say(run_.screen, 12, " no work.");
   }
-  if (!remark_.empty()) SayData(run_, 12, " " + remark_);
-  if (notInNodelist_) Say(run_, 14, " NOT IN NODELIST");
-  SayData(run_, 15, " " + text::RightPart(event.a, 5));
-  NewLine(run_);
+  if (!remark_.empty()) SayData(run_.screen, 12, " " + remark_);
+  if (notInNodelist_) Say(run_.screen, 14, " NOT IN NODELIST");
+  SayData(run_.screen, 15, " " + text::RightPart(event.a, 5));
+  NewLine(run_.screen);
 }
 
 }  // namespace vexa::netmail::detail

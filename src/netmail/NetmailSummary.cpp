@@ -42,33 +42,34 @@ struct DirectionColours {
 // kilobytes moved.
 void SayDirection(Run& run, DirectionColours colours, int64_t calls, int64_t speedSum,
                   int64_t bytes, const std::string& separator) {
-  terminal::Say(run, colours.calls, NumberField(calls, calls != 0));
-  terminal::Say(run, 6, separator);
-  terminal::Say(run, colours.speed, NumberField(calls != 0 ? speedSum / calls : 0, calls != 0));
-  terminal::Say(run, 6, separator);
-  terminal::Say(run, colours.kilobytes, NumberField(Kilobytes(bytes), bytes != 0));
+  terminal::Say(run.screen, colours.calls, NumberField(calls, calls != 0));
+  terminal::Say(run.screen, 6, separator);
+  terminal::Say(run.screen, colours.speed,
+                NumberField(calls != 0 ? speedSum / calls : 0, calls != 0));
+  terminal::Say(run.screen, 6, separator);
+  terminal::Say(run.screen, colours.kilobytes, NumberField(Kilobytes(bytes), bytes != 0));
 }
 
 }  // namespace
 
 void ShowNetmailSummary(Run& run) {
-  const terminal::OutputState& out = run.output;
+  const terminal::OutputState& out = run.screen.output;
   const std::string& bar = out.LineVertical;
-  terminal::Heading(run, "Summary of current GTNET.LOG", true);
-  NewLine(run);
+  terminal::Heading(run.screen, "Summary of current GTNET.LOG", true);
+  NewLine(run.screen);
 
-  Say(run, 12, "        ");
-  Say(run, 6, bar);
-  Say(run, 11, "Prog ");
-  Say(run, 6, bar);
-  Say(run, 10, "Serial ");
-  Say(run, 6, bar);
-  Say(run, 5, "           ");
-  Say(run, 6, bar);
-  Say(run, 10, " -----Inbound------ ");
-  Say(run, 6, bar);
-  Say(run, 12, " -----Outbound----- ");
-  NewLine(run);
+  Say(run.screen, 12, "        ");
+  Say(run.screen, 6, bar);
+  Say(run.screen, 11, "Prog ");
+  Say(run.screen, 6, bar);
+  Say(run.screen, 10, "Serial ");
+  Say(run.screen, 6, bar);
+  Say(run.screen, 5, "           ");
+  Say(run.screen, 6, bar);
+  Say(run.screen, 10, " -----Inbound------ ");
+  Say(run.screen, 6, bar);
+  Say(run.screen, 12, " -----Outbound----- ");
+  NewLine(run.screen);
 
   const std::array<std::pair<terminal::ColourCode, const char*>, 10> titles{{{12, "Net/Node"},
                                                                              {11, "  Num"},
@@ -81,39 +82,39 @@ void ShowNetmailSummary(Run& run) {
                                                                              {3, "AvBaud"},
                                                                              {5, "KBytes"}}};
   for (size_t i = 0; i < titles.size(); ++i) {
-    if (i > 0) Say(run, 6, bar);
-    Say(run, titles[i].first, titles[i].second);
+    if (i > 0) Say(run.screen, 6, bar);
+    Say(run.screen, titles[i].first, titles[i].second);
   }
-  NewLine(run);
+  NewLine(run.screen);
 
   std::string rule;
   for (int width : {8, 5, 7, 11, 6, 6, 6, 6, 6}) {
     rule += text::Replicate(out.LineHorizontal, width) + out.LineCrossing;
   }
   rule += text::Replicate(out.LineHorizontal, 6);
-  Say(run, 6, rule);
-  NewLine(run);
+  Say(run.screen, 6, rule);
+  NewLine(run.screen);
 
   const std::string separator = " " + bar;
   for (const NodelistEntry& entry : run.nodelist.Entries) {
     const NodeStatistics& s = entry.Stats;
     if (s.InboundCalls + s.OutboundCalls == 0) continue;
-    SayData(run, 12, entry.Address);
-    Say(run, 6, separator);
-    SayData(run, s.ProgramCode <= "046" ? 14 : 11, " " + s.ProgramCode);
-    Say(run, 6, separator);
-    Say(run, 10, " " + NumberField(s.SerialNumber, s.SerialNumber != 0));
-    Say(run, 6, separator);
+    SayData(run.screen, 12, entry.Address);
+    Say(run.screen, 6, separator);
+    SayData(run.screen, s.ProgramCode <= "046" ? 14 : 11, " " + s.ProgramCode);
+    Say(run.screen, 6, separator);
+    Say(run.screen, 10, " " + NumberField(s.SerialNumber, s.SerialNumber != 0));
+    Say(run.screen, 6, separator);
     std::string identity = s.RemoteIdentity;
     if (identity.size() < kIdentityMax) identity.append(kIdentityMax - identity.size(), ' ');
-    SayData(run, 13, " " + identity);
-    Say(run, 6, separator);
+    SayData(run.screen, 13, " " + identity);
+    Say(run.screen, 6, separator);
     SayDirection(run, {2, 9, 1}, s.InboundCalls, s.InboundSpeedSum, s.BytesReceived, separator);
-    Say(run, 6, separator);
+    Say(run.screen, 6, separator);
     SayDirection(run, {4, 3, 5}, s.OutboundCalls, s.OutboundSpeedSum, s.BytesSent, separator);
-    NewLine(run);
+    NewLine(run.screen);
   }
-  NewLine(run);
+  NewLine(run.screen);
 }
 
 }  // namespace vexa::netmail

@@ -58,7 +58,7 @@ void LoadNodelist(Run& run) {
   if (nodelist.NodelistLoaded) return;
   const std::string& path = run.bbs.NodelistPath;
   if (!text::FileExists(run.paths, path)) {
-    terminal::SayMissing(run, path);
+    terminal::SayMissing(run.screen, run.paths, path);
     return;
   }
   nodelist.Entries.clear();
@@ -72,7 +72,7 @@ void LoadNodelist(Run& run) {
   // A line is read before the end is tested, so even an empty file gives one entry.
   do {
     if (linesRead % kLinesPerIndicatorTurn == 0) {
-      terminal::ShowWorking(run, "Reading NODELIST", run.options.whyQuery);
+      terminal::ShowWorking(run.screen, "Reading NODELIST", run.options.whyQuery);
     }
     ++linesRead;
     platform::CheckIo(reader.ReadLine(line, text::kMaxText));
@@ -86,7 +86,7 @@ void LoadNodelist(Run& run) {
     nodelist.BySysopName.emplace(entry.SysopName, &entry);
   }
   nodelist.ByAddress = AddressIndex(nodelist.Entries);
-  terminal::ClearWorking(run);
+  terminal::ClearWorking(run.screen);
   nodelist.NodelistLoaded = true;
 }
 

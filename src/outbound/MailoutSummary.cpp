@@ -44,7 +44,7 @@ using text::RightAligned;
 }  // namespace
 
 void MailoutSummary(Run& run) {
-  terminal::Heading(run, "Mailout summary", true);
+  terminal::Heading(run.screen, "Mailout summary", true);
   int64_t echoCount = 0;
   int64_t bagCount = 0;
   int64_t shownAt = -1;              // the bag count at the indicator's last turn
@@ -56,7 +56,7 @@ void MailoutSummary(Run& run) {
   platform::CheckIo(search.Failure());
   for (bool more = any; more; more = search.Next()) {
     if (bagCount % kWorkingEvery == 0 && bagCount != shownAt) {
-      terminal::ShowWorking(run, "Reading MAILOUT", run.options.whyQuery);
+      terminal::ShowWorking(run.screen, "Reading MAILOUT", run.options.whyQuery);
       shownAt = bagCount;
     }
     const std::string& name = search.Current().name;
@@ -80,23 +80,23 @@ void MailoutSummary(Run& run) {
     if (number < group.LowestBag) group.LowestBag = number;
     if (number > group.HighestBag) group.HighestBag = number;
   }
-  terminal::ClearWorking(run);
+  terminal::ClearWorking(run.screen);
 
-  Say(run, 12, std::to_string(echoCount) + " echos, ");
-  Say(run, 12, std::to_string(bagCount) + " bags");
-  terminal::NewLine(run);
+  Say(run.screen, 12, std::to_string(echoCount) + " echos, ");
+  Say(run.screen, 12, std::to_string(bagCount) + " bags");
+  terminal::NewLine(run.screen);
   // Newest group first, as the list that takes each new group at its head holds them.
   for (auto group = groups.rbegin(); group != groups.rend(); ++group) {
-    terminal::SayData(run, 12, "Echo " + group->EchoKey);
+    terminal::SayData(run.screen, 12, "Echo " + group->EchoKey);
     if (!group->AnyBag) {
-      Say(run, 5, "  no bags ");
+      Say(run.screen, 5, "  no bags ");
     } else {
-      Say(run, 2, " " + RightAligned(group->LowestBag, 4));
-      Say(run, 2, "-" + RightAligned(group->HighestBag, 4));
+      Say(run.screen, 2, " " + RightAligned(group->LowestBag, 4));
+      Say(run.screen, 2, "-" + RightAligned(group->HighestBag, 4));
     }
-    terminal::NewLine(run);
+    terminal::NewLine(run.screen);
   }
-  terminal::NewLine(run);
+  terminal::NewLine(run.screen);
 }
 
 }  // namespace vexa::outbound

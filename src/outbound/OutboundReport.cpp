@@ -171,7 +171,7 @@ void OutboundReport(Run& run) {
       if (thread.joinable()) thread.join();
     }
   } joined{gatherer};
-  if (!personal) terminal::Heading(run, "Outbound mailbag report", true);
+  if (!personal) terminal::Heading(run.screen, "Outbound mailbag report", true);
   netmail::LoadNodelist(run);
   if (personal) app::ReadCallerSession(run);
   await(listed);
@@ -193,41 +193,41 @@ void OutboundReport(Run& run) {
 
   for (const Waiting& item : waiting) {
     if (personal && &item == &waiting.front()) {
-      terminal::Heading(run, "Personal outbound mailbag report", true);
+      terminal::Heading(run.screen, "Personal outbound mailbag report", true);
     }
     const char kind = item.file.name[0];
     if (kind == 'R') {
       if (!personal) await(requestsRead);
-      Say(run, 3, "  .FR ");
+      Say(run.screen, 3, "  .FR ");
       const RequestLine& request = item.request;
       if (!request.exists) {
-        terminal::SayMissing(run, directory + item.file.name);
+        terminal::SayMissing(run.screen, run.paths, directory + item.file.name);
       }
       platform::CheckIo(request.error);
       std::string shown = text::Cut(request.line, kRequestShown);
       shown.resize(kRequestShown, ' ');
-      SayData(run, 14, shown);
+      SayData(run.screen, 14, shown);
     } else if (kind == 'D') {
-      Say(run, 14, "               .DX");
+      Say(run.screen, 14, "               .DX");
     } else {
-      Say(run, 12, RightAligned(item.file.size, 7));
-      Say(run, 9, " byte ");
-      Say(run, kind == 'B' ? 11 : 10, std::string(1, kind) + "-bag");
+      Say(run.screen, 12, RightAligned(item.file.size, 7));
+      Say(run.screen, 9, " byte ");
+      Say(run.screen, kind == 'B' ? 11 : 10, std::string(1, kind) + "-bag");
     }
-    Say(run, 9, " for ");
-    SayData(run, 6, item.address);
+    Say(run.screen, 9, " for ");
+    SayData(run.screen, 6, item.address);
     if (item.entry != nullptr) {
-      SayData(run, 13, " " + item.entry->SystemName);
-      Say(run, 9, " sysop ");
-      SayData(run, 12, item.entry->SysopName);
+      SayData(run.screen, 13, " " + item.entry->SystemName);
+      Say(run.screen, 9, " sysop ");
+      SayData(run.screen, 12, item.entry->SysopName);
     }
-    terminal::NewLine(run);
+    terminal::NewLine(run.screen);
   }
   if (!personal && waiting.empty()) {
-    Say(run, 2, "No outbound bags");
-    terminal::NewLine(run);
+    Say(run.screen, 2, "No outbound bags");
+    terminal::NewLine(run.screen);
   }
-  if (!waiting.empty()) terminal::NewLine(run);
+  if (!waiting.empty()) terminal::NewLine(run.screen);
 }
 
 }  // namespace vexa::outbound

@@ -24,7 +24,7 @@ void AddLine(std::string& file, std::string_view line) {
 }  // namespace
 
 void WriteDoorFile(Run& run) {
-  terminal::Heading(run, "Preparing for door", true);
+  terminal::Heading(run.screen, "Preparing for door", true);
   app::ReadCallerSession(run);
   const app::CallerSession& caller = run.caller;
 
@@ -32,14 +32,14 @@ void WriteDoorFile(Run& run) {
   // or LOCAL; the minutes left in the call; G for ANSI colour, M for mono; A.
   std::string file;
   AddLine(file, caller.CallerName);
-  AddLine(file, run.output.LocalCall ? std::string("0") : run.bbs.ComPort);
+  AddLine(file, run.screen.output.LocalCall ? std::string("0") : run.bbs.ComPort);
   AddLine(file, caller.SpeedWord);
   AddLine(file, std::to_string(caller.TimeLeft));
-  AddLine(file, run.output.AnsiOn ? "G" : "M");
+  AddLine(file, run.screen.output.AnsiOn ? "G" : "M");
   AddLine(file, "A");
   // Written beside the old file and renamed over it, so a failure leaves the old one whole.
   platform::CheckIo(platform::WriteWholeFile(run.paths, kDoorFileName, file));
-  terminal::NewLine(run);
+  terminal::NewLine(run.screen);
 }
 
 }  // namespace vexa::services

@@ -20,12 +20,12 @@ constexpr int kPasswordMax = 20;
 
 // A typed word as the user file holds passwords: upper case, at most 20 characters.
 std::string AskPassword(Run& run, std::string_view prompt) {
-  return text::Cut(text::UpperCase(terminal::AskText(run, prompt)), kPasswordMax);
+  return text::Cut(text::UpperCase(terminal::AskText(run.screen, prompt)), kPasswordMax);
 }
 
 void EndMessage(Run& run) {
-  terminal::NewLine(run);
-  terminal::NewLine(run);
+  terminal::NewLine(run.screen);
+  terminal::NewLine(run.screen);
 }
 
 }  // namespace
@@ -35,20 +35,20 @@ void ChangePassword(Run& run) {
   bbsdata::ReadUserFile(run);
   bbsdata::UserEntry* entry = FindCaller(run);
 
-  terminal::Heading(run, "Change password?", true);
-  terminal::NewLine(run);
+  terminal::Heading(run.screen, "Change password?", true);
+  terminal::NewLine(run.screen);
   if (entry == nullptr) {
     // No record to change: nothing is asked and nothing written.
-    terminal::Say(run, 12, "You are not in the user file - no change");
+    terminal::Say(run.screen, 12, "You are not in the user file - no change");
     EndMessage(run);
     return;
   }
 
   const std::string old =
       AskPassword(run, "Please enter your old password (or press ENTER to cancel)");
-  if (run.input.NoAnswer()) return;
+  if (run.screen.input.NoAnswer()) return;
   if (old != entry->Password) {
-    terminal::Say(run, 12,
+    terminal::Say(run.screen, 12,
                   old.empty() ? "Password change cancelled" : "Old password incorrect - no change");
     EndMessage(run);
     return;
@@ -60,19 +60,19 @@ void ChangePassword(Run& run) {
   std::string fresh;
   for (;;) {
     fresh = AskPassword(run, "Please enter your NEW password");
-    if (run.input.NoAnswer()) return;
+    if (run.screen.input.NoAnswer()) return;
     if (static_cast<int>(fresh.size()) < fewest) {
-      terminal::Say(run, 12,
+      terminal::Say(run.screen, 12,
                     "That password is too short, it must be at least " + std::to_string(fewest) +
                         " characters");
-      terminal::NewLine(run);
+      terminal::NewLine(run.screen);
       continue;
     }
     const std::string again = AskPassword(run, "Please enter your new password AGAIN");
-    if (run.input.NoAnswer()) return;
+    if (run.screen.input.NoAnswer()) return;
     if (again != fresh) {
-      terminal::Say(run, 13, "Sorry, I got two different passwords - please try again");
-      terminal::NewLine(run);
+      terminal::Say(run.screen, 13, "Sorry, I got two different passwords - please try again");
+      terminal::NewLine(run.screen);
       continue;
     }
     break;
@@ -82,11 +82,11 @@ void ChangePassword(Run& run) {
   bbsdata::UserEntry changed = *entry;
   changed.Password = fresh;
   if (!bbsdata::UpdateUser(run, changed)) {
-    terminal::NewLine(run);
+    terminal::NewLine(run.screen);
     return;
   }
   entry->Password = fresh;
-  terminal::Say(run, 5, "Password change complete");
+  terminal::Say(run.screen, 5, "Password change complete");
   EndMessage(run);
 }
 

@@ -47,8 +47,8 @@ struct Check {
   void ShowHeading() {
     if (headingShown) return;
     headingShown = true;
-    terminal::Heading(run, "Verifying caller's details", true);
-    terminal::NewLine(run);
+    terminal::Heading(run.screen, "Verifying caller's details", true);
+    terminal::NewLine(run.screen);
   }
 };
 
@@ -99,16 +99,16 @@ void VerifyCaller(Run& run) {
   if (static_cast<int>(filed.size()) < fewest) {
     check.ShowHeading();
     const std::string answer =
-        terminal::AskNumber(run, "Please enter your phone number for my records", rule);
+        terminal::AskNumber(run.screen, "Please enter your phone number for my records", rule);
     // A dropped line is no answer: the record keeps what it had.
-    if (run.input.NoAnswer() || answer.empty()) return;
+    if (run.screen.input.NoAnswer() || answer.empty()) return;
     changed.Phone = answer;  // the reader gives at most 10 digits, all the field holds
     Store(run, *entry, changed);
     return;
   }
 
   const int16_t odds = run.settings.VerifyOdds;
-  const int draw = odds > 0 ? run.platform.Random(odds) : 0;
+  const int draw = odds > 0 ? run.screen.platform.Random(odds) : 0;
   if (draw != 0) return;
   check.ShowHeading();
 
@@ -118,17 +118,17 @@ void VerifyCaller(Run& run) {
   bool matched = false;
   for (int tried = 0; tried < tries && !matched; ++tried) {
     const std::string answer =
-        terminal::AskNumber(run, "Please enter your phone number for verification", rule);
-    if (run.input.NoAnswer()) return;  // nothing is changed or sent for a caller who is gone
+        terminal::AskNumber(run.screen, "Please enter your phone number for verification", rule);
+    if (run.screen.input.NoAnswer()) return;  // nothing is changed or sent for a caller who is gone
     matched = answer == filed;
     if (matched) {
-      terminal::Say(run, 12, "Verified, thank you!");
+      terminal::Say(run.screen, 12, "Verified, thank you!");
     } else {
-      terminal::Say(run, 12, "That number doesn't match my files!");
+      terminal::Say(run.screen, 12, "That number doesn't match my files!");
       entered = text::Cut(entered.empty() ? answer : entered + ", " + answer, text::kMaxText);
     }
-    terminal::NewLine(run);
-    terminal::NewLine(run);
+    terminal::NewLine(run.screen);
+    terminal::NewLine(run.screen);
   }
   if (matched) return;
 
@@ -146,12 +146,14 @@ void VerifyCaller(Run& run) {
   } catch (const platform::RunTimeFailure& failure) {
     unsent = failure;
   }
-  terminal::Say(run, 14, "You can not supply the information requested, your access to this");
-  terminal::NewLine(run);
-  terminal::Say(run, 14, "system has been restricted, please (m)essage sysop to explain why");
-  terminal::NewLine(run);
-  terminal::NewLine(run);
-  terminal::PausePrompt(run);
+  terminal::Say(run.screen, 14,
+                "You can not supply the information requested, your access to this");
+  terminal::NewLine(run.screen);
+  terminal::Say(run.screen, 14,
+                "system has been restricted, please (m)essage sysop to explain why");
+  terminal::NewLine(run.screen);
+  terminal::NewLine(run.screen);
+  terminal::PausePrompt(run.screen);
   if (unsent) throw *unsent;
 }
 

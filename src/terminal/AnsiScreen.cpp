@@ -3,43 +3,43 @@
 // call; none of them is echoed on the local screen as text.
 #include <string>
 
-#include "app/Run.h"
 #include "terminal/AnsiScreen.h"
 #include "terminal/Output.h"
+#include "terminal/Screen.h"
 
 namespace vexa::terminal {
 
 namespace {
 
-bool OnLocalScreen(const Run& run) {
-  return run.options.door && !run.output.LocalCall;
+bool OnLocalScreen(const Screen& screen) {
+  return screen.door && !screen.output.LocalCall;
 }
 
 }  // namespace
 
-void ClearScreen(Run& run) {
+void ClearScreen(Screen& screen) {
   // DOS ANSI drivers put the cursor home when they clear; xterm, PuTTY and tmux do not, so the
   // cursor is sent home too (harmless where it is home already).
-  Emit(run, "\x1b[2J\x1b[H", false);
+  Emit(screen, "\x1b[2J\x1b[H", false);
   // The next text starts a fresh line at the top left rather than wrapping on the column count
   // left over from before.
-  run.output.Column = 0;
-  if (OnLocalScreen(run)) run.platform.LocalClearScreen();
+  screen.output.Column = 0;
+  if (OnLocalScreen(screen)) screen.platform.LocalClearScreen();
 }
 
-void CursorDown(Run& run) {
-  Emit(run, "\x1b[B", false);
-  if (OnLocalScreen(run)) run.platform.LocalCursorDown();
+void CursorDown(Screen& screen) {
+  Emit(screen, "\x1b[B", false);
+  if (OnLocalScreen(screen)) screen.platform.LocalCursorDown();
 }
 
-void CursorLeft(Run& run) {
-  Emit(run, "\x1b[D", false);
-  if (OnLocalScreen(run)) run.platform.LocalCursorLeft();
+void CursorLeft(Screen& screen) {
+  Emit(screen, "\x1b[D", false);
+  if (OnLocalScreen(screen)) screen.platform.LocalCursorLeft();
 }
 
-void MoveCursor(Run& run, int row, int column) {
-  Emit(run, "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H", false);
-  if (OnLocalScreen(run)) run.platform.LocalMoveCursor(row, column);
+void MoveCursor(Screen& screen, int row, int column) {
+  Emit(screen, "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H", false);
+  if (OnLocalScreen(screen)) screen.platform.LocalMoveCursor(row, column);
 }
 
 }  // namespace vexa::terminal

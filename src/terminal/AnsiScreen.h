@@ -1,15 +1,15 @@
 // The four ANSI screen operations the chat draws with.
 #pragma once
 
-namespace vexa {
-struct Run;
+namespace vexa::terminal {
+struct Screen;
 }
 
 namespace vexa::terminal {
 
-void ClearScreen(Run& run);
-void CursorDown(Run& run);
-void CursorLeft(Run& run);
-void MoveCursor(Run& run, int row, int column);
+void ClearScreen(Screen& screen);
+void CursorDown(Screen& screen);
+void CursorLeft(Screen& screen);
+void MoveCursor(Screen& screen, int row, int column);
 
 }  // namespace vexa::terminal

@@ -2,15 +2,13 @@
 // other until the sysop presses Ctrl-Z (or the caller's line drops, or a file of keys runs out).
 #include <string>
 
-#include "app/CallerSession.h"
-#include "app/Run.h"
-#include "bbsdata/UserFile.h"
 #include "platform/Platform.h"
 #include "terminal/AnsiScreen.h"
 #include "terminal/Chat.h"
 #include "terminal/ChatWindow.h"
 #include "terminal/Input.h"
 #include "terminal/Output.h"
+#include "terminal/Screen.h"
 
 namespace vexa::terminal {
 
@@ -33,63 +31,60 @@ bool Typeable(int key) {
 
 }  // namespace
 
-void RunChat(Run& run) {
-  if (!run.options.door && !run.options.whyQuery) {
-    Say(run, 12, "Chat not available without \"door\" parameter!");
-    NewLine(run);
+void RunChat(Screen& screen, ChatParties& parties) {
+  if (!screen.door && !screen.whyQuery) {
+    Say(screen, 12, "Chat not available without \"door\" parameter!");
+    NewLine(screen);
     return;
   }
-  app::ReadCallerSession(run);
-  bbsdata::ReadSysopName(run);
+  parties.Find();
 
-  const bool split = run.output.AnsiOn;
+  const bool split = screen.output.AnsiOn;
   ChatWindow upper;
   ChatWindow lower;
   if (split) {
-    run.output.WrapOn = false;
-    bbsdata::ReadUserFile(run);
-    const bbsdata::UserEntry* entry = bbsdata::FindUserByName(run, run.caller.CallerName);
-    InitChatWindow(upper, kUpperTop, kUpperColour, run.users.SysopName, run.settings.BoardName);
-    InitChatWindow(lower, kLowerTop, kLowerColour, run.caller.CallerName,
-                   entry ? entry->Location : std::string());
-    RedrawChat(run, upper, lower);
+    screen.output.WrapOn = false;
+    const std::string location = parties.CallerLocation();
+    InitChatWindow(upper, kUpperTop, kUpperColour, parties.SysopName(), parties.BoardName());
+    InitChatWindow(lower, kLowerTop, kLowerColour, parties.CallerName(), location);
+    RedrawChat(screen, upper, lower);
   } else {
-    Heading(run, "Start chatting...", true);
+    Heading(screen, "Start chatting...", true);
   }
 
   for (;;) {
-    const int key = WaitForInput(run);
+    const int key = WaitForInput(screen);
     // The caller's line dropped, or a file of keys is used up: there is nobody to chat with.
-    if (run.input.NoAnswer()) break;
-    const bool local = run.input.LastKeyLocal;
+    if (screen.input.NoAnswer()) break;
+    const bool local = screen.input.LastKeyLocal;
     // Ctrl-Z ends the chat from the sysop's keyboard. Without "door", or without a local
     // keyboard at all, every key comes on standard input and the sysop types there too, so it
     // counts there: otherwise nothing but a hang-up could end the chat.
-    const bool sysopTypesOnInput = !run.options.door || !run.platform.HasLocalKeyboard();
+    const bool sysopTypesOnInput = !screen.door || !screen.platform.HasLocalKeyboard();
     if (key == kCtrlZ && (local || sysopTypesOnInput)) break;
     // An extended key types nothing; a NUL from the caller is a control code, ignored as well.
     if (split) {
       if (key == kCtrlR) {
-        RedrawChat(run, upper, lower);
+        RedrawChat(screen, upper, lower);
       } else if (Typeable(key)) {
-        ChatTypeKey(run, local ? upper : lower, key);
+        ChatTypeKey(screen, local ? upper : lower, key);
       }
     } else if (key == kCarriageReturn) {
-      NewLine(run);
+      NewLine(screen);
     } else if (Typeable(key)) {
-      Say(run, local ? kSysopStreamColour : kCallerStreamColour,
+      Say(screen, local ? kSysopStreamColour : kCallerStreamColour,
           std::string(1, static_cast<char>(key)));
     }
   }
 
   if (split) {
-    ClearScreen(run);
-    run.output.WrapOn = true;
+    ClearScreen(screen);
+    screen.output.WrapOn = true;
   } else {
-    NewLine(run);
+    NewLine(screen);
   }
-  Heading(run, "Chat complete", true);
-  NewLine(run);
+  Heading(screen, "Chat complete", true);
+  NewLine(screen);
 }
 
 }  // namespace vexa::terminal

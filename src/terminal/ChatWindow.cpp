@@ -2,10 +2,10 @@
 // what a key does to it (word wrap at the right edge, scrolling after the ninth line).
 #include <string>
 
-#include "app/Run.h"
 #include "terminal/AnsiScreen.h"
 #include "terminal/ChatWindow.h"
 #include "terminal/Output.h"
+#include "terminal/Screen.h"
 #include "text/Text.h"
 
 namespace vexa::terminal {
@@ -22,20 +22,20 @@ const std::string kTopRight = "\xBF";
 const std::string kBottomLeft = "\xC0";
 const std::string kBottomRight = "\xD9";
 
-void MoveToTyping(Run& run, const ChatWindow& window) {
-  MoveCursor(run, window.TopRow + window.CurrentLine, window.CurrentColumn + 2);
+void MoveToTyping(Screen& screen, const ChatWindow& window) {
+  MoveCursor(screen, window.TopRow + window.CurrentLine, window.CurrentColumn + 2);
 }
 
-void SayMarker(Run& run, const ChatWindow& window) {
-  MoveToTyping(run, window);
-  Say(run, kMarkerColour, kMarker);
+void SayMarker(Screen& screen, const ChatWindow& window) {
+  MoveToTyping(screen, window);
+  Say(screen, kMarkerColour, kMarker);
 }
 
 // Writes text over a line that showed `before`, blanking what the shorter text leaves behind.
-void SayOver(Run& run, int colour, const std::string& text, const std::string& before) {
+void SayOver(Screen& screen, int colour, const std::string& text, const std::string& before) {
   std::string shown = text;
   if (before.size() > text.size()) shown.append(before.size() - text.size(), ' ');
-  Say(run, colour, shown);
+  Say(screen, colour, shown);
 }
 
 }  // namespace
@@ -52,75 +52,75 @@ void InitChatWindow(ChatWindow& window, int topRow, int colour, const std::strin
   for (std::string& line : window.TextLines) line.clear();
 }
 
-void DrawChatWindow(Run& run, const ChatWindow& window) {
-  const OutputState& out = run.output;
+void DrawChatWindow(Screen& screen, const ChatWindow& window) {
+  const OutputState& out = screen.output;
   const std::string& h = out.LineHorizontal;
   const std::string& v = out.LineVertical;
   const int colour = window.WindowColour;
   const int fill =
       kChatWidth - 2 - static_cast<int>(window.LeftTitle.size() + window.RightTitle.size());
 
-  MoveCursor(run, window.TopRow, 3);
-  Say(run, colour,
+  MoveCursor(screen, window.TopRow, 3);
+  Say(screen, colour,
       h + window.LeftTitle + text::Replicate(h, fill) + window.RightTitle + h + kTopRight);
   for (int i = 0; i < kChatLines; ++i) {
-    CursorLeft(run);
-    CursorDown(run);
-    Say(run, colour, v);
+    CursorLeft(screen);
+    CursorDown(screen);
+    Say(screen, colour, v);
   }
-  MoveCursor(run, window.TopRow, 2);
-  Say(run, colour, kTopLeft);
+  MoveCursor(screen, window.TopRow, 2);
+  Say(screen, colour, kTopLeft);
   for (int i = 0; i < kChatLines; ++i) {
-    CursorLeft(run);
-    CursorDown(run);
-    Say(run, colour, v);
+    CursorLeft(screen);
+    CursorDown(screen);
+    Say(screen, colour, v);
   }
-  CursorLeft(run);
-  CursorDown(run);
-  Say(run, colour, kBottomLeft + text::Replicate(h, kChatWidth) + kBottomRight);
+  CursorLeft(screen);
+  CursorDown(screen);
+  Say(screen, colour, kBottomLeft + text::Replicate(h, kChatWidth) + kBottomRight);
   for (int i = 1; i <= kChatLines; ++i) {
-    MoveCursor(run, window.TopRow + i, 3);
-    Say(run, colour, window.TextLines[i]);
+    MoveCursor(screen, window.TopRow + i, 3);
+    Say(screen, colour, window.TextLines[i]);
   }
-  SayMarker(run, window);
-  MoveCursor(run, kParkRow, kParkColumn);
+  SayMarker(screen, window);
+  MoveCursor(screen, kParkRow, kParkColumn);
 }
 
-void RedrawChat(Run& run, const ChatWindow& upper, const ChatWindow& lower) {
-  ClearScreen(run);
-  Heading(run, "Chat", false);
-  DrawChatWindow(run, upper);
-  DrawChatWindow(run, lower);
-  MoveCursor(run, kParkRow, 1);
-  Say(run, 13, "Control-R");
-  Say(run, 5, " Redraw screen");
-  MoveCursor(run, kParkRow, kParkColumn);
+void RedrawChat(Screen& screen, const ChatWindow& upper, const ChatWindow& lower) {
+  ClearScreen(screen);
+  Heading(screen, "Chat", false);
+  DrawChatWindow(screen, upper);
+  DrawChatWindow(screen, lower);
+  MoveCursor(screen, kParkRow, 1);
+  Say(screen, 13, "Control-R");
+  Say(screen, 5, " Redraw screen");
+  MoveCursor(screen, kParkRow, kParkColumn);
 }
 
-void ChatNewLine(Run& run, ChatWindow& window, const std::string& text) {
+void ChatNewLine(Screen& screen, ChatWindow& window, const std::string& text) {
   const int colour = window.WindowColour;
   if (window.CurrentLine == kChatLines) {
     for (int i = 1; i < kChatLines; ++i) {
-      MoveCursor(run, window.TopRow + i, 3);
-      SayOver(run, colour, window.TextLines[i + 1], window.TextLines[i]);
+      MoveCursor(screen, window.TopRow + i, 3);
+      SayOver(screen, colour, window.TextLines[i + 1], window.TextLines[i]);
       window.TextLines[i] = window.TextLines[i + 1];
     }
   } else {
     ++window.CurrentLine;
   }
   std::string& line = window.TextLines[window.CurrentLine];
-  MoveCursor(run, window.TopRow + window.CurrentLine, 3);
-  SayOver(run, colour, text, line);
+  MoveCursor(screen, window.TopRow + window.CurrentLine, 3);
+  SayOver(screen, colour, text, line);
   line = text;
   window.CurrentColumn = static_cast<int>(text.size()) + 1;
 }
 
-void ChatTypeKey(Run& run, ChatWindow& window, int key) {
-  MoveToTyping(run, window);
-  Say(run, kMarkerColour, " ");
+void ChatTypeKey(Screen& screen, ChatWindow& window, int key) {
+  MoveToTyping(screen, window);
+  Say(screen, kMarkerColour, " ");
   std::string& line = window.TextLines[window.CurrentLine];
   if (key == kCarriageReturn) {
-    ChatNewLine(run, window, "");
+    ChatNewLine(screen, window, "");
   } else if (key == kBackspace) {
     if (window.CurrentColumn != 1) {
       --window.CurrentColumn;
@@ -128,8 +128,8 @@ void ChatTypeKey(Run& run, ChatWindow& window, int key) {
     }
   } else {
     const char typed = static_cast<char>(key);
-    MoveToTyping(run, window);
-    Say(run, window.WindowColour, std::string(1, typed));
+    MoveToTyping(screen, window);
+    Say(screen, window.WindowColour, std::string(1, typed));
     line += typed;
     if (window.CurrentColumn >= kChatWidth) {
       // The line is full: the word after its last space moves to the next line. A line with
@@ -140,16 +140,16 @@ void ChatTypeKey(Run& run, ChatWindow& window, int key) {
         const int p = static_cast<int>(space) + 1;
         word = line.substr(space + 1);
         line.erase(space);
-        MoveCursor(run, window.TopRow + window.CurrentLine, p + 3);
-        Say(run, window.WindowColour, std::string(word.size(), ' '));
+        MoveCursor(screen, window.TopRow + window.CurrentLine, p + 3);
+        Say(screen, window.WindowColour, std::string(word.size(), ' '));
       }
-      ChatNewLine(run, window, word);
+      ChatNewLine(screen, window, word);
     } else {
       ++window.CurrentColumn;
     }
   }
-  SayMarker(run, window);
-  MoveCursor(run, kParkRow, kParkColumn);
+  SayMarker(screen, window);
+  MoveCursor(screen, kParkRow, kParkColumn);
 }
 
 }  // namespace vexa::terminal

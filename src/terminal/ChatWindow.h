@@ -4,8 +4,8 @@
 #include <array>
 #include <string>
 
-namespace vexa {
-struct Run;
+namespace vexa::terminal {
+struct Screen;
 }
 
 namespace vexa::terminal {
@@ -25,9 +25,9 @@ struct ChatWindow {
 
 void InitChatWindow(ChatWindow& window, int topRow, int colour, const std::string& leftTitle,
                     const std::string& rightTitle);
-void DrawChatWindow(Run& run, const ChatWindow& window);
-void RedrawChat(Run& run, const ChatWindow& upper, const ChatWindow& lower);
-void ChatTypeKey(Run& run, ChatWindow& window, int key);
-void ChatNewLine(Run& run, ChatWindow& window, const std::string& text);
+void DrawChatWindow(Screen& screen, const ChatWindow& window);
+void RedrawChat(Screen& screen, const ChatWindow& upper, const ChatWindow& lower);
+void ChatTypeKey(Screen& screen, ChatWindow& window, int key);
+void ChatNewLine(Screen& screen, ChatWindow& window, const std::string& text);
 
 }  // namespace vexa::terminal

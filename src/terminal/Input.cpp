@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string>
 
-#include "app/Run.h"
 #include "platform/Platform.h"
 #include "terminal/Output.h"
+#include "terminal/Screen.h"
 
 namespace vexa::terminal {
 
@@ -31,75 +31,75 @@ int MsToNextSecond(const platform::DateTime& now) {
 }
 
 // The caller's input is at its end: no key waits on the line and none will come.
-bool CallerInputEnded(Run& run) {
-  return !run.platform.RemoteInputReady() && run.platform.RemoteInputEnded();
+bool CallerInputEnded(Screen& screen) {
+  return !screen.platform.RemoteInputReady() && screen.platform.RemoteInputEnded();
 }
 
 // The caller's input is at its end and is not a caller's line at all: nobody to wait for.
-bool InputUsedUp(Run& run) {
-  return run.platform.RemoteInputIsFile() && CallerInputEnded(run);
+bool InputUsedUp(Screen& screen) {
+  return screen.platform.RemoteInputIsFile() && CallerInputEnded(screen);
 }
 
-void EraseLastTyped(Run& run) {
-  Emit(run, "\b \b", true);
+void EraseLastTyped(Screen& screen) {
+  Emit(screen, "\b \b", true);
 }
 
-void RingBell(Run& run) {
-  Emit(run, std::string(1, kBell), true);
+void RingBell(Screen& screen) {
+  Emit(screen, std::string(1, kBell), true);
 }
 
 // Reads keys up to Enter: a key of the accepted set is kept (up to maxKept of them; more are
 // echoed but not kept) and echoed as itself or, hidden, as a dot; backspace takes the last one
 // back; anything else (an extended key too) rings the bell. Empty once no key will come.
-std::string ReadTypedLine(Run& run, std::string_view accepted, size_t maxKept, bool hidden) {
+std::string ReadTypedLine(Screen& screen, std::string_view accepted, size_t maxKept, bool hidden) {
   std::string buffer;
   for (;;) {
-    const int key = WaitForInput(run);
-    if (run.input.NoAnswer()) return {};
+    const int key = WaitForInput(screen);
+    if (screen.input.NoAnswer()) return {};
     if (key == platform::kNoKey) continue;
     if (key == kCarriageReturn) return buffer;
     if (key == kBackspace && !buffer.empty()) {
       buffer.pop_back();
-      EraseLastTyped(run);
+      EraseLastTyped(screen);
     } else if (Contains(accepted, key)) {
       if (buffer.size() < maxKept) buffer += static_cast<char>(key);
-      Emit(run, hidden ? std::string(".") : std::string(1, static_cast<char>(key)), true);
+      Emit(screen, hidden ? std::string(".") : std::string(1, static_cast<char>(key)), true);
     } else {
-      RingBell(run);
+      RingBell(screen);
     }
   }
 }
 
 }  // namespace
 
-bool LocalKeyPressed(Run& run) {
-  return run.options.door && run.platform.LocalKeyPressed();
+bool LocalKeyPressed(Screen& screen) {
+  return screen.door && screen.platform.LocalKeyPressed();
 }
 
-bool RemoteInputReady(Run& run) {
-  return run.platform.RemoteInputReady();
+bool RemoteInputReady(Screen& screen) {
+  return screen.platform.RemoteInputReady();
 }
 
-int WaitForInput(Run& run) {
-  InputState& in = run.input;
+int WaitForInput(Screen& screen) {
+  InputState& in = screen.input;
   if (in.NoAnswer()) return platform::kNoKey;
   int last = kNoSecond;
   for (;;) {
-    const bool watchClock = in.InPause && (run.settings.PauseTimer || in.CountdownOn);
+    const bool watchClock = in.InPause && (screen.PauseTimer || in.CountdownOn);
     int timeoutMs = -1;
     if (watchClock) {
-      const platform::DateTime now = run.platform.Now();
+      const platform::DateTime now = screen.platform.Now();
       if (now.second != last) {
         if (in.CountdownOn) {
           --in.SecondsLeft;
-          if (run.settings.PauseTimer) {
-            ShowWorking(run,
+          if (screen.PauseTimer) {
+            ShowWorking(screen,
                         "or wait " + std::to_string(in.SecondsLeft) +
                             (in.SecondsLeft == 1 ? " second" : " seconds"),
                         true);
           }
-        } else if (run.settings.PauseTimer) {
-          ShowWorking(run, "Waiting for input", run.options.whyQuery);
+        } else if (screen.PauseTimer) {
+          ShowWorking(screen, "Waiting for input", screen.whyQuery);
         }
         last = now.second;
       }
@@ -107,44 +107,44 @@ int WaitForInput(Run& run) {
     }
     // Once the caller's line has dropped the run is over, even for keys typed locally. Input
     // that was never a caller (a file) and is used up leaves nobody to wait for.
-    if (CallerInputEnded(run)) {
-      if (run.platform.RemoteInputIsFile()) {
+    if (CallerInputEnded(screen)) {
+      if (screen.platform.RemoteInputIsFile()) {
         in.NoCaller = true;
       } else {
         in.CallerGone = true;
         // A pipe that ends looks the same as a caller who hangs up: the sysop is told, so a
         // cron job fed from a pipe shows why its later words did not run.
-        TellSysop(run,
+        TellSysop(screen,
                   "input ended: the caller's line (standard input) closed, taken as a hang-up; "
                   "no further command word runs (give a run without a caller </dev/null or a "
                   "file, not a pipe)");
       }
       break;
     }
-    if (LocalKeyPressed(run) || RemoteInputReady(run)) break;
+    if (LocalKeyPressed(screen) || RemoteInputReady(screen)) break;
     if (in.CountdownOn && in.SecondsLeft <= 0) break;
-    run.platform.FlushOutput();
-    run.platform.WaitForKeys(timeoutMs);
+    screen.platform.FlushOutput();
+    screen.platform.WaitForKeys(timeoutMs);
   }
-  ClearWorking(run);
+  ClearWorking(screen);
   if (in.NoAnswer()) {
     in.LastKeyLocal = false;
     return platform::kNoKey;
   }
-  in.LastKeyLocal = LocalKeyPressed(run);
-  if (in.LastKeyLocal) return run.platform.ReadLocalKey();
-  if (RemoteInputReady(run)) return run.platform.ReadRemoteKey();
+  in.LastKeyLocal = LocalKeyPressed(screen);
+  if (in.LastKeyLocal) return screen.platform.ReadLocalKey();
+  if (RemoteInputReady(screen)) return screen.platform.ReadRemoteKey();
   return platform::kNoKey;
 }
 
-void PausePrompt(Run& run) {
-  if (run.options.nopause) return;
-  InputState& in = run.input;
+void PausePrompt(Screen& screen) {
+  if (screen.nopause) return;
+  InputState& in = screen.input;
   // Without a caller the prompt is not shown at all: a report written from a cron job gets no
   // prompt and no erasure in it. The page count starts again as after an answered prompt.
-  if (!in.NoAnswer() && InputUsedUp(run)) in.NoCaller = true;
+  if (!in.NoAnswer() && InputUsedUp(screen)) in.NoCaller = true;
   if (in.NoAnswer()) {
-    run.output.LineCount = 0;
+    screen.output.LineCount = 0;
     return;
   }
   // A page pause reached while this prompt or its countdown is being written (the text wrapped
@@ -154,7 +154,7 @@ void PausePrompt(Run& run) {
 
   int expected = 0;
   std::string name;
-  switch (run.settings.Pause) {
+  switch (screen.Pause) {
     case 'E':
       expected = kCarriageReturn;
       name = "ENTER";
@@ -164,14 +164,14 @@ void PausePrompt(Run& run) {
       name = "SPACE";
       break;
     default:
-      expected = 'A' + std::clamp(run.platform.Random(26), 0, 25);
+      expected = 'A' + std::clamp(screen.platform.Random(26), 0, 25);
       name = std::string(1, static_cast<char>(expected));
   }
 
   std::string prompt = "Please press " + name + " to continue ";
-  const int16_t wait = run.settings.PauseWait;
+  const int16_t wait = screen.PauseWait;
   if (wait > 0) {
-    if (!run.settings.PauseTimer) {
+    if (!screen.PauseTimer) {
       prompt += "or wait " + std::to_string(wait) + " second";
       if (wait > 1) prompt += "s";
     }
@@ -182,30 +182,30 @@ void PausePrompt(Run& run) {
   const std::string erase = Erasure(static_cast<int>(prompt.size()));
 
   for (;;) {
-    Say(run, 12, prompt);
-    int key = WaitForInput(run);
+    Say(screen, 12, prompt);
+    int key = WaitForInput(screen);
     if (key >= 'a' && key <= 'z') key -= 'a' - 'A';
-    Say(run, 12, erase);
+    Say(screen, 12, erase);
     if (key == expected) break;
     if (in.CountdownOn && in.SecondsLeft <= 0) break;
     if (in.NoAnswer()) break;
   }
 
-  run.output.LineCount = 0;
+  screen.output.LineCount = 0;
   in.InPause = false;
   in.CountdownOn = false;
 }
 
-std::string AskNumber(Run& run, std::string_view prompt, const NumberRule& rule) {
+std::string AskNumber(Screen& screen, std::string_view prompt, const NumberRule& rule) {
   for (;;) {
-    SayData(run, 3, "(" + rule.hint + ")");
-    NewLine(run);
-    Say(run, 11, std::string(prompt) + ": ");
-    Say(run, 2, "");
+    SayData(screen, 3, "(" + rule.hint + ")");
+    NewLine(screen);
+    Say(screen, 11, std::string(prompt) + ": ");
+    Say(screen, 2, "");
 
-    const std::string buffer = ReadTypedLine(run, kNumberTyped, kNumberMax, false);
-    if (run.input.NoAnswer()) return {};
-    NewLine(run);
+    const std::string buffer = ReadTypedLine(screen, kNumberTyped, kNumberMax, false);
+    if (screen.input.NoAnswer()) return {};
+    NewLine(screen);
 
     std::string digits;
     for (char c : buffer) {
@@ -213,25 +213,25 @@ std::string AskNumber(Run& run, std::string_view prompt, const NumberRule& rule)
     }
     const int length = static_cast<int>(digits.size());
     if (length < rule.fewest) {
-      Say(run, 12, "That number is too short!");
-      NewLine(run);
-      NewLine(run);
+      Say(screen, 12, "That number is too short!");
+      NewLine(screen);
+      NewLine(screen);
     } else if (length > rule.most) {
-      Say(run, 12, "That number is too long!");
-      NewLine(run);
-      NewLine(run);
+      Say(screen, 12, "That number is too long!");
+      NewLine(screen);
+      NewLine(screen);
     } else {
       return digits;
     }
   }
 }
 
-std::string AskText(Run& run, std::string_view prompt) {
-  Say(run, 3, std::string(prompt) + ": ");
-  Say(run, 2, "");
-  const std::string buffer = ReadTypedLine(run, kWordTyped, kWordMax, true);
-  if (run.input.NoAnswer()) return {};
-  NewLine(run);
+std::string AskText(Screen& screen, std::string_view prompt) {
+  Say(screen, 3, std::string(prompt) + ": ");
+  Say(screen, 2, "");
+  const std::string buffer = ReadTypedLine(screen, kWordTyped, kWordMax, true);
+  if (screen.input.NoAnswer()) return {};
+  NewLine(screen);
   return buffer;
 }
 

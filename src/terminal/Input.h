@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-namespace vexa {
-struct Run;
+namespace vexa::terminal {
+struct Screen;
 }
 
 namespace vexa::terminal {
@@ -30,13 +30,13 @@ struct InputState {
   bool NoAnswer() const { return CallerGone || NoCaller; }
 };
 
-bool LocalKeyPressed(Run& run);
-bool RemoteInputReady(Run& run);
+bool LocalKeyPressed(Screen& screen);
+bool RemoteInputReady(Screen& screen);
 // One key from either source: a PC character, or an extended key as one value
 // (platform::kExtendedKey and above). A byte from the caller's line is always one key, a NUL there
 // the key 0. platform::kNoKey when a countdown ran out or no key will come (NoAnswer).
-int WaitForInput(Run& run);
-void PausePrompt(Run& run);
+int WaitForInput(Screen& screen);
+void PausePrompt(Screen& screen);
 // What a number asked for must be: the hint shown above each prompt, and the fewest and the most
 // digits it may have (a number outside them is told so and asked for again).
 struct NumberRule {
@@ -46,7 +46,7 @@ struct NumberRule {
 };
 // The readers: empty when no answer came (check InputState::NoAnswer to tell an empty answer
 // typed from none at all).
-std::string AskNumber(Run& run, std::string_view prompt, const NumberRule& rule);
-std::string AskText(Run& run, std::string_view prompt);
+std::string AskNumber(Screen& screen, std::string_view prompt, const NumberRule& rule);
+std::string AskText(Screen& screen, std::string_view prompt);
 
 }  // namespace vexa::terminal

@@ -7,8 +7,10 @@
 #include <string>
 #include <string_view>
 
-namespace vexa {
-struct Run;
+#include "platform/PathMap.h"
+
+namespace vexa::terminal {
+struct Screen;
 }
 
 namespace vexa::terminal {
@@ -46,26 +48,26 @@ struct OutputState {
   std::string LineDot = "\xF9";
 };
 
-void Emit(Run& run, std::string_view text, bool echo);
-void SetColour(Run& run, ColourCode colour, bool local);
-void NewLine(Run& run);
+void Emit(Screen& screen, std::string_view text, bool echo);
+void SetColour(Screen& screen, ColourCode colour, bool local);
+void NewLine(Screen& screen);
 int VisibleLength(std::string_view text);
 // Backspace, space, backspace for each of width characters: takes them off the screen and
 // leaves the column where it was (no limit of 255, unlike Replicate).
 std::string Erasure(int width);
-void Say(Run& run, ColourCode colour, std::string_view text);
+void Say(Screen& screen, ColourCode colour, std::string_view text);
 // Say for text taken from the BBS's files: control characters are filtered out first.
-void SayData(Run& run, ColourCode colour, std::string_view text);
-void SayProblem(Run& run, std::string_view text);
+void SayData(Screen& screen, ColourCode colour, std::string_view text);
+void SayProblem(Screen& screen, std::string_view text);
 // A BBS file that is not there: "<path> doesn't exist." for the caller, and a line naming the
 // host path tried for the sysop on standard error.
-void SayMissing(Run& run, std::string_view bbsPath);
+void SayMissing(Screen& screen, const platform::PathMap& paths, std::string_view bbsPath);
 // The sysop's line on standard error: "vexa: " and the text, control characters filtered.
-void TellSysop(Run& run, std::string_view text);
-void ShowWorking(Run& run, std::string_view text, bool showText);
-void ClearWorking(Run& run);
-void SayCoded(Run& run, std::string_view text, int width, bool pad);
-void Heading(Run& run, std::string_view text, bool endLine);
-void UseAsciiLines(Run& run);
+void TellSysop(Screen& screen, std::string_view text);
+void ShowWorking(Screen& screen, std::string_view text, bool showText);
+void ClearWorking(Screen& screen);
+void SayCoded(Screen& screen, std::string_view text, int width, bool pad);
+void Heading(Screen& screen, std::string_view text, bool endLine);
+void UseAsciiLines(Screen& screen);
 
 }  // namespace vexa::terminal

@@ -57,7 +57,7 @@ TEST(BbsPathsTest, GtCnfLineForms) {
 
 TEST(BbsPathsTest, MissingGtCnfIsReportedWithItsPath) {
   BbsRun r;
-  r.run->output.AnsiOn = false;
+  r.run->screen.output.AnsiOn = false;
   EXPECT_FALSE(LocateBbsFiles(*r.run));
   EXPECT_EQ(r.host.output, r.bbs.path() + "/GT.CNF doesn't exist.\r\n");
 }
@@ -67,7 +67,7 @@ TEST(BbsPathsTest, DosFormGtpathWithOrWithoutItsBackslash) {
     testing::FakePlatform host;
     host.environment = {std::string("GTPATH=") + value};
     vexa::Run run(host, {});
-    run.output.AnsiOn = false;
+    run.screen.output.AnsiOn = false;
     EXPECT_FALSE(LocateBbsFiles(run));
     EXPECT_EQ(run.bbs.ConfigPath, "C:\\GT\\GT.CNF");
     EXPECT_EQ(host.output, "C:\\GT\\GT.CNF doesn't exist.\r\n");
@@ -77,7 +77,7 @@ TEST(BbsPathsTest, DosFormGtpathWithOrWithoutItsBackslash) {
 TEST(BbsPathsTest, NoGtpathMeansTheBareNames) {
   testing::FakePlatform host;
   vexa::Run run(host, {});
-  run.output.AnsiOn = false;
+  run.screen.output.AnsiOn = false;
   testing::TempDir empty;
   const auto previous = std::filesystem::current_path();
   std::filesystem::current_path(empty.path());

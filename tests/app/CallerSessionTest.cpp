@@ -16,7 +16,7 @@ struct CallerRun : BbsRun {
     if (!callerLine.empty()) bbs.Write("GTUSER.BBS", callerLine);
     run->bbs.CallerFilePath = bbs.File("GTUSER.BBS");
     run->today = dates::MakeToday({1995, 5, 21, 0, 12, 0, 0, 0}, false);
-    run->output.AnsiOn = false;
+    run->screen.output.AnsiOn = false;
   }
 };
 
@@ -32,8 +32,8 @@ TEST(CallerSessionTest, ReadsTheWordsFromTheEndOfTheLine) {
   EXPECT_EQ(caller.TimeLeft, 45);
   EXPECT_EQ(caller.LogonStamp, kMay21At930);
   EXPECT_NE(caller.CallerFileStamp, 0);
-  EXPECT_FALSE(r.run->output.LocalCall);
-  EXPECT_TRUE(r.run->output.AnsiOn);
+  EXPECT_FALSE(r.run->screen.output.LocalCall);
+  EXPECT_TRUE(r.run->screen.output.AnsiOn);
   EXPECT_TRUE(caller.SessionRead);
 }
 
@@ -60,8 +60,8 @@ TEST(CallerSessionTest, LineVariants) {
     ReadCallerSession(*r.run);
     EXPECT_EQ(r.run->caller.CallerName, c.name) << c.line;
     EXPECT_EQ(r.run->caller.SpeedWord, c.speed) << c.line;
-    EXPECT_EQ(r.run->output.LocalCall, c.local) << c.line;
-    EXPECT_EQ(r.run->output.AnsiOn, c.ansi) << c.line;
+    EXPECT_EQ(r.run->screen.output.LocalCall, c.local) << c.line;
+    EXPECT_EQ(r.run->screen.output.AnsiOn, c.ansi) << c.line;
     EXPECT_EQ(r.run->caller.TimeLeft, c.timeLeft) << c.line;
   }
 }
@@ -70,7 +70,7 @@ TEST(CallerSessionTest, NoAnsiKeepsAnsiOffForAnAnsiCaller) {
   CallerRun r("B John Smith x 2400 ANSI y 45 60 9:30");
   r.run->options.noANSI = true;
   ReadCallerSession(*r.run);
-  EXPECT_FALSE(r.run->output.AnsiOn);
+  EXPECT_FALSE(r.run->screen.output.AnsiOn);
 }
 
 TEST(CallerSessionTest, MissingFileIsReportedAndGivesAnEmptyCaller) {
@@ -81,8 +81,8 @@ TEST(CallerSessionTest, MissingFileIsReportedAndGivesAnEmptyCaller) {
   EXPECT_EQ(caller.CallerName, "");
   EXPECT_EQ(caller.CallerLevel, '\0');
   EXPECT_EQ(caller.SpeedWord, "");
-  EXPECT_FALSE(r.run->output.LocalCall);
-  EXPECT_FALSE(r.run->output.AnsiOn);
+  EXPECT_FALSE(r.run->screen.output.LocalCall);
+  EXPECT_FALSE(r.run->screen.output.AnsiOn);
   EXPECT_EQ(caller.TimeLeft, 0);
   EXPECT_EQ(caller.CallerFileStamp, 0);
   EXPECT_EQ(caller.LogonStamp, (95 * 12 + 5) * 44640 + 21 * 1440);
@@ -105,12 +105,12 @@ TEST(CallerSessionTest, IsReadOnlyOncePerRun) {
   r.bbs.Write("GTUSER.BBS", "C Other Caller x LOCAL NOANSI y 1 1 1:00");
   ReadCallerSession(*r.run);
   EXPECT_EQ(r.run->caller.CallerName, "John Smith");
-  EXPECT_TRUE(r.run->output.AnsiOn);
+  EXPECT_TRUE(r.run->screen.output.AnsiOn);
 }
 
 TEST(CallerSessionTest, ReadFirstLineOfAFile) {
   BbsRun r;
-  r.run->output.AnsiOn = false;
+  r.run->screen.output.AnsiOn = false;
   r.bbs.Write("REQ", "first\r\nsecond\r\n");
   r.bbs.Write("EMPTY", "");
   EXPECT_EQ(ReadFirstLine(*r.run, r.bbs.File("REQ")), "first");

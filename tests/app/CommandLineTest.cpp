@@ -26,7 +26,7 @@ TEST(CommandLineTest, WordsCompareExactlyCaseCounting) {
     EXPECT_FALSE(ApplyOptionWord(*r.run, word)) << word;
   }
   EXPECT_TRUE(ApplyOptionWord(*r.run, "noIBM"));
-  EXPECT_EQ(r.run->output.LineVertical, "|");
+  EXPECT_EQ(r.run->screen.output.LineVertical, "|");
   EXPECT_FALSE(RunCommandWord(*r.run, "lf"));
   EXPECT_FALSE(RunCommandWord(*r.run, "more"));
   EXPECT_TRUE(RunCommandWord(*r.run, "LF"));
@@ -37,7 +37,7 @@ TEST(CommandLineTest, CommandsRunInOrderAfterEveryOption) {
   BbsRun r({"LF", "noANSI", "stamp", "LF"});
   r.run->today.NowStamp = 12345;
   RunCommandLine(*r.run);
-  EXPECT_FALSE(r.run->output.AnsiOn);  // the option after the first command still applied
+  EXPECT_FALSE(r.run->screen.output.AnsiOn);  // the option after the first command still applied
   EXPECT_EQ(r.host.output, "\r\n\r\n");
   EXPECT_EQ(r.run->settings.TimeStamp, 12345);
 }
@@ -47,7 +47,7 @@ TEST(CommandLineTest, DefinesExpandBeforeTheWordsAreRead) {
   r.run->settings.DefineList.push_front({"news", "noANSI LF LF"});
   RunCommandLine(*r.run);
   EXPECT_EQ(r.host.output, "\r\n\r\n\r\n");
-  EXPECT_FALSE(r.run->output.AnsiOn);
+  EXPECT_FALSE(r.run->screen.output.AnsiOn);
 }
 
 TEST(CommandLineTest, ASelfReferringDefineEnds) {
@@ -74,7 +74,7 @@ TEST(CommandLineTest, AnUnknownWordSelectsTheStampOfItsName) {
 
 TEST(CommandLineTest, NoCommandRunsOnceTheCallerIsGone) {
   BbsRun r({"LF", "LF"});
-  r.run->input.CallerGone = true;
+  r.run->screen.input.CallerGone = true;
   RunCommandLine(*r.run);
   EXPECT_EQ(r.host.output, "");
 }
@@ -98,7 +98,7 @@ TEST(ExitLevelTest, SumsTheAnsweredQuestions) {
     BbsRun r;
     vexa::Run& run = *r.run;
     run.options.ansiQuery = c.ansiQuery;
-    run.output.AnsiOn = c.ansiOn;
+    run.screen.output.AnsiOn = c.ansiOn;
     run.options.unreadQuery = c.unreadQuery;
     run.exitFlags.UnreadMailFound = c.unread;
     run.options.logonOKQuery = c.logonQuery;
@@ -117,7 +117,7 @@ TEST(ExitLevelTest, BaudReplacesTheSumWithTheSpeed) {
   for (const Case& c : {Case{"2400", 24}, Case{"9600", 96}, Case{"LOCAL", 0}, Case{"38400", 384},
                         Case{"1200x", 0}}) {
     BbsRun r;
-    r.run->output.AnsiOn = false;
+    r.run->screen.output.AnsiOn = false;
     r.bbs.Write("GTUSER.BBS", std::string("B John Smith x ") + c.speed + " ANSI y 45 60 9:30\r\n");
     r.run->bbs.CallerFilePath = r.bbs.File("GTUSER.BBS");
     r.run->options.baudQuery = true;

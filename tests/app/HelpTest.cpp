@@ -14,7 +14,7 @@ namespace {
 
 TEST(HelpTest, ShowsTheNoticeAndTheColourLetters) {
   testing::BbsRun r;
-  r.run->ProgramTitle = kProgramTitle;
+  r.run->screen.title = kProgramTitle;
   ShowHelp(*r.run);
   const std::string& out = r.host.output;
   EXPECT_EQ(
@@ -35,8 +35,8 @@ TEST(HelpTest, ShowsTheNoticeAndTheColourLetters) {
 
 TEST(HelpTest, FitsEightyColumnsWithoutWrapping) {
   testing::BbsRun r;
-  r.run->output.AnsiOn = false;
-  r.run->ProgramTitle = kProgramTitle;
+  r.run->screen.output.AnsiOn = false;
+  r.run->screen.title = kProgramTitle;
   ShowHelp(*r.run);
   const std::string& out = r.host.output;
   size_t start = 0;
@@ -48,7 +48,7 @@ TEST(HelpTest, FitsEightyColumnsWithoutWrapping) {
     start = end + 2;
     ++lines;
   }
-  EXPECT_EQ(lines, r.run->output.LineCount);
+  EXPECT_EQ(lines, r.run->screen.output.LineCount);
   EXPECT_EQ(lines, 12);  // a wrapped text would have added a line
   EXPECT_NE(out.find("string: bgcrmywXBGCRMYW\r\n"), std::string::npos);
 }

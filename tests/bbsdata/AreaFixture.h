@@ -105,8 +105,8 @@ struct AreaBbs {
   AreaBbs() {
     host.now = {1995, 5, 21, 0, 9, 7, 0, 0};  // Sunday 21 May 1995, 09:07
     run.today = dates::MakeToday(host.now, false);
-    run.ProgramTitle = "Quendry's GT utility";
-    run.output.AnsiOn = false;
+    run.screen.title = "Quendry's GT utility";
+    run.screen.output.AnsiOn = false;
     run.options.nowork = true;
     run.bbs.AreaListPath = bbs.File("GTMDIR.BBS");
     run.bbs.UserFilePath = bbs.File("USER.CTL");

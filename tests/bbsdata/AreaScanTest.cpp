@@ -266,7 +266,7 @@ TEST(ScanMessageAreas, ColumnsTable) {
   b.Areas("B " + b.Dir("A") + " Alpha\r\nB " + b.Dir("B") + " Beta\r\n");
   b.run.options.acticols = true;
   b.run.options.noIBM = true;
-  terminal::UseAsciiLines(b.run);
+  terminal::UseAsciiLines(b.run.screen);
   ScanMessageAreas(b.run);
   const std::string rule = std::string(59, '-') + "+------+------+-----";
   EXPECT_EQ(b.Output(), kHeadingStart + "Message areas report" + "       | Usrs | Msgs | Avrg\r\n" +
@@ -557,7 +557,7 @@ TEST(ScanMessageAreas, TheWorkingIndicatorIsGoneBeforeAnythingIsListed) {
 
 TEST(ScanMessageAreas, ColoursOfAnUnreadLine) {
   AreaBbs b;
-  b.run.output.AnsiOn = true;
+  b.run.screen.output.AnsiOn = true;
   b.Area("LOCAL", {{5, "Ann Smith", "Bob", "Hi"}});
   b.Areas("B " + b.Dir("LOCAL") + " L\r\n");
   b.run.options.unread = true;

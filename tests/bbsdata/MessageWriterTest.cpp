@@ -39,7 +39,7 @@ struct WriterRun {
   explicit WriterRun(const std::string& control) {
     host.now = {1995, 5, 21, 0, 9, 7, 0, 0};
     run.today = dates::MakeToday(host.now, false);
-    run.ProgramTitle = "Quendry's GT utility";
+    run.screen.title = "Quendry's GT utility";
     std::filesystem::create_directories(bbs.File("MAIL/GTMSGS"));
     bbs.Write("MAIL/MESSAGE.CTL", control);
     area = bbs.path() + "/MAIL\\";
@@ -145,7 +145,7 @@ TEST(PostMessage, PassesOverANumberWhoseTextFileIsThere) {
 
 TEST(PostMessage, ControlCharactersInLinesAndFieldsAreShownAsQuestionMarks) {
   WriterRun w("");
-  w.run.ProgramTitle = "Title\x01";
+  w.run.screen.title = "Title\x01";
   w.Post("Eve\x1b[2J", "Sub\x7fject");
   PostMessageLine(w.run, std::string("a\rb\nc\x1a"
                                      "d\0e",

@@ -275,7 +275,7 @@ TEST(ReadSysopName, TakesTheThirdLine) {
 
 TEST(ReadSysopName, MissingFileIsReportedAndTriedAgainLater) {
   UserRun u;
-  u.run.output.AnsiOn = false;
+  u.run.screen.output.AnsiOn = false;
   ReadSysopName(u.run);
   EXPECT_EQ(u.host.output, u.bbs.File("SYSOP.BBS") + " doesn't exist.\r\n");
   EXPECT_FALSE(u.run.users.SysopNameLoaded);

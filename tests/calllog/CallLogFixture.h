@@ -19,7 +19,7 @@ struct CallLogRun : BbsRun {
     run->bbs.SysopFilePath = bbs.File("SYSOP.BBS");
     run->bbs.NodelistPath = bbs.File("NODELIST.BBS");
     run->bbs.CallerFilePath = bbs.File("GTUSER.BBS");
-    run->ProgramTitle = "Quendry's GT utility";
+    run->screen.title = "Quendry's GT utility";
     run->options.nowork = true;
     bbs.Write("USER.CTL", UserFile({{.name = "Sam Sysop", .location = "The back room", .number = 1},
                                     {.name = "Jane Caller", .location = "Demotown", .number = 2},

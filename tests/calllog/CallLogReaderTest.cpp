@@ -147,7 +147,7 @@ TEST(CallLogReaderTest, ALogCutShortWhileReadEndsWhereItStops) {
 TEST(CallLogReaderTest, TheIndicatorTurnsEveryHundredthLine) {
   CallLogRun r;
   r.run->options.nowork = false;
-  r.run->output.AnsiOn = false;
+  r.run->screen.output.AnsiOn = false;
   std::vector<std::string> lines(250, "x");
   r.Log(lines);
   ReadAll(r);

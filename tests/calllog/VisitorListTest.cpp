@@ -381,7 +381,7 @@ TEST(VisitorListTest, ControlCharactersFromTheFilesNeverReachTheCaller) {
   r.bbs.Write("USER.CTL", testing::UserRecord(
                               {.name = "Eve\x1b[2J", .location = "Bell\a\b town", .number = 9}));
   r.run->options.extra = r.run->options.names = true;
-  r.run->output.AnsiOn = false;
+  r.run->screen.output.AnsiOn = false;
   const std::string out = Report(
       r, {"12-20 10:00 ANSWER 24\x1b"
           "00 Eve\x1b[2J",
@@ -410,7 +410,7 @@ TEST(VisitorListTest, ASecondGtlogWritesWhatTheFirstGathered) {
 TEST(VisitorListTest, MissingOrUnreadableLog) {
   {
     CallLogRun r;
-    r.run->output.AnsiOn = false;
+    r.run->screen.output.AnsiOn = false;
     CallLogReport(*r.run);
     EXPECT_EQ(r.host.output, r.bbs.File("GT.LOG") + " doesn't exist.\r\n");
   }

@@ -221,7 +221,7 @@ TEST(SettingsFileTest, ReportIsColouredAndFollowedByThePausePrompt) {
   ASSERT_EQ(out.substr(0, report.size()), report);
   EXPECT_NE(out.find("Please press B to continue", report.size()), std::string::npos);
   EXPECT_TRUE(r.host.remoteKeys.empty());
-  EXPECT_FALSE(r.run->input.CallerGone);
+  EXPECT_FALSE(r.run->screen.input.CallerGone);
 }
 
 TEST(SettingsFileTest, EmptyFileGivesOneEmptyReport) {

@@ -168,7 +168,7 @@ TEST(NetmailReportTest, ProgramCodeColourAndPlainLinesWithNoIbm) {
   r.Nodelist(kNodelist);
   r.Log({"05/21 01:00 ANSWER 2400", "05/21 01:00 HOST ID: 123/456 a b 047",
          "05/21 01:00 ANSWER 2400", "05/21 01:00 HOST ID: 124/045 a b 045"});
-  terminal::UseAsciiLines(*r.run);
+  terminal::UseAsciiLines(r.run->screen);
   r.run->options.nodetail = true;
   r.run->options.nettots = true;
   NetmailReport(*r.run);
@@ -289,7 +289,7 @@ TEST(NetmailReportTest, TodayAndTheLastDayChooseTheLines) {
     const size_t first = plain.find("\r\n") + 2;
     EXPECT_EQ(plain.substr(first, c.plain.size()), c.plain) << c.today << c.last24hr;
     EXPECT_NE(plain.find(c.calls), std::string::npos) << c.today << c.last24hr << "\n" << plain;
-    EXPECT_EQ(r.run->output.WrapIndent, c.today ? 27 : 33);
+    EXPECT_EQ(r.run->screen.output.WrapIndent, c.today ? 27 : 33);
   }
 }
 

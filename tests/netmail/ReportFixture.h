@@ -30,7 +30,7 @@ struct ReportRun {
   explicit ReportRun(std::vector<std::string> environment = {}) {
     host.environment = std::move(environment);
     run = std::make_unique<Run>(host, std::vector<std::string>{});
-    run->ProgramTitle = "Quendry's GT utility";
+    run->screen.title = "Quendry's GT utility";
     run->today = dates::MakeToday(host.now, false);
     run->bbs.GtNetLogPath = bbs.File("GTNET.LOG");
     run->bbs.NodelistPath = bbs.File("NODELIST.BBS");

@@ -34,7 +34,7 @@ struct ServiceRun {
   explicit ServiceRun(std::vector<UserFields> fileUsers = DefaultUsers(),
                       const std::string& callerName = "John Smith")
       : users(std::move(fileUsers)) {
-    run.ProgramTitle = "Quendry's GT utility";
+    run.screen.title = "Quendry's GT utility";
     run.bbs.UserFilePath = bbs.File("USER.CTL");
     run.bbs.SysopFilePath = bbs.File("SYSOP.BBS");
     run.bbs.CallerFilePath = bbs.File("GTUSER.BBS");

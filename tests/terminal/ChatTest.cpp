@@ -10,6 +10,7 @@
 #include "FakePlatform.h"
 #include "TempDir.h"
 #include "UserRecord.h"
+#include "app/ChatCommand.h"
 #include "app/Run.h"
 #include "terminal/AnsiScreen.h"
 #include "terminal/Chat.h"
@@ -139,10 +140,10 @@ struct ChatRun {
   Run run{host, {}};
 
   ChatRun() {
-    run.ProgramTitle = "T";
+    run.screen.title = "T";
     run.options.door = true;
-    run.output.LocalCall = false;
-    run.output.AnsiOn = true;
+    run.screen.output.LocalCall = false;
+    run.screen.output.AnsiOn = true;
     run.caller.CallerName = "Jane Caller";
     run.caller.SessionRead = true;
     run.settings.BoardName = "The Board";
@@ -173,11 +174,11 @@ std::string Times(const std::string& piece, int count) {
 
 TEST(AnsiScreen, SendsSequencesAndMovesTheLocalScreen) {
   ChatRun chat;
-  ClearScreen(chat.run);
-  CursorDown(chat.run);
-  CursorLeft(chat.run);
-  MoveCursor(chat.run, 24, 80);
-  MoveCursor(chat.run, 2, 3);
+  ClearScreen(chat.run.screen);
+  CursorDown(chat.run.screen);
+  CursorLeft(chat.run.screen);
+  MoveCursor(chat.run.screen, 24, 80);
+  MoveCursor(chat.run.screen, 2, 3);
   EXPECT_EQ(chat.host.output, "\x1b[2J\x1b[H\x1b[B\x1b[D\x1b[24;80H\x1b[2;3H");
   EXPECT_EQ(chat.host.local, "{clear}{down}{left}{24,80}{2,3}");
 }
@@ -186,9 +187,9 @@ TEST(AnsiScreen, LocalCallerOrNoDoorLeavesTheLocalScreenAlone) {
   for (const bool door : {false, true}) {
     ChatRun chat;
     chat.run.options.door = door;
-    chat.run.output.LocalCall = door;  // door with a local caller, or no door at all
-    ClearScreen(chat.run);
-    MoveCursor(chat.run, 5, 7);
+    chat.run.screen.output.LocalCall = door;  // door with a local caller, or no door at all
+    ClearScreen(chat.run.screen);
+    MoveCursor(chat.run.screen, 5, 7);
     EXPECT_EQ(chat.host.output, "\x1b[2J\x1b[H\x1b[5;7H");
     EXPECT_EQ(chat.host.local, "");
   }
@@ -196,14 +197,14 @@ TEST(AnsiScreen, LocalCallerOrNoDoorLeavesTheLocalScreenAlone) {
 
 TEST(ChatWindow, DrawsFrameTitlesLinesAndMarkerByteForByte) {
   ChatRun chat;
-  UseAsciiLines(chat.run);
-  chat.run.output.WrapOn = false;  // as the chat has it
+  UseAsciiLines(chat.run.screen);
+  chat.run.screen.output.WrapOn = false;  // as the chat has it
   ChatWindow window;
   InitChatWindow(window, 2, 4, "Sam", "Board");
   window.TextLines[2] = "hi";
   window.CurrentLine = 2;
   window.CurrentColumn = 3;
-  DrawChatWindow(chat.run, window);
+  DrawChatWindow(chat.run.screen, window);
 
   std::string expected = "\x1b[2;3H\x1b[0;31m-Sam" + Times("-", 66) + "Board-\xBF";
   expected += Times("\x1b[D\x1b[B|", 9);
@@ -227,13 +228,13 @@ TEST(ChatWindow, DrawsFrameTitlesLinesAndMarkerByteForByte) {
 
 TEST(ChatWindow, LongTitlesLeaveFourteenLineCharactersAndAreCutAndFiltered) {
   ChatRun chat;
-  chat.run.output.WrapOn = false;
+  chat.run.screen.output.WrapOn = false;
   ChatWindow window;
   InitChatWindow(window, 13, 2, std::string(30, 'L') + "overflow",
                  "R\x1b[2J" + std::string(27, 'r'));
   EXPECT_EQ(window.LeftTitle, std::string(30, 'L'));
   EXPECT_EQ(window.RightTitle, "R?[2J" + std::string(25, 'r'));
-  DrawChatWindow(chat.run, window);
+  DrawChatWindow(chat.run.screen, window);
   const Screen screen = chat.CallerScreen();
   EXPECT_EQ(screen.Row(13, 2, 79),
             "\xDA\xC4" + std::string(30, 'L') + Times("\xC4", 14) + window.RightTitle + "\xC4\xBF");
@@ -244,10 +245,10 @@ struct TypedWindow {
   ChatRun chat;
   ChatWindow window;
   explicit TypedWindow(const std::string& typed) {
-    chat.run.output.WrapOn = false;  // as the chat has it
+    chat.run.screen.output.WrapOn = false;  // as the chat has it
     InitChatWindow(window, 2, 4, "Sam", "Board");
-    DrawChatWindow(chat.run, window);
-    for (unsigned char c : typed) ChatTypeKey(chat.run, window, c == '\n' ? 13 : c);
+    DrawChatWindow(chat.run.screen, window);
+    for (unsigned char c : typed) ChatTypeKey(chat.run.screen, window, c == '\n' ? 13 : c);
   }
 };
 
@@ -315,7 +316,7 @@ TEST(RunChat, WithoutDoorOrWhyGivesTheDoorMessageOnly) {
   ChatRun chat;
   chat.run.options.door = false;
   chat.host.Local("x\x1a");
-  RunChat(chat.run);
+  app::Chat(chat.run);
   EXPECT_EQ(chat.host.output, "\x1b[1;31mChat not available without \"door\" parameter!\r\n");
   EXPECT_EQ(chat.host.script.size(), 2u);  // no key was read
   EXPECT_FALSE(chat.run.users.SysopNameLoaded);
@@ -329,11 +330,11 @@ TEST(RunChat, SplitScreenTakesKeysFromBothSidesAndRedrawsBoth) {
   chat.host.Remote("\r\x82");
   chat.host.Remote(std::string(1, kCtrlR));
   chat.host.Local(std::string(1, kCtrlZ) + "after");
-  RunChat(chat.run);
+  app::Chat(chat.run);
 
   // Everything after the local Ctrl-Z stays unread.
   EXPECT_EQ(chat.host.script.size(), 5u);
-  EXPECT_TRUE(chat.run.output.WrapOn);
+  EXPECT_TRUE(chat.run.screen.output.WrapOn);
   const std::string& out = chat.host.output;
   const size_t finalClear = out.rfind("\x1b[2J");
   const size_t redraw = out.rfind("\x1b[2J", finalClear - 1);
@@ -368,7 +369,7 @@ TEST(RunChat, CallerNotInUserFileGetsAnEmptyRightTitle) {
   ChatRun chat;
   chat.run.caller.CallerName = "Someone Else";
   chat.host.Local(std::string(1, kCtrlZ));
-  RunChat(chat.run);
+  app::Chat(chat.run);
   const Screen screen = chat.CallerScreen(chat.host.output.rfind("\x1b[2J"));
   EXPECT_EQ(screen.Row(13, 2, 79), "\xDA\xC4Someone Else" + Times("\xC4", 62) + "\xC4\xBF");
 }
@@ -395,7 +396,7 @@ TEST(RunChat, ExtendedKeysTypeNothingFromEitherSide) {
       for (int key : keys) chat.host.script.emplace_back(local, key);
     }
     chat.host.Local(std::string(1, kCtrlZ));
-    RunChat(chat.run);
+    app::Chat(chat.run);
     const Screen screen = chat.CallerScreen(chat.host.output.rfind("\x1b[2J"));
     // Each window shows its text and its own marker after it.
     EXPECT_EQ(screen.Text(3), std::string(c.upper) + "\x04") << c.upper;
@@ -407,9 +408,9 @@ TEST(RunChat, EndsWhenTheCallersLineDrops) {
   ChatRun chat;
   chat.host.lineDropsAtEnd = true;
   chat.host.Remote("bye");
-  RunChat(chat.run);
-  EXPECT_TRUE(chat.run.input.CallerGone);
-  EXPECT_TRUE(chat.run.output.WrapOn);
+  app::Chat(chat.run);
+  EXPECT_TRUE(chat.run.screen.input.CallerGone);
+  EXPECT_TRUE(chat.run.screen.output.WrapOn);
   const std::string& out = chat.host.output;
   // After the final clear the heading stands on the top line, not wrapped onto a second one.
   const size_t finalClear = out.rfind("\x1b[2J");
@@ -419,12 +420,12 @@ TEST(RunChat, EndsWhenTheCallersLineDrops) {
 
 TEST(RunChat, WithoutAnsiBothSidesShareOneStreamInTwoColours) {
   ChatRun chat;
-  chat.run.output.AnsiOn = false;
+  chat.run.screen.output.AnsiOn = false;
   chat.host.lineDropsAtEnd = false;
   chat.host.Local("ab");
   chat.host.Remote("c\x01\x1a\r\b\xB0");
   chat.host.Local(std::string(1, kCtrlZ));
-  RunChat(chat.run);
+  app::Chat(chat.run);
   EXPECT_EQ(chat.host.output,
             "T #135 - Start chatting...\r\nabc\r\n\b\xB0\r\nT #135 - Chat complete\r\n\r\n");
   // Colours reach only the local screen: the sysop's keys in red, the caller's in cyan.
@@ -438,11 +439,11 @@ TEST(RunChat, WithWhyButNoDoorCtrlZOnStandardInputEndsIt) {
   ChatRun chat;
   chat.run.options.door = false;
   chat.run.options.whyQuery = true;
-  chat.run.output.AnsiOn = false;
+  chat.run.screen.output.AnsiOn = false;
   chat.host.Remote(
       "ab\x1a"
       "cd");
-  RunChat(chat.run);
+  app::Chat(chat.run);
   EXPECT_EQ(chat.host.output, "T #135 - Start chatting...\r\nab\r\nT #135 - Chat complete\r\n\r\n");
   EXPECT_EQ(chat.host.script.size(), 2u);
 }
@@ -457,11 +458,11 @@ TEST(RunChat, WithoutALocalKeyboardCtrlZOnStandardInputEndsIt) {
   ChatRun chat;
   chat.run.options.door = true;
   chat.host.hasLocalKeyboard = false;
-  chat.run.output.AnsiOn = false;
+  chat.run.screen.output.AnsiOn = false;
   chat.host.Remote(
       "ab\x1a"
       "cd");
-  RunChat(chat.run);
+  app::Chat(chat.run);
   EXPECT_NE(chat.host.output.find("ab\r\n"), std::string::npos);
   EXPECT_NE(chat.host.output.find("Chat complete"), std::string::npos);
   EXPECT_EQ(chat.host.script.size(), 2u);  // "cd" is still waiting: the chat ended at Ctrl-Z

@@ -42,7 +42,7 @@ struct InputRun {
   TimedKeysPlatform host;
   Run run{host, {}};
   InputRun() {
-    run.output.AnsiOn = false;
+    run.screen.output.AnsiOn = false;
     // A test whose keys run out ends as a dropped line an hour later, instead of waiting for ever.
     host.endsAtMs = 3600 * 1000;
   }

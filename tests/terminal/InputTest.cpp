@@ -25,10 +25,10 @@ NumberRule Rule(int fewest = 9) {
 TEST(WaitForInputTest, OutsideAPauseBlocksWithoutIndicatorOrLimit) {
   InputRun r;
   r.host.KeyAt(3000, "k");
-  EXPECT_EQ(WaitForInput(r.run), 'k');
+  EXPECT_EQ(WaitForInput(r.run.screen), 'k');
   EXPECT_EQ(r.host.output, "");
   EXPECT_EQ(r.host.timeouts, (std::vector<int>{-1, -1, -1}));
-  EXPECT_FALSE(r.run.input.LastKeyLocal);
+  EXPECT_FALSE(r.run.screen.input.LastKeyLocal);
   EXPECT_GT(r.host.flushes, 0) << "output is flushed before sleeping";
 }
 
@@ -38,21 +38,22 @@ TEST(WaitForInputTest, LocalKeyboardIsReadOnlyInDoorMode) {
     r.run.options.door = true;
     r.host.localKeys = {'L', platform::ExtendedKey(72)};
     r.host.Keys("R");
-    EXPECT_EQ(WaitForInput(r.run), 'L');
-    EXPECT_TRUE(r.run.input.LastKeyLocal);
-    EXPECT_EQ(WaitForInput(r.run), platform::ExtendedKey(72));  // one key, with its scan code
-    EXPECT_TRUE(r.run.input.LastKeyLocal);
-    EXPECT_EQ(WaitForInput(r.run), 'R');
-    EXPECT_FALSE(r.run.input.LastKeyLocal);
+    EXPECT_EQ(WaitForInput(r.run.screen), 'L');
+    EXPECT_TRUE(r.run.screen.input.LastKeyLocal);
+    EXPECT_EQ(WaitForInput(r.run.screen),
+              platform::ExtendedKey(72));  // one key, with its scan code
+    EXPECT_TRUE(r.run.screen.input.LastKeyLocal);
+    EXPECT_EQ(WaitForInput(r.run.screen), 'R');
+    EXPECT_FALSE(r.run.screen.input.LastKeyLocal);
   }
   {
     // Without door the local keyboard is not asked for at all (so the platform never takes it).
     InputRun r;
     r.host.localKeys = {'L', 'M'};
     r.host.KeyAt(2000, "R");
-    EXPECT_FALSE(LocalKeyPressed(r.run));
-    EXPECT_EQ(WaitForInput(r.run), 'R');
-    EXPECT_FALSE(r.run.input.LastKeyLocal);
+    EXPECT_FALSE(LocalKeyPressed(r.run.screen));
+    EXPECT_EQ(WaitForInput(r.run.screen), 'R');
+    EXPECT_FALSE(r.run.screen.input.LastKeyLocal);
     EXPECT_EQ(r.host.localKeys.size(), 2u);
   }
 }
@@ -62,13 +63,13 @@ TEST(WaitForInputTest, EndOfTheCallersInputEndsEveryWait) {
   r.run.options.door = true;
   r.host.remoteEndsWhenEmpty = true;
   r.host.Keys("a");
-  EXPECT_EQ(WaitForInput(r.run), 'a');
-  EXPECT_FALSE(r.run.input.CallerGone);
+  EXPECT_EQ(WaitForInput(r.run.screen), 'a');
+  EXPECT_FALSE(r.run.screen.input.CallerGone);
   // A key waiting on the local keyboard does not keep the run going once the line is gone.
   r.host.localKeys = {'L'};
-  EXPECT_EQ(WaitForInput(r.run), platform::kNoKey);
-  EXPECT_TRUE(r.run.input.CallerGone);
-  EXPECT_EQ(WaitForInput(r.run), platform::kNoKey);
+  EXPECT_EQ(WaitForInput(r.run.screen), platform::kNoKey);
+  EXPECT_TRUE(r.run.screen.input.CallerGone);
+  EXPECT_EQ(WaitForInput(r.run.screen), platform::kNoKey);
   EXPECT_EQ(r.host.waits, 0);
   EXPECT_EQ(r.host.localKeys.size(), 1u);
 }
@@ -109,7 +110,7 @@ TEST(AskNumberTest, KeepsTheDigitsAndChecksTheirCount) {
   for (const Case& c : cases) {
     InputRun r;
     r.host.Keys(c.keys);
-    EXPECT_EQ(AskNumber(r.run, "Number", Rule(c.minimum)), c.result) << c.keys;
+    EXPECT_EQ(AskNumber(r.run.screen, "Number", Rule(c.minimum)), c.result) << c.keys;
     EXPECT_EQ(r.host.output, std::string(kHint) + c.shown) << c.keys;
     EXPECT_TRUE(r.host.remoteKeys.empty()) << c.keys;
   }
@@ -117,11 +118,11 @@ TEST(AskNumberTest, KeepsTheDigitsAndChecksTheirCount) {
 
 TEST(AskNumberTest, ColoursAndTheEchoOnTheLocalScreen) {
   InputRun r;
-  r.run.output.AnsiOn = true;
+  r.run.screen.output.AnsiOn = true;
   r.run.options.door = true;
-  r.run.output.LocalCall = false;
+  r.run.screen.output.LocalCall = false;
   r.host.Keys("12x3456789\b9\r");
-  EXPECT_EQ(AskNumber(r.run, "Your number", NumberRule{"Full number", 9, 10}), "123456789");
+  EXPECT_EQ(AskNumber(r.run.screen, "Your number", NumberRule{"Full number", 9, 10}), "123456789");
   EXPECT_EQ(r.host.output,
             "\x1b[0;36m(Full number)\r\n\x1b[1;36mYour number: \x1b[0;32m12\a3456789\b \b9\r\n");
   EXPECT_EQ(r.host.local, "{3}(Full number)\r\n{11}Your number: {2}12\a3456789\b \b9\r\n");
@@ -131,11 +132,11 @@ TEST(AskNumberTest, AfterATimedPauseRanOutItWaitsWithoutLimit) {
   InputRun r;
   r.run.settings.Pause = 'E';
   r.run.settings.PauseWait = 2;
-  PausePrompt(r.run);
+  PausePrompt(r.run.screen);
   const size_t pauseShown = r.host.output.size();
   r.host.timeouts.clear();
   r.host.KeyAt(r.host.monotonicMs + 60000, "123456789\r");
-  EXPECT_EQ(AskNumber(r.run, "Number", Rule()), "123456789");
+  EXPECT_EQ(AskNumber(r.run.screen, "Number", Rule()), "123456789");
   EXPECT_EQ(r.host.output.substr(pauseShown), std::string(kHint) + "Number: 123456789\r\n");
   for (int timeout : r.host.timeouts) EXPECT_EQ(timeout, -1);
 }
@@ -159,7 +160,7 @@ TEST(ReadersTest, LoneNulFromTheCallerRingsTheBellAndKeepsTheNextKey) {
     r.host.Keys(c.first);
     r.host.KeyAt(1000, c.later);
     const std::string result =
-        c.number ? AskNumber(r.run, "Number", Rule(3)) : AskText(r.run, "Password");
+        c.number ? AskNumber(r.run.screen, "Number", Rule(3)) : AskText(r.run.screen, "Password");
     EXPECT_EQ(result, c.result) << c.result;
     const std::string shown = r.host.output.substr(c.number ? std::string_view(kHint).size() : 0);
     EXPECT_EQ(shown, c.shown) << c.result;
@@ -168,8 +169,8 @@ TEST(ReadersTest, LoneNulFromTheCallerRingsTheBellAndKeepsTheNextKey) {
   InputRun r;
   r.host.Keys("old\r\0"sv);
   r.host.KeyAt(1000, "new\r");
-  EXPECT_EQ(AskText(r.run, "Old"), "old");
-  EXPECT_EQ(AskText(r.run, "New"), "new");
+  EXPECT_EQ(AskText(r.run.screen, "Old"), "old");
+  EXPECT_EQ(AskText(r.run.screen, "New"), "new");
   EXPECT_EQ(r.host.output, "Old: ...\r\nNew: \a...\r\n");
 }
 
@@ -178,7 +179,7 @@ TEST(ReadersTest, LocalExtendedKeyIsRefusedAsAWhole) {
   r.run.options.door = true;
   r.host.localKeys = {'a', platform::ExtendedKey('H')};
   r.host.KeyAt(1000, "b\r");
-  EXPECT_EQ(AskText(r.run, "Password"), "ab");
+  EXPECT_EQ(AskText(r.run.screen, "Password"), "ab");
   EXPECT_EQ(r.host.output, "Password: .\a.\r\n");
 }
 
@@ -186,8 +187,8 @@ TEST(AskNumberTest, CallerLeavingWhileTypingGivesNoNumber) {
   InputRun r;
   r.host.remoteEndsWhenEmpty = true;
   r.host.Keys("0123456789");  // no Enter
-  EXPECT_EQ(AskNumber(r.run, "Number", Rule()), "");
-  EXPECT_TRUE(r.run.input.CallerGone);
+  EXPECT_EQ(AskNumber(r.run.screen, "Number", Rule()), "");
+  EXPECT_TRUE(r.run.screen.input.CallerGone);
   EXPECT_EQ(r.host.waits, 0);
 }
 
@@ -210,26 +211,26 @@ TEST(AskTextTest, EchoesDotsAndKeepsTheWordAsTyped) {
   for (const Case& c : cases) {
     InputRun r;
     r.host.Keys(c.keys);
-    EXPECT_EQ(AskText(r.run, "New password"), c.result) << c.keys;
+    EXPECT_EQ(AskText(r.run.screen, "New password"), c.result) << c.keys;
     EXPECT_EQ(r.host.output, std::string("New password: ") + c.echo + "\r\n") << c.keys;
   }
 }
 
 TEST(AskTextTest, PromptColoursAndColumn) {
   InputRun r;
-  r.run.output.AnsiOn = true;
+  r.run.screen.output.AnsiOn = true;
   r.host.Keys("secret\r");
-  AskText(r.run, "Password");
+  AskText(r.run.screen, "Password");
   EXPECT_EQ(r.host.output, "\x1b[0;36mPassword: \x1b[32m......\r\n");
-  EXPECT_EQ(r.run.output.LineCount, 1);
+  EXPECT_EQ(r.run.screen.output.LineCount, 1);
 }
 
 TEST(AskTextTest, CallerLeavingWhileTypingGivesNoWord) {
   InputRun r;
   r.host.remoteEndsWhenEmpty = true;
   r.host.Keys("secret");
-  EXPECT_EQ(AskText(r.run, "Password"), "");
-  EXPECT_TRUE(r.run.input.CallerGone);
+  EXPECT_EQ(AskText(r.run.screen, "Password"), "");
+  EXPECT_TRUE(r.run.screen.input.CallerGone);
   EXPECT_EQ(r.host.output, "Password: ......");
 }
 

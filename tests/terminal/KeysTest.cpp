@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "InputFixture.h"
+#include "app/ChatCommand.h"
 #include "platform/KeyDecoder.h"
 #include "platform/Platform.h"
 #include "terminal/Chat.h"
@@ -83,11 +84,11 @@ struct SourceRun {
   SourcePlatform host;
   Run run{host, {}};
   SourceRun(Source source, bool together) : host(source, together) {
-    run.output.AnsiOn = false;
-    run.ProgramTitle = "T";
+    run.screen.output.AnsiOn = false;
+    run.screen.title = "T";
     run.options.door = source == Source::kLocalKeyboard;
     run.options.whyQuery = true;  // the plain chat without "door" for the caller's sources
-    run.output.LocalCall = true;
+    run.screen.output.LocalCall = true;
     run.caller.SessionRead = true;
     run.users.SysopNameLoaded = true;
     host.endsAtMs = 3600 * 1000;  // a test whose keys run out ends instead of waiting for ever
@@ -117,10 +118,10 @@ TEST(KeysTest, EveryByteOfTheCallersLineIsOneKeyInTheReaderAndTheChat) {
       SCOPED_TRACE(std::string(Name(c.source)) + (together ? ", together" : ", apart"));
       SourceRun r(c.source, together);
       r.host.Type(c.typed);
-      EXPECT_EQ(AskText(r.run, "Word"), c.word);
+      EXPECT_EQ(AskText(r.run.screen, "Word"), c.word);
       EXPECT_EQ(r.host.output, std::string("Word: ") + c.echo + "\r\n");
       EXPECT_TRUE(r.host.Drained());
-      EXPECT_FALSE(r.run.input.NoAnswer());
+      EXPECT_FALSE(r.run.screen.input.NoAnswer());
     }
   }
   // The plain chat, with a telnet caller's NULs among the letters: "b" and "d" are shown.
@@ -130,7 +131,7 @@ TEST(KeysTest, EveryByteOfTheCallersLineIsOneKeyInTheReaderAndTheChat) {
       SCOPED_TRACE(std::string(Name(source)) + (together ? ", together" : ", apart"));
       SourceRun r(source, together);
       r.host.Type("a\0bc\r\0de\x1a"sv);
-      RunChat(r.run);
+      app::Chat(r.run);
       EXPECT_EQ(r.host.output,
                 "T #135 - Start chatting...\r\nabc\r\nde\r\nT #135 - Chat complete\r\n\r\n");
       EXPECT_TRUE(r.host.Drained());
@@ -166,20 +167,20 @@ TEST(KeysTest, InputThatIsNoCallerRunsOutWithoutEndingTheRun) {
     r.run.settings.PauseWait = 0;
     r.run.settings.PauseTimer = false;
     r.host.Keys(c.keys);
-    PausePrompt(r.run);  // answered by the Enter when there is one
-    r.run.output.LineCount = 23;
-    PausePrompt(r.run);
+    PausePrompt(r.run.screen);  // answered by the Enter when there is one
+    r.run.screen.output.LineCount = 23;
+    PausePrompt(r.run.screen);
     EXPECT_EQ(r.host.output, c.shown);
-    EXPECT_EQ(r.run.output.LineCount, 0);  // the page count starts again as after an answer
-    EXPECT_EQ(r.run.input.CallerGone, c.callerGone);
-    EXPECT_EQ(r.run.input.NoCaller, c.noCaller);
-    EXPECT_TRUE(r.run.input.NoAnswer());
-    EXPECT_FALSE(r.run.input.InPause);
+    EXPECT_EQ(r.run.screen.output.LineCount, 0);  // the page count starts again as after an answer
+    EXPECT_EQ(r.run.screen.input.CallerGone, c.callerGone);
+    EXPECT_EQ(r.run.screen.input.NoCaller, c.noCaller);
+    EXPECT_TRUE(r.run.screen.input.NoAnswer());
+    EXPECT_FALSE(r.run.screen.input.InPause);
     EXPECT_EQ(r.host.waits, 0);
     // The readers give the empty answer at once, and say that it is none.
-    EXPECT_EQ(AskText(r.run, "Word"), "");
-    EXPECT_EQ(AskNumber(r.run, "Number", NumberRule{"Digits", 9, 10}), "");
-    EXPECT_EQ(WaitForInput(r.run), platform::kNoKey);
+    EXPECT_EQ(AskText(r.run.screen, "Word"), "");
+    EXPECT_EQ(AskNumber(r.run.screen, "Number", NumberRule{"Digits", 9, 10}), "");
+    EXPECT_EQ(WaitForInput(r.run.screen), platform::kNoKey);
     EXPECT_EQ(r.host.waits, 0);
   }
 }
@@ -190,9 +191,9 @@ TEST(KeysTest, AnswersFromAFileAreReadThenTheReadersGetNone) {
   r.host.remoteEndsWhenEmpty = true;
   // One number too short, then the file ends in the middle of the next.
   r.host.Keys("12345\r0123");
-  EXPECT_EQ(AskNumber(r.run, "Number", NumberRule{"Digits", 9, 10}), "");
-  EXPECT_TRUE(r.run.input.NoCaller);
-  EXPECT_FALSE(r.run.input.CallerGone);
+  EXPECT_EQ(AskNumber(r.run.screen, "Number", NumberRule{"Digits", 9, 10}), "");
+  EXPECT_TRUE(r.run.screen.input.NoCaller);
+  EXPECT_FALSE(r.run.screen.input.CallerGone);
   EXPECT_NE(r.host.output.find("That number is too short!"), std::string::npos);
   EXPECT_EQ(r.host.output.rfind("Number: 0123"), r.host.output.size() - 12) << r.host.output;
 }
@@ -203,10 +204,10 @@ TEST(KeysTest, ChatEndsWhenAFileOfKeysRunsOut) {
   r.host.remoteEndsWhenEmpty = true;
   r.host.endsAtMs = -1;
   r.host.Type("hi");
-  RunChat(r.run);
+  app::Chat(r.run);
   EXPECT_EQ(r.host.output, "T #135 - Start chatting...\r\nhi\r\nT #135 - Chat complete\r\n\r\n");
-  EXPECT_TRUE(r.run.input.NoCaller);
-  EXPECT_FALSE(r.run.input.CallerGone);
+  EXPECT_TRUE(r.run.screen.input.NoCaller);
+  EXPECT_FALSE(r.run.screen.input.CallerGone);
 }
 
 }  // namespace

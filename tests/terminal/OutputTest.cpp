@@ -37,32 +37,32 @@ TEST_F(OutputTest, SendsOnlyTheChangedPartsOfAColour) {
   };
   for (const Step& step : steps) {
     host.output.clear();
-    SetColour(run, step.colour, false);
+    SetColour(run.screen, step.colour, false);
     EXPECT_EQ(host.output, step.expected) << "colour " << step.colour;
   }
 }
 
 TEST_F(OutputTest, WritesNoEscapeWithoutAnsi) {
-  run.output.AnsiOn = false;
-  Say(run, 12, "plain");
-  SayCoded(run, "a[b]c", 5, true);
-  NewLine(run);
+  run.screen.output.AnsiOn = false;
+  Say(run.screen, 12, "plain");
+  SayCoded(run.screen, "a[b]c", 5, true);
+  NewLine(run.screen);
   EXPECT_EQ(host.output, "plainabc  \r\n");
 }
 
 TEST_F(OutputTest, SayKeepsTheColumnAndWrapsWholeTexts) {
-  run.output.AnsiOn = false;
-  run.output.Column = 70;
-  Say(run, 7, "123456789");  // ends at column 79: stays on the line
+  run.screen.output.AnsiOn = false;
+  run.screen.output.Column = 70;
+  Say(run.screen, 7, "123456789");  // ends at column 79: stays on the line
   EXPECT_EQ(host.output, "123456789");
-  EXPECT_EQ(run.output.Column, 79);
+  EXPECT_EQ(run.screen.output.Column, 79);
 
   host.output.clear();
-  run.output.Column = 70;
-  Say(run, 7, "1234567890");  // would reach column 80: moves whole to the next line
+  run.screen.output.Column = 70;
+  Say(run.screen, 7, "1234567890");  // would reach column 80: moves whole to the next line
   EXPECT_EQ(host.output, "\r\n    1234567890");
-  EXPECT_EQ(run.output.Column, 15);
-  EXPECT_EQ(run.output.LineCount, 1);
+  EXPECT_EQ(run.screen.output.Column, 15);
+  EXPECT_EQ(run.screen.output.LineCount, 1);
 }
 
 TEST_F(OutputTest, AWrappedTextKeepsItsColourAfterThePagePause) {
@@ -72,31 +72,31 @@ TEST_F(OutputTest, AWrappedTextKeepsItsColourAfterThePagePause) {
   run.settings.Pause = 'E';
   run.settings.PauseTimer = false;
   run.settings.PauseWait = 0;
-  run.output.LineCount = 22;
-  run.output.Column = 75;
+  run.screen.output.LineCount = 22;
+  run.screen.output.Column = 75;
   host.Keys("\r");
-  Say(run, 10, "green text");
+  Say(run.screen, 10, "green text");
   const std::string prompt = "Please press ENTER to continue ";
   EXPECT_EQ(host.output, "\x1b[1;32m\r\n\x1b[31m" + prompt + text::Replicate("\b \b", 31) +
                              "\x1b[32m    green text");
-  EXPECT_EQ(run.output.LineCount, 0);
-  EXPECT_EQ(run.output.Column, 15);
+  EXPECT_EQ(run.screen.output.LineCount, 0);
+  EXPECT_EQ(run.screen.output.Column, 15);
 }
 
 TEST_F(OutputTest, AnEightyCharacterTextAtColumnZeroEndsAnEmptyLineFirst) {
-  run.output.AnsiOn = false;
+  run.screen.output.AnsiOn = false;
   const std::string text(80, 'x');
-  Say(run, 7, text);
+  Say(run.screen, 7, text);
   EXPECT_EQ(host.output, "\r\n    " + text);
 }
 
 TEST_F(OutputTest, NoWrapWhenWrappingIsOff) {
-  run.output.AnsiOn = false;
-  run.output.WrapOn = false;
-  run.output.Column = 75;
-  Say(run, 7, "0123456789");
+  run.screen.output.AnsiOn = false;
+  run.screen.output.WrapOn = false;
+  run.screen.output.Column = 75;
+  Say(run.screen, 7, "0123456789");
   EXPECT_EQ(host.output, "0123456789");
-  EXPECT_EQ(run.output.Column, 85);
+  EXPECT_EQ(run.screen.output.Column, 85);
 }
 
 TEST_F(OutputTest, BackspacesCountBackwards) {
@@ -107,10 +107,10 @@ TEST_F(OutputTest, BackspacesCountBackwards) {
 }
 
 TEST_F(OutputTest, SayCodedSwitchesColoursAtMarkers) {
-  run.output.AnsiOn = false;
-  run.output.LocalCall = false;
+  run.screen.output.AnsiOn = false;
+  run.screen.output.LocalCall = false;
   run.options.door = true;
-  SayCoded(run, "ab[cd]e", 10, true);
+  SayCoded(run.screen, "ab[cd]e", 10, true);
   // The local screen shows the colour of every character: a and b in 12, c and d in 14, e and the
   // five filling spaces in 12 (one colour change is sent only when the colour changes locally too).
   EXPECT_EQ(host.output, "abcde     ");
@@ -118,7 +118,7 @@ TEST_F(OutputTest, SayCodedSwitchesColoursAtMarkers) {
 }
 
 TEST_F(OutputTest, SayCodedStopsAtTheWidthAndShowsEscapedMarkers) {
-  run.output.AnsiOn = false;
+  run.screen.output.AnsiOn = false;
   struct Case {
     const char* text;
     int width;
@@ -131,7 +131,7 @@ TEST_F(OutputTest, SayCodedStopsAtTheWidthAndShowsEscapedMarkers) {
   };
   for (const Case& c : cases) {
     host.output.clear();
-    SayCoded(run, c.text, c.width, c.pad);
+    SayCoded(run.screen, c.text, c.width, c.pad);
     EXPECT_EQ(host.output, c.expected) << c.text;
   }
 }
@@ -139,73 +139,73 @@ TEST_F(OutputTest, SayCodedStopsAtTheWidthAndShowsEscapedMarkers) {
 TEST_F(OutputTest, SayCodedKeepsControlCharactersOfItsTextFromTheCaller) {
   // Marked texts are area names from the BBS's files: an escape sequence in one must not reach
   // the caller's terminal, and a backspace must not move the column back.
-  run.output.AnsiOn = false;
-  SayCoded(run, std::string("a\x1b[2J\b%\x07]z\0", 11), 10, true);
+  run.screen.output.AnsiOn = false;
+  SayCoded(run.screen, std::string("a\x1b[2J\b%\x07]z\0", 11), 10, true);
   EXPECT_EQ(host.output, "a?2J??z?  ");
-  EXPECT_EQ(run.output.Column, 10);
+  EXPECT_EQ(run.screen.output.Column, 10);
 }
 
 TEST_F(OutputTest, SayCodedColoursByteExact) {
-  SayCoded(run, "a[b]&c", 3, false);
+  SayCoded(run.screen, "a[b]&c", 3, false);
   EXPECT_EQ(host.output, "\x1b[1;31ma\x1b[33mb\x1b[35mc");
 }
 
 TEST_F(OutputTest, HeadingShowsTitleReleaseAndText) {
-  run.ProgramTitle = "Quendry's GT utility";
-  Heading(run, "Help", true);
+  run.screen.title = "Quendry's GT utility";
+  Heading(run.screen, "Help", true);
   EXPECT_EQ(host.output,
             "\x1b[1;36mQuendry's GT utility\x1b[0;36m #135\x1b[1;31m -\x1b[33m Help\r\n");
 }
 
 TEST_F(OutputTest, HeadingFiltersControlCharactersFromASettingsTitle) {
-  run.output.AnsiOn = false;
-  run.ProgramTitle = "T";
-  Heading(run, "Log\x1b]0;owned\x07", true);
+  run.screen.output.AnsiOn = false;
+  run.screen.title = "T";
+  Heading(run.screen, "Log\x1b]0;owned\x07", true);
   EXPECT_EQ(host.output, "T #135 - Log?]0;owned?\r\n");
 }
 
 TEST_F(OutputTest, SayProblemFiltersControlCharactersFromFileData) {
-  run.output.AnsiOn = false;
-  SayProblem(run, "C:\\GT\\\x1b[2JGT.CNF doesn't exist.");
+  run.screen.output.AnsiOn = false;
+  SayProblem(run.screen, "C:\\GT\\\x1b[2JGT.CNF doesn't exist.");
   EXPECT_EQ(host.output, "C:\\GT\\?[2JGT.CNF doesn't exist.\r\n");
 }
 
 TEST_F(OutputTest, DoorModeEchoesARemoteCallerOnTheLocalScreen) {
-  run.output.AnsiOn = false;
-  run.output.LocalCall = false;
+  run.screen.output.AnsiOn = false;
+  run.screen.output.LocalCall = false;
   run.options.door = true;
-  Say(run, 10, "hi");
-  NewLine(run);
+  Say(run.screen, 10, "hi");
+  NewLine(run.screen);
   EXPECT_EQ(host.output, "hi\r\n");
   EXPECT_EQ(host.local, "{10}hi\r\n");
 }
 
 TEST_F(OutputTest, NoLocalEchoForALocalCallerOrWithoutDoor) {
   run.options.door = true;  // local caller: standard output is the screen
-  Say(run, 10, "a");
+  Say(run.screen, 10, "a");
   run.options.door = false;  // remote caller without door
-  run.output.LocalCall = false;
-  Say(run, 11, "b");
+  run.screen.output.LocalCall = false;
+  Say(run.screen, 11, "b");
   EXPECT_EQ(host.local, "");
   EXPECT_EQ(host.output, "\x1b[1;32ma\x1b[36mb");
 }
 
 TEST_F(OutputTest, WorkingIndicatorTurnsInPlaceAndLeavesTheColumn) {
-  run.output.AnsiOn = false;
-  run.output.Column = 10;
-  for (int i = 0; i < 5; ++i) ShowWorking(run, "GT.LOG", false);
-  ClearWorking(run);
+  run.screen.output.AnsiOn = false;
+  run.screen.output.Column = 10;
+  for (int i = 0; i < 5; ++i) ShowWorking(run.screen, "GT.LOG", false);
+  ClearWorking(run.screen);
   EXPECT_EQ(host.output, "|\b \b/\b \b-\b \b\\\b \b|\b \b");
-  EXPECT_EQ(run.output.Column, 10);
-  EXPECT_FALSE(run.output.WorkingShown);
+  EXPECT_EQ(run.screen.output.Column, 10);
+  EXPECT_FALSE(run.screen.output.WorkingShown);
 }
 
 TEST_F(OutputTest, WorkingIndicatorColoursFollowTheColourLetters) {
   run.settings.WorkingColour = "rgb";  // four states, three letters: the fourth step is blue
-  run.output.AnsiOn = true;
-  run.output.LocalCall = false;
+  run.screen.output.AnsiOn = true;
+  run.screen.output.LocalCall = false;
   run.options.door = true;
-  for (int i = 0; i < 4; ++i) ShowWorking(run, "", false);
+  for (int i = 0; i < 4; ++i) ShowWorking(run.screen, "", false);
   EXPECT_EQ(host.local.substr(0, 4), "{4}|");
   EXPECT_NE(host.local.find("{2}/"), std::string::npos);
   EXPECT_NE(host.local.find("{1}-"), std::string::npos);
@@ -219,23 +219,23 @@ TEST(WorkingIndicatorTest, ThatWrapsIntoAPagePauseIsStillErased) {
   for (bool timer : {false, true}) {
     testing::FakePlatform host;
     vexa::Run run{host, {}};
-    run.output.AnsiOn = false;
+    run.screen.output.AnsiOn = false;
     run.options.more = true;
     run.settings.Pause = 'E';
     run.settings.PauseTimer = timer;
     run.settings.PauseWait = 0;
-    run.output.LineCount = 22;
-    run.output.Column = 79;
+    run.screen.output.LineCount = 22;
+    run.screen.output.Column = 79;
     host.Keys("\r");
-    ShowWorking(run, "GT.LOG", false);
-    ShowWorking(run, "GT.LOG", false);
-    ClearWorking(run);
+    ShowWorking(run.screen, "GT.LOG", false);
+    ShowWorking(run.screen, "GT.LOG", false);
+    ClearWorking(run.screen);
     const std::string spinner = "    |\b \b/\b \b";  // on the new line, after the prompt
     ASSERT_GT(host.output.size(), spinner.size());
     EXPECT_EQ(host.output.substr(host.output.size() - spinner.size()), spinner) << timer;
     EXPECT_EQ(host.output.find("Please press ENTER to continue "), 2u) << timer;
-    EXPECT_EQ(run.output.Column, 5) << timer;
-    EXPECT_FALSE(run.output.WorkingShown) << timer;
+    EXPECT_EQ(run.screen.output.Column, 5) << timer;
+    EXPECT_FALSE(run.screen.output.WorkingShown) << timer;
   }
 }
 
@@ -244,30 +244,30 @@ TEST(WorkingIndicatorTest, ClearingThatWrapsIntoAPagePauseErasesOnce) {
   // page pause, which clears the indicator before it returns. It is erased once, not twice.
   testing::FakePlatform host;
   vexa::Run run{host, {}};
-  run.output.AnsiOn = false;
+  run.screen.output.AnsiOn = false;
   run.settings.Pause = 'E';
   run.settings.PauseTimer = false;
   run.settings.PauseWait = 0;
-  run.output.WrapOn = false;
-  run.output.Column = 84;
-  ShowWorking(run, "GT.LOG", false);
-  run.output.WrapOn = true;
+  run.screen.output.WrapOn = false;
+  run.screen.output.Column = 84;
+  ShowWorking(run.screen, "GT.LOG", false);
+  run.screen.output.WrapOn = true;
   run.options.more = true;
-  run.output.LineCount = 22;
+  run.screen.output.LineCount = 22;
   host.Keys("\r");
   host.output.clear();
-  ClearWorking(run);
+  ClearWorking(run.screen);
   const std::string prompt = "Please press ENTER to continue ";
   EXPECT_EQ(host.output,
             "\r\n" + prompt + text::Replicate("\b \b", 31) + "    " + text::Replicate("\b \b", 1));
-  EXPECT_FALSE(run.output.WorkingShown);
+  EXPECT_FALSE(run.screen.output.WorkingShown);
 }
 
 TEST_F(OutputTest, WorkingIndicatorWithWhyFlashesTheText) {
-  run.output.AnsiOn = false;
-  ShowWorking(run, "GT.LOG", true);
-  ShowWorking(run, "USER.CTL", true);
-  ClearWorking(run);
+  run.screen.output.AnsiOn = false;
+  ShowWorking(run.screen, "GT.LOG", true);
+  ShowWorking(run.screen, "USER.CTL", true);
+  ClearWorking(run.screen);
   auto erase = [](int width) {
     std::string bytes;
     for (int i = 0; i < width; ++i) bytes += "\b \b";
@@ -278,24 +278,24 @@ TEST_F(OutputTest, WorkingIndicatorWithWhyFlashesTheText) {
 
 TEST_F(OutputTest, NoWorkWritesNothingAndEmptyStatesEraseNothing) {
   run.options.nowork = true;
-  ShowWorking(run, "x", false);
-  ClearWorking(run);
+  ShowWorking(run.screen, "x", false);
+  ClearWorking(run.screen);
   EXPECT_EQ(host.output, "");
 
   run.options.nowork = false;
-  run.output.AnsiOn = false;
+  run.screen.output.AnsiOn = false;
   run.settings.WorkingStates = "";
-  ShowWorking(run, "x", false);
-  ShowWorking(run, "x", false);
-  ClearWorking(run);
+  ShowWorking(run.screen, "x", false);
+  ShowWorking(run.screen, "x", false);
+  ClearWorking(run.screen);
   EXPECT_EQ(host.output, "");
 }
 
 TEST_F(OutputTest, UseAsciiLinesReplacesThePcLineCharacters) {
-  EXPECT_EQ(run.output.LineVertical, "\xB3");
-  UseAsciiLines(run);
-  EXPECT_EQ(run.output.LineVertical + run.output.LineHorizontal + run.output.LineCrossing +
-                run.output.LineDot,
+  EXPECT_EQ(run.screen.output.LineVertical, "\xB3");
+  UseAsciiLines(run.screen);
+  EXPECT_EQ(run.screen.output.LineVertical + run.screen.output.LineHorizontal +
+                run.screen.output.LineCrossing + run.screen.output.LineDot,
             "|-+.");
 }
 
@@ -308,15 +308,15 @@ namespace {
 TEST(ErasureTest, ALongIndicatorTextIsErasedWhole) {
   testing::FakePlatform host;
   vexa::Run run{host, {}};
-  run.output.AnsiOn = false;
-  run.output.WrapOn = false;
+  run.screen.output.AnsiOn = false;
+  run.screen.output.WrapOn = false;
   const std::string text(100, 'w');  // more erasing than one 255-character text holds
-  ShowWorking(run, text, true);
-  ClearWorking(run);
+  ShowWorking(run.screen, text, true);
+  ClearWorking(run.screen);
   std::string expected = text;
   for (int i = 0; i < 100; ++i) expected += "\b \b";
   EXPECT_EQ(host.output, expected);
-  EXPECT_EQ(run.output.Column, 0);
+  EXPECT_EQ(run.screen.output.Column, 0);
 }
 
 }  // namespace

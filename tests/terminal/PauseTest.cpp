@@ -40,7 +40,7 @@ TEST(PauseTest, AsksForTheChosenKeyAndRewritesThePromptAfterAWrongOne) {
     r.run.settings.PauseTimer = false;
     r.host.randomValues = {c.random};
     r.host.Keys(c.keys);
-    PausePrompt(r.run);
+    PausePrompt(r.run.screen);
     const std::string prompt = std::string("Please press ") + c.name + " to continue ";
     std::string expected;
     for (int i = 0; i < c.prompts; ++i) expected += prompt + Rubout(prompt.size());
@@ -53,25 +53,25 @@ TEST(PauseTest, AsksForTheChosenKeyAndRewritesThePromptAfterAWrongOne) {
 
 TEST(PauseTest, PromptIsRedWithItsErasureAndLeavesTheColumnWhereItWas) {
   InputRun r;
-  r.run.output.AnsiOn = true;
+  r.run.screen.output.AnsiOn = true;
   r.run.settings.Pause = 'E';
   r.run.settings.PauseTimer = false;
-  r.run.output.Column = 10;
-  r.run.output.LineCount = 7;
+  r.run.screen.output.Column = 10;
+  r.run.screen.output.LineCount = 7;
   r.host.Keys("\r");
-  PausePrompt(r.run);
+  PausePrompt(r.run.screen);
   EXPECT_EQ(r.host.output, "\x1b[1;31mPlease press ENTER to continue " + Rubout(31));
-  EXPECT_EQ(r.run.output.Column, 10);
-  EXPECT_EQ(r.run.output.LineCount, 0);
-  EXPECT_FALSE(r.run.input.InPause);
-  EXPECT_FALSE(r.run.input.CountdownOn);
+  EXPECT_EQ(r.run.screen.output.Column, 10);
+  EXPECT_EQ(r.run.screen.output.LineCount, 0);
+  EXPECT_FALSE(r.run.screen.input.InPause);
+  EXPECT_FALSE(r.run.screen.input.CountdownOn);
 }
 
 TEST(PauseTest, WaitingIndicatorTurnsOncePerSecondWhileNoKeyComes) {
   InputRun r;
   r.run.settings.Pause = 'E';
   r.host.KeyAt(2500, "\r");
-  PausePrompt(r.run);
+  PausePrompt(r.run.screen);
   // Seconds 7, 8, 9 and 10 of the clock pass before the key: the spinner shows four states.
   const std::string prompt = "Please press ENTER to continue ";
   EXPECT_EQ(r.host.output, prompt + "|" + Rubout(1) + "/" + Rubout(1) + "-" + Rubout(1) + "\\" +
@@ -84,7 +84,7 @@ TEST(PauseTest, WaitingIndicatorShowsItsTextWithWhy) {
   r.run.settings.Pause = 'E';
   r.run.options.whyQuery = true;
   r.host.Keys("\r");
-  PausePrompt(r.run);
+  PausePrompt(r.run.screen);
   EXPECT_EQ(r.host.output,
             "Please press ENTER to continue Waiting for input" + Rubout(17) + Rubout(31));
 }
@@ -93,15 +93,15 @@ TEST(PauseTest, LiveCountdownRunsOutAndTheRunGoesOn) {
   InputRun r;
   r.run.settings.Pause = 'E';
   r.run.settings.PauseWait = 3;
-  PausePrompt(r.run);
+  PausePrompt(r.run.screen);
   const std::string prompt = "Please press ENTER to continue ";
   EXPECT_EQ(r.host.output, prompt + "or wait 3 seconds" + Rubout(17) + "or wait 2 seconds" +
                                Rubout(17) + "or wait 1 second" + Rubout(16) + "or wait 0 seconds" +
                                Rubout(17) + Rubout(prompt.size()));
   // One sleep per second, each to the next change of the clock's second.
   EXPECT_EQ(r.host.timeouts, (std::vector<int>{1000, 1000, 1000}));
-  EXPECT_FALSE(r.run.input.InPause);
-  EXPECT_FALSE(r.run.input.CountdownOn);
+  EXPECT_FALSE(r.run.screen.input.InPause);
+  EXPECT_FALSE(r.run.screen.input.CountdownOn);
 }
 
 TEST(PauseTest, SleepsOnlyToTheNextChangeOfSecond) {
@@ -109,7 +109,7 @@ TEST(PauseTest, SleepsOnlyToTheNextChangeOfSecond) {
   r.run.settings.Pause = 'E';
   r.run.settings.PauseWait = 1;
   r.host.now.hundredths = 75;
-  PausePrompt(r.run);
+  PausePrompt(r.run.screen);
   ASSERT_FALSE(r.host.timeouts.empty());
   EXPECT_EQ(r.host.timeouts.front(), 250);
 }
@@ -129,7 +129,7 @@ TEST(PauseTest, WithoutTheTimerThePromptCarriesTheWaitAndCountsSilently) {
     r.run.settings.Pause = 'E';
     r.run.settings.PauseTimer = false;
     r.run.settings.PauseWait = static_cast<int16_t>(c.wait);
-    PausePrompt(r.run);
+    PausePrompt(r.run.screen);
     const std::string prompt = c.prompt;
     EXPECT_EQ(r.host.output, prompt + Rubout(prompt.size())) << c.wait;
     EXPECT_EQ(r.host.waits, c.wait) << c.wait;
@@ -142,7 +142,7 @@ TEST(PauseTest, WrongKeyRewritesThePromptAndTheCountdownGoesOn) {
   r.run.settings.PauseTimer = false;
   r.run.settings.PauseWait = 5;
   r.host.KeyAt(2000, "x");
-  PausePrompt(r.run);
+  PausePrompt(r.run.screen);
   const std::string prompt = "Please press SPACE to continue or wait 5 seconds";
   EXPECT_EQ(r.host.output, prompt + Rubout(prompt.size()) + prompt + Rubout(prompt.size()));
   // Not five more seconds after the wrong key: the countdown goes on, and the rewritten prompt's
@@ -155,7 +155,7 @@ TEST(PauseTest, RightKeyEndsATimedPromptBeforeItRunsOut) {
   r.run.settings.Pause = 'E';
   r.run.settings.PauseWait = 10;
   r.host.KeyAt(1000, "\r");
-  PausePrompt(r.run);
+  PausePrompt(r.run.screen);
   EXPECT_EQ(r.host.output, "Please press ENTER to continue or wait 10 seconds" + Rubout(18) +
                                "or wait 9 seconds" + Rubout(17) + Rubout(31));
   EXPECT_EQ(r.host.monotonicMs, 1000);
@@ -167,7 +167,7 @@ TEST(PauseTest, LongestWaitDoesNotOverflowTheCount) {
   r.run.settings.PauseTimer = false;
   r.run.settings.PauseWait = 32767;
   r.host.KeyAt(5000, "\r");
-  PausePrompt(r.run);
+  PausePrompt(r.run.screen);
   const std::string prompt = "Please press ENTER to continue or wait 32767 seconds";
   EXPECT_EQ(r.host.output, prompt + Rubout(prompt.size()));
   EXPECT_EQ(r.host.monotonicMs, 5000) << "the prompt waited for its key";
@@ -180,7 +180,7 @@ TEST(PauseTest, ZeroOrNegativeWaitHasNoLimit) {
     r.run.settings.PauseTimer = false;
     r.run.settings.PauseWait = static_cast<int16_t>(wait);
     r.host.KeyAt(60000, "\r");
-    PausePrompt(r.run);
+    PausePrompt(r.run.screen);
     EXPECT_EQ(r.host.output, "Please press ENTER to continue " + Rubout(31)) << wait;
     // Nothing to show and no limit: every wait blocks until a key may be there.
     for (int timeout : r.host.timeouts) EXPECT_EQ(timeout, -1) << wait;
@@ -193,11 +193,11 @@ TEST(PauseTest, NopauseWritesNothingAndReadsNothing) {
   r.run.options.nopause = true;
   r.run.settings.PauseWait = 10;
   r.host.Keys("\r");
-  PausePrompt(r.run);
+  PausePrompt(r.run.screen);
   EXPECT_EQ(r.host.output, "");
   EXPECT_EQ(r.host.remoteKeys.size(), 1u);
   EXPECT_EQ(r.host.waits, 0);
-  EXPECT_FALSE(r.run.input.InPause);
+  EXPECT_FALSE(r.run.screen.input.InPause);
 }
 
 TEST(PauseTest, PagingWithMorePausesAtTheTwentyThirdLine) {
@@ -206,11 +206,11 @@ TEST(PauseTest, PagingWithMorePausesAtTheTwentyThirdLine) {
   r.run.settings.Pause = 'E';
   r.run.settings.PauseTimer = false;
   r.host.Keys("\r");
-  for (int i = 0; i < 22; ++i) NewLine(r.run);
+  for (int i = 0; i < 22; ++i) NewLine(r.run.screen);
   EXPECT_EQ(r.host.output.find("Please"), std::string::npos);
-  NewLine(r.run);
+  NewLine(r.run.screen);
   EXPECT_EQ(r.host.output.substr(22 * 2), "\r\nPlease press ENTER to continue " + Rubout(31));
-  EXPECT_EQ(r.run.output.LineCount, 0);
+  EXPECT_EQ(r.run.screen.output.LineCount, 0);
   EXPECT_TRUE(r.host.remoteKeys.empty());
 }
 
@@ -222,22 +222,22 @@ TEST(PauseTest, PromptWrappingOntoThePageEndKeepsItsCountdown) {
   r.run.settings.Pause = 'E';
   r.run.settings.PauseTimer = false;
   r.run.settings.PauseWait = 2;
-  r.run.output.LineCount = 22;
-  r.run.output.Column = 60;
-  PausePrompt(r.run);
+  r.run.screen.output.LineCount = 22;
+  r.run.screen.output.Column = 60;
+  PausePrompt(r.run.screen);
   const std::string prompt = "Please press ENTER to continue or wait 2 seconds";
   EXPECT_EQ(r.host.output, "\r\n    " + prompt + Rubout(prompt.size()));
   EXPECT_EQ(r.host.monotonicMs, 2000);
-  EXPECT_FALSE(r.run.input.CallerGone);
-  EXPECT_EQ(r.run.output.LineCount, 0);
-  EXPECT_FALSE(r.run.input.InPause);
+  EXPECT_FALSE(r.run.screen.input.CallerGone);
+  EXPECT_EQ(r.run.screen.output.LineCount, 0);
+  EXPECT_FALSE(r.run.screen.input.InPause);
 }
 
 TEST(PauseTest, PagingWithNopauseNeitherWritesNorWaits) {
   InputRun r;
   r.run.options.more = true;
   r.run.options.nopause = true;
-  for (int i = 0; i < 50; ++i) NewLine(r.run);
+  for (int i = 0; i < 50; ++i) NewLine(r.run.screen);
   EXPECT_EQ(r.host.output.find("Please"), std::string::npos);
   EXPECT_EQ(r.host.waits, 0);
 }
@@ -250,13 +250,13 @@ TEST(PauseTest, CallerLeavingEndsThePromptAndEveryLaterOne) {
     r.run.settings.PauseWait = static_cast<int16_t>(wait);
     r.host.remoteEndsWhenEmpty = true;
     r.host.Keys("ab");
-    PausePrompt(r.run);
-    EXPECT_TRUE(r.run.input.CallerGone) << wait;
-    EXPECT_FALSE(r.run.input.InPause) << wait;
-    EXPECT_FALSE(r.run.input.CountdownOn) << wait;
+    PausePrompt(r.run.screen);
+    EXPECT_TRUE(r.run.screen.input.CallerGone) << wait;
+    EXPECT_FALSE(r.run.screen.input.InPause) << wait;
+    EXPECT_FALSE(r.run.screen.input.CountdownOn) << wait;
     EXPECT_EQ(r.host.waits, 0) << wait;
     const size_t shown = r.host.output.size();
-    PausePrompt(r.run);
+    PausePrompt(r.run.screen);
     EXPECT_EQ(r.host.output.size(), shown) << wait;
   }
 }
@@ -267,8 +267,8 @@ TEST(PauseTest, CallerLeavingMidCountdownStopsAtOnce) {
   r.run.settings.PauseWait = 30;
   r.host.KeyAt(1000, "x");
   r.host.endsAtMs = 2000;
-  PausePrompt(r.run);
-  EXPECT_TRUE(r.run.input.CallerGone);
+  PausePrompt(r.run.screen);
+  EXPECT_TRUE(r.run.screen.input.CallerGone);
   EXPECT_EQ(r.host.monotonicMs, 2000);
   // The live countdown on the screen is taken away with the prompt.
   const std::string prompt = "Please press ENTER to continue ";
