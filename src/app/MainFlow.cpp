@@ -30,7 +30,8 @@ int MainFlow(Run& run) {
   dates::TakeToday(run);
   if (run.args.empty()) {
     ShowHelp(run);
-    terminal::TellSysop(run, "no words given: vexa --help lists them, man vexa explains them");
+    terminal::TellSysop(run.screen,
+                        "no words given: vexa --help lists them, man vexa explains them");
   } else {
     RunCommandLine(run);
   }
