@@ -21,10 +21,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t i = 0; i < entries.size(); ++i) {
     const vexa::netmail::NodelistEntry& entry = entries[i];
     if (entry.Address.size() > 7 || entry.Location.size() > 13 || entry.SystemName.size() > 21 ||
-        entry.SysopName.size() > 20 || entry.Phone.size() > 12) {
+        entry.SysopName.size() > 18) {
       abort();
     }
-    const vexa::netmail::NodelistEntry* byAddress = run.nodelist.ByAddress.Find(entry.Address);
+    const vexa::netmail::NodelistEntry* byAddress = run.nodelist.ByAddress().Find(entry.Address);
     const vexa::netmail::NodelistEntry* byName =
         vexa::netmail::FindNodeByName(run, entry.SysopName);
     size_t firstAddress = 0, firstName = 0;

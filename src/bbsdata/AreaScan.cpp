@@ -376,7 +376,7 @@ void ScanMessageAreas(Run& run) {
   bool skipEcho = false;
   if (!scan.callerIsSysop && !config::NonSysopListed(run.settings, caller.CallerName) &&
       !options.entered && !options.since) {
-    skipEcho = netmail::FindNodeByName(run, caller.CallerName) != nullptr;
+    skipEcho = netmail::NodelistHasSysop(run, caller.CallerName);
   }
 
   if (scan.unread) {

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "text/FixedText.h"
+
 namespace vexa {
 struct Run;
 }
@@ -34,15 +36,7 @@ class NameStore {
 
 // A short text of at most N characters held in place.
 template <size_t N>
-struct ShortText {
-  char bytes[N] = {};
-  uint8_t length = 0;
-  void Set(std::string_view text) {
-    length = static_cast<uint8_t>(text.size() < N ? text.size() : N);
-    for (size_t i = 0; i < length; ++i) bytes[i] = text[i];
-  }
-  std::string_view View() const { return std::string_view(bytes, length); }
-};
+using ShortText = text::FixedText<N>;
 
 // The part of a clock word that FormatClock looks at.
 using ClockWord = ShortText<7>;

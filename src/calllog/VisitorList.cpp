@@ -122,8 +122,10 @@ void ShowCaller(Run& run, const CallRecord& record) {
   if (node != nullptr) {
     terminal::Say(run.screen, 2, " sysop of ");
     terminal::SayData(run.screen, 13, node->SystemName);
-    const bool number = run.options.sysopnum && (node->Phone.empty() || node->Phone[0] != '*');
-    terminal::SayData(run.screen, 9, " " + (number ? NationalNumber(node->Phone) : node->Location));
+    const std::string_view phone = run.nodelist.PhoneOf(*node);
+    const bool number = run.options.sysopnum && (phone.empty() || phone[0] != '*');
+    terminal::SayData(run.screen, 9,
+                      " " + (number ? NationalNumber(phone) : node->Location.String()));
   } else {
     terminal::Say(run.screen, 2, " from ");
     terminal::SayData(run.screen, 3, caller.Location);

@@ -5,7 +5,7 @@
 namespace vexa::netmail {
 
 AddressIndex::AddressIndex(std::vector<NodelistEntry>& entries) : entries_(entries.data()) {
-  Build(entries.size(), [&](size_t i) -> const std::string& { return entries[i].Address; });
+  Build(entries.size(), [&](size_t i) { return entries[i].Address.View(); });
 }
 
 NodelistEntry* AddressIndex::Find(std::string_view address) const {

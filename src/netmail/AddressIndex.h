@@ -20,13 +20,13 @@ class AddressIndex {
   static constexpr size_t kAddressMax = 7;
 
   AddressIndex() {
-    Build(0, [](size_t) -> const std::string& { return Nothing(); });
+    Build(0, [](size_t) { return std::string_view(); });
   }
   // Over the nodelist's entries, which must not move while the index is used.
   explicit AddressIndex(std::vector<NodelistEntry>& entries);
   // From the addresses alone, for lookups of entry places only.
   explicit AddressIndex(const std::vector<std::string>& addresses) {
-    Build(addresses.size(), [&](size_t i) -> const std::string& { return addresses[i]; });
+    Build(addresses.size(), [&](size_t i) { return std::string_view(addresses[i]); });
   }
 
   // The entry, when the index was built over the entries; none otherwise.
@@ -43,10 +43,6 @@ class AddressIndex {
   }
 
  private:
-  static const std::string& Nothing() {
-    static const std::string none;
-    return none;
-  }
   template <typename AddressOf>
   void Build(size_t count, const AddressOf& addressOf) {
     size_t size = 16;
@@ -56,7 +52,7 @@ class AddressIndex {
     shift_ = 64;
     for (size_t n = size; n > 1; n /= 2) --shift_;
     for (size_t i = 0; i < count; ++i) {
-      const std::string& address = addressOf(i);
+      const std::string_view address = addressOf(i);
       if (address.size() > kAddressMax) continue;
       const uint64_t key = Key(address);
       size_t slot = Home(key);

@@ -297,9 +297,9 @@ void FoldPiece(std::string_view text, size_t stopAt, uint64_t stamp, const LineS
 
 // The figures of the systems from first to last from every thread's tallies.
 void MergeTallies(const std::vector<std::vector<Tally>>& tallies, size_t first, size_t last,
-                  std::vector<NodelistEntry>& entries) {
+                  std::vector<NodeStatistics>& statistics) {
   for (size_t e = first; e < last; ++e) {
-    NodeStatistics& stats = entries[e].Stats;
+    NodeStatistics& stats = statistics[e];
     const Tally* remote = nullptr;
     const Tally* program = nullptr;
     for (const std::vector<Tally>& table : tallies) {
@@ -375,7 +375,7 @@ struct Piece {
 
 void ReadFigures(Run& run, platform::SharedFile& file, const int64_t sizeAtOpen, size_t pieceBytes,
                  const LineSelection& selection, const AddressIndex* addresses, size_t systems,
-                 const LinesRead& turnIndicator, NodelistHandoff* handoff, size_t threadCount) {
+                 const LinesRead& turnIndicator, size_t threadCount) {
   std::vector<NodelistEntry>& entries = run.nodelist.Entries;
   int64_t fileSize = sizeAtOpen;
   // The waiting thread reads pieces too: one worker fewer, and none more than a short log has
@@ -396,7 +396,8 @@ void ReadFigures(Run& run, platform::SharedFile& file, const int64_t sizeAtOpen,
   int64_t limit = std::numeric_limits<int64_t>::max();
   PiecePool pool(threads, [&](size_t number, size_t worker) {
     if (step == Step::kMerge) {
-      MergeTallies(tallies, systems * number / slices, systems * (number + 1) / slices, entries);
+      MergeTallies(tallies, systems * number / slices, systems * (number + 1) / slices,
+                   run.nodelist.Stats);
       return;
     }
     Piece& piece = pieces[number];
@@ -501,26 +502,6 @@ void ReadFigures(Run& run, platform::SharedFile& file, const int64_t sizeAtOpen,
     }
   };
   readLog();
-  if (handoff != nullptr) {
-    bool same = false;
-    const AddressIndex* index = nullptr;
-    if (!handoff->Await(same, index)) return;
-    if (!same) {
-      // Read again from the start with the nodelist's own index.
-      addresses = index;
-      systems = index != nullptr ? entries.size() : 0;
-      for (std::vector<Tally>& table : tallies) table.clear();
-      current = -1;
-      inbound = false;
-      speed = 0;
-      lines = 0;
-      firstStamp = 0;
-      limit = std::numeric_limits<int64_t>::max();
-      fileSize = sizeAtOpen;
-      readLog();
-    }
-  }
-
   // The tallies put together, system by system, on the pool's threads.
   step = Step::kMerge;
   slices = std::max<size_t>(std::min(systems, piecesPerRound), 1);

@@ -31,7 +31,6 @@ namespace {
 using detail::kAddressMax;
 using detail::LineSelection;
 using detail::NetmailSession;
-using detail::NodelistHandoff;
 using detail::ParseLine;
 using detail::ReadFigures;
 using terminal::NewLine;
@@ -40,21 +39,6 @@ using terminal::Say;
 constexpr int kWorkingEvery = 150;
 constexpr size_t kBlockSize = size_t{8} << 20;  // each of the two buffers of the log
 constexpr size_t kPiecesPerBlock = 32;          // the figures read the log in pieces of 256 KB
-
-// The nodelist's addresses as NODELIST.BBS gives them, read the way the nodelist is loaded;
-// false when the file is not there or cannot be read.
-bool ReadNodelistAddresses(const platform::PathMap& paths, const std::string& path,
-                           std::vector<std::string>& addresses) {
-  if (!text::FileExists(paths, path)) return false;
-  platform::TextReader reader;
-  if (reader.Open(paths, path)) return false;
-  std::string line;
-  do {
-    if (reader.ReadLine(line, text::kMaxText)) return false;
-    addresses.push_back(text::Cut(std::string_view(line).substr(0, text::kMaxText), kAddressMax));
-  } while (!reader.AtEnd());
-  return true;
-}
 
 }  // namespace
 
@@ -91,73 +75,11 @@ void NetmailReport(Run& run, size_t blockSize, size_t threads) {
   selection.clockCompare = run.today.ClockCompare;
   const size_t pieceBytes = std::max<size_t>(blockSize / kPiecesPerBlock, 1);
 
-  // With the figures alone, every line counting and the nodelist not yet loaded, the log is
-  // read on a thread of its own while the nodelist loads, with the addresses that thread reads
-  // from NODELIST.BBS for itself; the loaded nodelist is then compared with them.
-  const AddressIndex* index = nullptr;  // the nodelist's own, once it is loaded
-  std::vector<std::string> ownAddresses;
-  std::optional<AddressIndex> ownIndex;
-  NodelistHandoff handoff;
-  std::exception_ptr readFailure;
-  int64_t linesRead = 0;
-  auto countLines = [&linesRead](int64_t lines) { linesRead += lines; };
-  std::thread reader;
-  if (!detail && !selection.today && !selection.last24hr && !run.nodelist.NodelistLoaded) {
-    auto readLog = [&]() {
-      bool published = false;
-      try {
-        const bool found = ReadNodelistAddresses(run.paths, run.bbs.NodelistPath, ownAddresses);
-        if (found) ownIndex.emplace(ownAddresses);
-        handoff.PublishEarly(found ? &ownAddresses : nullptr);
-        published = true;
-        ReadFigures(run, file, fileSize, pieceBytes, selection, ownIndex ? &*ownIndex : nullptr,
-                    found ? ownAddresses.size() : 0, countLines, &handoff, threads);
-      } catch (...) {
-        readFailure = std::current_exception();
-        if (!published) handoff.PublishEarly(nullptr);
-      }
-    };
-    try {
-      reader = std::thread(readLog);
-    } catch (const std::system_error&) {
-      // No thread to be had: the log is read once the nodelist is loaded.
-    }
-  }
-  struct Joined {
-    NodelistHandoff& handoff;
-    std::thread& thread;
-    bool published = false;
-    ~Joined() {
-      if (!thread.joinable()) return;
-      if (!published) handoff.Publish(false, nullptr, true);
-      thread.join();
-    }
-  } joined{handoff, reader};
-
   LoadNodelist(run);
   ResetNodeStatistics(run);
   run.screen.output.WrapIndent = run.options.today ? 27 : 33;
-
   // Without a nodelist (reported once when loading) no system is known.
-  bool readAlready = false;
-  if (reader.joinable()) {
-    const std::vector<std::string>* own = handoff.WaitEarly();
-    const std::vector<NodelistEntry>& entries = run.nodelist.Entries;
-    bool same = (own != nullptr) == run.nodelist.NodelistLoaded;
-    if (same && own != nullptr) {
-      same = own->size() == entries.size();
-      for (size_t i = 0; same && i < entries.size(); ++i) same = (*own)[i] == entries[i].Address;
-    }
-    if (!same && run.nodelist.NodelistLoaded) index = &run.nodelist.ByAddress;
-    handoff.Publish(same, index, false);
-    joined.published = true;
-    reader.join();
-    if (readFailure) std::rethrow_exception(readFailure);
-    readAlready = true;
-  } else if (run.nodelist.NodelistLoaded) {
-    index = &run.nodelist.ByAddress;
-  }
-  const AddressIndex* addresses = index;
+  const AddressIndex* addresses = run.nodelist.NodelistLoaded ? &run.nodelist.ByAddress() : nullptr;
 
   NetmailSession session(run);
   int64_t lineCount = 0;
@@ -180,12 +102,9 @@ void NetmailReport(Run& run, size_t blockSize, size_t threads) {
         session.Apply(ParseLine(line, selection, addresses));
       }
     }
-  } else if (readAlready) {
-    turnIndicator(linesRead);
   } else {
     ReadFigures(run, file, fileSize, pieceBytes, selection, addresses,
-                addresses != nullptr ? run.nodelist.Entries.size() : 0, turnIndicator, nullptr,
-                threads);
+                addresses != nullptr ? run.nodelist.Entries.size() : 0, turnIndicator, threads);
   }
   batches.Close();
   file.Close();

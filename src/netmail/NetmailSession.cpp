@@ -44,8 +44,8 @@ void NetmailSession::Apply(const LogEvent& event) {
       break;
     case LogEvent::kRemote:
       if (current_ != nullptr) {
-        current_->Stats.SerialNumber = event.serial;
-        current_->Stats.RemoteIdentity.assign(event.a.data(), event.a.size());
+        current_->SerialNumber = event.serial;
+        current_->RemoteIdentity.assign(event.a.data(), event.a.size());
       }
       break;
     case LogEvent::kEnd:
@@ -88,8 +88,8 @@ void NetmailSession::Address(const LogEvent& event) {
   NodelistEntry* entry = event.entry;
   if (entry != nullptr) {
     notInNodelist_ = false;
-    current_ = entry;
-    NodeStatistics& stats = entry->Stats;
+    current_ = &run_.nodelist.Stats[static_cast<size_t>(entry - run_.nodelist.Entries.data())];
+    NodeStatistics& stats = *current_;
     if (inbound_) {
       ++stats.InboundCalls;
       stats.InboundSpeedSum += speed_;
@@ -102,17 +102,17 @@ void NetmailSession::Address(const LogEvent& event) {
     temporary_.emplace();
     current_ = &*temporary_;
   }
-  current_->Stats.ProgramCode.assign(event.b.data(), event.b.size());
+  current_->ProgramCode.assign(event.b.data(), event.b.size());
   if (!detail_) return;
   SayData(run_.screen, notInNodelist_ ? 12 : 14, " " + std::string(event.a));
-  SayData(run_.screen, 13, " " + current_->Stats.ProgramCode);
+  SayData(run_.screen, 13, " " + current_->ProgramCode);
   Say(run_.screen, 6, crash_ ? " C" : " " + run_.screen.output.LineDot);
 }
 
 void NetmailSession::Transfer(const LogEvent& event) {
   const bool received = event.kind == LogEvent::kReceived;
   if (current_ != nullptr) {
-    int64_t& total = received ? current_->Stats.BytesReceived : current_->Stats.BytesSent;
+    int64_t& total = received ? current_->BytesReceived : current_->BytesSent;
     total = SaturatingAdd(total, event.number);
   }
   if (!detail_) return;

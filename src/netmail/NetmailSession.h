@@ -43,8 +43,8 @@ class NetmailSession {
   std::string remark_;  // empty at the start of each session
   // Set only by address lines, so both carry over into the sessions that follow.
   bool notInNodelist_ = false;
-  NodelistEntry* current_ = nullptr;
-  std::optional<NodelistEntry> temporary_;  // the current system when the nodelist lacks it
+  NodeStatistics* current_ = nullptr;        // the figures of the current system
+  std::optional<NodeStatistics> temporary_;  // the current system's when the nodelist lacks it
   bool anySession_ = false;
 };
 

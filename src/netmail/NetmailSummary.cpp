@@ -96,8 +96,10 @@ void ShowNetmailSummary(Run& run) {
   NewLine(run.screen);
 
   const std::string separator = " " + bar;
-  for (const NodelistEntry& entry : run.nodelist.Entries) {
-    const NodeStatistics& s = entry.Stats;
+  const std::vector<NodelistEntry>& entries = run.nodelist.Entries;
+  for (size_t e = 0; e < entries.size() && e < run.nodelist.Stats.size(); ++e) {
+    const NodelistEntry& entry = entries[e];
+    const NodeStatistics& s = run.nodelist.Stats[e];
     if (s.InboundCalls + s.OutboundCalls == 0) continue;
     SayData(run.screen, 12, entry.Address);
     Say(run.screen, 6, separator);

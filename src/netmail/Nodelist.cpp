@@ -3,6 +3,7 @@
 #include "netmail/Nodelist.h"
 
 #include <string>
+#include <unordered_map>
 
 #include "app/Run.h"
 #include "platform/FileReaders.h"
@@ -13,60 +14,70 @@ namespace vexa::netmail {
 
 namespace {
 
-constexpr int kAddressMax = 7;
-constexpr int kLocationColumn = 25;
-constexpr int kLocationMax = 13;
-constexpr int kSystemColumn = 40;
-constexpr int kSystemMax = 21;
-constexpr int kSysopColumn = 62;
-constexpr int kSysopWidth = 18;
-constexpr int kSysopMax = 20;
-constexpr int kLookupNameMax = 30;
+constexpr size_t kLocationColumn = 25;
+constexpr size_t kLocationWidth = 13;
+constexpr size_t kSystemColumn = 40;
+constexpr size_t kSystemWidth = 21;
+constexpr size_t kSysopColumn = 62;
+constexpr size_t kSysopWidth = 18;
+constexpr size_t kLookupNameMax = 30;
 constexpr int kLinesPerIndicatorTurn = 100;
 
+// Columns first to first + width - 1 of the line (counting from 1), as many as it has.
+std::string_view Columns(std::string_view line, size_t first, size_t width) {
+  return first > line.size() ? std::string_view() : line.substr(first - 1, width);
+}
+
+std::string_view WithoutSpaces(std::string_view text) {
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// The second space-separated word.
+std::string_view SecondWord(std::string_view line) {
+  size_t at = line.find_first_not_of(' ');
+  if (at == std::string_view::npos) return {};
+  at = line.find(' ', at);
+  if (at == std::string_view::npos) return {};
+  at = line.find_first_not_of(' ', at);
+  if (at == std::string_view::npos) return {};
+  return line.substr(at, line.find(' ', at) - at);
+}
+
 // The system name field without its trailing ".XX" word; one word stays whole.
-std::string SystemNameOf(std::string_view field) {
-  const int words = text::WordCount(field);
-  if (words > 1) {
-    const std::string last = text::ExtractWords(field, words, 1);
-    if (!last.empty() && last[0] == '.') return text::ExtractWords(field, 1, words - 1);
-  }
-  return text::Trim(field, 'B', ' ');
+std::string_view SystemNameOf(std::string_view field) {
+  const std::string_view words = WithoutSpaces(field);
+  const size_t lastSpace = words.rfind(' ');
+  if (lastSpace == std::string_view::npos || words[lastSpace + 1] != '.') return words;
+  return WithoutSpaces(words.substr(0, lastSpace));
 }
 
-}  // namespace
-
-NodelistEntry ParseNodelistLine(std::string_view line) {
-  const std::string_view used = line.substr(0, text::kMaxText);
-  NodelistEntry entry;
-  entry.Address = text::Cut(used, kAddressMax);
-  // The whole word: a number of 13 or 14 characters cut at 12 would show the wrong number, and
-  // the display form is bounded where it is made.
-  entry.Phone = text::ExtractWords(used, 2, 1);
-  const std::string location =
-      text::Translate(text::Copy(used, kLocationColumn, kLocationMax), " ", "_", ' ');
-  entry.Location = text::Cut(text::Trim(location, 'B', ' '), kLocationMax);
-  entry.SystemName =
-      text::Cut(SystemNameOf(text::Copy(used, kSystemColumn, kSystemMax)), kSystemMax);
-  entry.SysopName =
-      text::Cut(text::Trim(text::Copy(used, kSysopColumn, kSysopWidth), 'B', ' '), kSysopMax);
-  return entry;
+std::string_view SysopNameOf(std::string_view line) {
+  return WithoutSpaces(Columns(line.substr(0, text::kMaxText), kSysopColumn, kSysopWidth));
 }
 
-void LoadNodelist(Run& run) {
-  NodelistData& nodelist = run.nodelist;
-  if (nodelist.NodelistLoaded) return;
+NodelistEntry* EntryOfName(NodelistData& nodelist, std::string_view name) {
+  const int64_t found = nodelist.BySysopName.Find(
+      name.substr(0, kLookupNameMax),
+      [&](uint32_t number) { return nodelist.Entries[number].SysopName.View(); });
+  return found < 0 ? nullptr : &nodelist.Entries[static_cast<size_t>(found)];
+}
+
+// Reads NODELIST.BBS line by line as the list is loaded, the indicator turning as it goes; the
+// file's size is told first. False (the missing list reported) when there is none.
+template <typename SizeSeen, typename EachLine>
+bool ReadNodelistLines(Run& run, const SizeSeen& sizeSeen, const EachLine& eachLine) {
   const std::string& path = run.bbs.NodelistPath;
   if (!text::FileExists(run.paths, path)) {
     terminal::SayMissing(run.screen, run.paths, path);
-    return;
+    return false;
   }
-  nodelist.Entries.clear();
-  nodelist.ByAddress = AddressIndex();
-  nodelist.BySysopName.clear();
-
   platform::TextReader reader;
   platform::CheckIo(reader.Open(run.paths, path));
+  int64_t size = 0;
+  platform::CheckIo(reader.Size(size));
+  sizeSeen(size);
   std::string line;
   int64_t linesRead = 0;
   // A line is read before the end is tested, so even an empty file gives one entry.
@@ -76,29 +87,90 @@ void LoadNodelist(Run& run) {
     }
     ++linesRead;
     platform::CheckIo(reader.ReadLine(line, text::kMaxText));
-    nodelist.Entries.push_back(ParseNodelistLine(line));
+    eachLine(std::string_view(line));
   } while (!reader.AtEnd());
   reader.Close();
-
-  // Built once the list stops growing, so the pointers stay valid; the first entry of a key
-  // keeps it, as a walk from the head would find.
-  for (NodelistEntry& entry : nodelist.Entries) {
-    nodelist.BySysopName.emplace(entry.SysopName, &entry);
-  }
-  nodelist.ByAddress = AddressIndex(nodelist.Entries);
   terminal::ClearWorking(run.screen);
+  return true;
+}
+
+}  // namespace
+
+NodelistEntry ParseNodelistLine(std::string_view line) {
+  const std::string_view used = line.substr(0, text::kMaxText);
+  NodelistEntry entry;
+  entry.Address.Set(used);
+  // The whole word: a number cut short would show the wrong number. One longer than the list
+  // holds in place is kept beside it (LoadNodelist).
+  const std::string_view phone = SecondWord(used);
+  entry.Phone.Set(phone);
+  entry.phoneLonger = phone.size() > entry.Phone.size();
+  // Underscores in the location stand for spaces.
+  char location[kLocationWidth];
+  const std::string_view field = Columns(used, kLocationColumn, kLocationWidth);
+  for (size_t i = 0; i < field.size(); ++i) location[i] = field[i] == '_' ? ' ' : field[i];
+  entry.Location.Set(WithoutSpaces(std::string_view(location, field.size())));
+  entry.SystemName.Set(SystemNameOf(Columns(used, kSystemColumn, kSystemWidth)));
+  entry.SysopName.Set(SysopNameOf(used));
+  return entry;
+}
+
+std::string_view NodelistData::PhoneOf(const NodelistEntry& entry) const {
+  if (!entry.phoneLonger) return entry.Phone;
+  return longPhones_.at(static_cast<uint32_t>(&entry - Entries.data()));
+}
+
+const AddressIndex& NodelistData::ByAddress() {
+  if (!byAddress_) byAddress_.emplace(Entries);
+  return *byAddress_;
+}
+
+void LoadNodelist(Run& run) {
+  NodelistData& nodelist = run.nodelist;
+  if (nodelist.NodelistLoaded) return;
+  std::vector<NodelistEntry> entries;
+  // Room at once for lines of 40 bytes or more: a list of such lines never moves while it loads,
+  // where doubling would hold two copies of it for a moment. Room never used costs no memory.
+  const auto reserve = [&](int64_t size) { entries.reserve(static_cast<size_t>(size / 40 + 16)); };
+  std::unordered_map<uint32_t, std::string> longPhones;
+  const auto add = [&](std::string_view line) {
+    entries.push_back(ParseNodelistLine(line));
+    if (entries.back().phoneLonger) {
+      longPhones.emplace(static_cast<uint32_t>(entries.size() - 1),
+                         SecondWord(line.substr(0, text::kMaxText)));
+    }
+  };
+  if (!ReadNodelistLines(run, reserve, add)) return;
+  nodelist = NodelistData();
+  nodelist.Entries = std::move(entries);
+  nodelist.longPhones_ = std::move(longPhones);
+  // The first entry of a sysop name keeps it, as a walk from the head would find.
+  nodelist.BySysopName = text::NameIndex(nodelist.Entries.size());
+  for (size_t i = 0; i < nodelist.Entries.size(); ++i) {
+    nodelist.BySysopName.Add(
+        nodelist.Entries[i].SysopName, static_cast<uint32_t>(i), false,
+        [&](uint32_t number) { return nodelist.Entries[number].SysopName.View(); });
+  }
   nodelist.NodelistLoaded = true;
 }
 
 NodelistEntry* FindNodeByName(Run& run, std::string_view name) {
-  const std::string sought = text::Cut(name, kLookupNameMax);
   LoadNodelist(run);
-  const auto found = run.nodelist.BySysopName.find(sought);
-  return found == run.nodelist.BySysopName.end() ? nullptr : found->second;
+  return EntryOfName(run.nodelist, name);
+}
+
+bool NodelistHasSysop(Run& run, std::string_view name) {
+  if (run.nodelist.NodelistLoaded) return EntryOfName(run.nodelist, name) != nullptr;
+  const std::string_view sought = name.substr(0, kLookupNameMax);
+  bool found = false;
+  ReadNodelistLines(
+      run, [](int64_t) {},
+      [&](std::string_view line) { found = found || SysopNameOf(line) == sought; });
+  return found;
 }
 
 void ResetNodeStatistics(Run& run) {
-  for (NodelistEntry& entry : run.nodelist.Entries) entry.Stats = NodeStatistics{};
+  run.nodelist.Stats.assign(run.nodelist.Entries.size(), NodeStatistics{});
 }
 
 }  // namespace vexa::netmail

@@ -3,12 +3,15 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <unordered_map>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "netmail/AddressIndex.h"
+#include "text/FixedText.h"
+#include "text/NameIndex.h"
 
 namespace vexa {
 struct Run;
@@ -30,13 +33,14 @@ struct NodeStatistics {
   std::string RemoteIdentity = "         ";  // at most 9
 };
 
+// One line of the list, its fields held in place, so a list of a million systems is one block.
 struct NodelistEntry {
-  std::string Address;     // columns 1-7 as they stand, at most 7
-  std::string Location;    // at most 13
-  std::string SystemName;  // at most 21
-  std::string SysopName;   // at most 20
-  std::string Phone;       // the whole second word of the line
-  NodeStatistics Stats;
+  text::FixedText<7> Address;  // columns 1-7 as they stand
+  text::FixedText<13> Location;
+  text::FixedText<21> SystemName;
+  text::FixedText<18> SysopName;
+  text::FixedText<15> Phone;  // the telephone number's start: the whole is PhoneOf's
+  bool phoneLonger = false;   // it did not fit
 };
 
 struct NodelistData {
@@ -49,9 +53,19 @@ struct NodelistData {
 
   std::vector<NodelistEntry> Entries;  // file order
   bool NodelistLoaded = false;
-  // Each index gives the entry a walk of the list from its head would find first.
-  AddressIndex ByAddress;
-  std::unordered_map<std::string, NodelistEntry*> BySysopName;
+  // The session report's figures, one for each entry (empty until ResetNodeStatistics).
+  std::vector<NodeStatistics> Stats;
+  // Each index gives the entry a walk of the list from its head would find first. The address
+  // index is built by the first report that asks for it.
+  const AddressIndex& ByAddress();
+  // The whole telephone number of an entry of the list.
+  std::string_view PhoneOf(const NodelistEntry& entry) const;
+  text::NameIndex BySysopName;
+
+ private:
+  std::optional<AddressIndex> byAddress_;
+  std::unordered_map<uint32_t, std::string> longPhones_;  // by entry number
+  friend void LoadNodelist(Run& run);
 };
 
 // Builds one entry from a line of NODELIST.BBS (at most 255 characters of it are used).
@@ -60,6 +74,10 @@ void LoadNodelist(Run& run);
 // Cuts the name as the lookups do, loads the list when needed, and gives the first entry of that
 // sysop name, or none.
 NodelistEntry* FindNodeByName(Run& run, std::string_view name);
+// Whether NODELIST.BBS has the name as a system's sysop, as FindNodeByName would find it, for a
+// run that asks only that: the list is read through once and not kept (a list loaded already is
+// asked instead). A missing list is reported as LoadNodelist reports it.
+bool NodelistHasSysop(Run& run, std::string_view name);
 // Gives every entry's figures their start values.
 void ResetNodeStatistics(Run& run);
 

@@ -180,7 +180,7 @@ void OutboundReport(Run& run) {
   // Without a nodelist (reported once when loading) no system is known. Each file's system is
   // looked up as the nodelist's own lookup would.
   if (run.nodelist.NodelistLoaded && !waiting.empty()) {
-    const netmail::AddressIndex& index = run.nodelist.ByAddress;
+    const netmail::AddressIndex& index = run.nodelist.ByAddress();
     for (Waiting& item : waiting) item.entry = index.Find(item.address);
   }
   if (personal) {
@@ -217,7 +217,7 @@ void OutboundReport(Run& run) {
     Say(run.screen, 9, " for ");
     SayData(run.screen, 6, item.address);
     if (item.entry != nullptr) {
-      SayData(run.screen, 13, " " + item.entry->SystemName);
+      SayData(run.screen, 13, " " + item.entry->SystemName.String());
       Say(run.screen, 9, " sysop ");
       SayData(run.screen, 12, item.entry->SysopName);
     }

@@ -497,14 +497,15 @@ TEST(NetmailReportTest, FiguresTheSameWhicheverWayTheLogIsRead) {
           r.run->options.nodetail = nodetail;
           NetmailReport(*r.run, block, threads);
           std::string figures;
-          for (const NodelistEntry& entry : r.run->nodelist.Entries) {
-            const NodeStatistics& s = entry.Stats;
-            figures += entry.Address + " " + std::to_string(s.InboundCalls) + " " +
-                       std::to_string(s.OutboundCalls) + " " + std::to_string(s.InboundSpeedSum) +
-                       " " + std::to_string(s.OutboundSpeedSum) + " " +
-                       std::to_string(s.BytesReceived) + " " + std::to_string(s.BytesSent) + " " +
-                       s.ProgramCode + " " + std::to_string(s.SerialNumber) + " " +
-                       s.RemoteIdentity + "\n";
+          const NodelistData& list = r.run->nodelist;
+          for (size_t e = 0; e < list.Entries.size(); ++e) {
+            const NodeStatistics& s = list.Stats[e];
+            figures += list.Entries[e].Address.String() + " " + std::to_string(s.InboundCalls) +
+                       " " + std::to_string(s.OutboundCalls) + " " +
+                       std::to_string(s.InboundSpeedSum) + " " +
+                       std::to_string(s.OutboundSpeedSum) + " " + std::to_string(s.BytesReceived) +
+                       " " + std::to_string(s.BytesSent) + " " + s.ProgramCode + " " +
+                       std::to_string(s.SerialNumber) + " " + s.RemoteIdentity + "\n";
           }
           if (reference.empty()) {
             reference = figures;
@@ -543,11 +544,11 @@ TEST(NetmailReportTest, AnAddressTwiceInTheNodelistCountsForTheFirst) {
          "05/21 01:00 ANSWER 2400", "05/21 01:00 HOST ID: 124/04 a b 045"});
   r.run->options.nettots = true;
   NetmailReport(*r.run);
-  const std::vector<NodelistEntry>& entries = r.run->nodelist.Entries;
-  EXPECT_EQ(entries[0].Stats.InboundCalls, 1);
-  EXPECT_EQ(entries[2].Stats.InboundCalls, 0);
+  const std::vector<NodeStatistics>& stats = r.run->nodelist.Stats;
+  EXPECT_EQ(stats[0].InboundCalls, 1);
+  EXPECT_EQ(stats[2].InboundCalls, 0);
   // Columns 1-7 of the short address hold a space: the word "124/04" is not that address.
-  EXPECT_EQ(entries[3].Stats.InboundCalls, 0);
+  EXPECT_EQ(stats[3].InboundCalls, 0);
   EXPECT_NE(r.Marked().find("{12} 124/04{13}"), std::string::npos) << r.Marked();
 }
 

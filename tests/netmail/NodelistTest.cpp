@@ -58,8 +58,6 @@ TEST(NodelistLine, FieldsComeFromTheirColumns) {
     EXPECT_EQ(got.SystemName, c.want.SystemName) << c.line;
     EXPECT_EQ(got.SysopName, c.want.SysopName) << c.line;
     EXPECT_EQ(got.Phone, c.want.Phone) << c.line;
-    EXPECT_EQ(got.Stats.ProgramCode, "---");
-    EXPECT_EQ(got.Stats.RemoteIdentity, "         ");
   }
 }
 
@@ -84,12 +82,29 @@ TEST(Nodelist, EveryLineIsAnEntryInFileOrder) {
   EXPECT_TRUE(n.run.nodelist.NodelistLoaded);
 }
 
+// A telephone number longer than the entry holds in place is given whole all the same.
+TEST(Nodelist, EveryTelephoneNumberIsGivenWhole) {
+  NodelistRun n;
+  const std::string longest(60, '9');
+  // Longer numbers run into the location's columns, as such a line has them.
+  n.bbs.Write("NODELIST.BBS", Line("1/1", "44-1632-960-123", "A", "One", "Ann") + "\r\n" +
+                                  "1/2     44-1632-9601234567 B\r\n" + "1/3     " + longest +
+                                  " C\r\n");
+  LoadNodelist(n.run);
+  const NodelistData& list = n.run.nodelist;
+  ASSERT_EQ(list.Entries.size(), 3u);
+  EXPECT_EQ(list.PhoneOf(list.Entries[0]), "44-1632-960-123");
+  EXPECT_EQ(list.PhoneOf(list.Entries[1]), "44-1632-9601234567");
+  EXPECT_EQ(list.PhoneOf(list.Entries[2]), longest);
+  EXPECT_EQ(list.Entries[0].SystemName, "One");
+}
+
 TEST(Nodelist, AnEmptyFileStillGivesOneEmptyEntry) {
   NodelistRun n;
   n.bbs.Write("NODELIST.BBS", "");
   LoadNodelist(n.run);
   ASSERT_EQ(n.run.nodelist.Entries.size(), 1u);
-  EXPECT_EQ(n.run.nodelist.ByAddress.Find(""), &n.run.nodelist.Entries[0]);
+  EXPECT_EQ(n.run.nodelist.ByAddress().Find(""), &n.run.nodelist.Entries[0]);
   EXPECT_EQ(FindNodeByName(n.run, ""), &n.run.nodelist.Entries[0]);
 }
 
@@ -100,7 +115,7 @@ TEST(Nodelist, LookupsFindTheFirstMatchExactly) {
                                   Line("12/3", "5", "C", "Short", "Cy") + "\r\n");
 
   EXPECT_EQ(FindNodeByName(n.run, "Ann Smith")->SystemName, "First");
-  const AddressIndex& index = n.run.nodelist.ByAddress;
+  const AddressIndex& index = n.run.nodelist.ByAddress();
   EXPECT_EQ(index.Find("123/456")->SystemName, "First");
   // An address shorter than 7 is held with its spaces and found only with them.
   EXPECT_EQ(index.Find("12/3"), nullptr);
@@ -128,16 +143,42 @@ TEST(Nodelist, AMissingFileIsReportedAtEveryAttemptAndFindsNothing) {
   EXPECT_EQ(FindNodeByName(n.run, "Ann")->Address, "1/1    ");
 }
 
+// The yes/no question reads the list through without keeping it, and answers as the lookup of
+// the loaded list does; a missing list is reported as the load reports it.
+TEST(Nodelist, WhetherASysopIsListedIsAnsweredAsTheLookupWould) {
+  const std::string file = Line("123/456", "5", "A", "First", "Ann Smith") + "\r\n" +
+                           Line("1/1", "5", "B", "Two", "  Bob   ") + "\r\n" +
+                           Line("1/2", "5", "C", "Three", "Cy_Long_Name_Of_Ei") + "TAIL\r\n";
+  for (const char* name : {"Ann Smith", "ann smith", "Bob", "  Bob", "Cy_Long_Name_Of_Ei",
+                           "Cy_Long_Name_Of_EiTAIL", "", "Nobody"}) {
+    NodelistRun asked;
+    asked.bbs.Write("NODELIST.BBS", file);
+    const bool listed = NodelistHasSysop(asked.run, name);
+    EXPECT_FALSE(asked.run.nodelist.NodelistLoaded) << name;
+    NodelistRun loaded;
+    loaded.bbs.Write("NODELIST.BBS", file);
+    EXPECT_EQ(listed, FindNodeByName(loaded.run, name) != nullptr) << name;
+    EXPECT_EQ(NodelistHasSysop(loaded.run, name), listed) << name;
+  }
+  NodelistRun missing;
+  EXPECT_FALSE(NodelistHasSysop(missing.run, "Ann Smith"));
+  EXPECT_NE(missing.host.output.find(missing.bbs.File("NODELIST.BBS") + " doesn't exist."),
+            std::string::npos);
+}
+
 TEST(Nodelist, StatisticsGoBackToTheirStartValues) {
   NodelistRun n;
   n.bbs.Write("NODELIST.BBS", Line("1/1", "5", "A", "One", "Ann") + "\r\n");
-  NodelistEntry* entry = FindNodeByName(n.run, "Ann");
-  ASSERT_NE(entry, nullptr);
-  entry->Stats.InboundCalls = 70000;
-  entry->Stats.ProgramCode = "FD";
+  ASSERT_NE(FindNodeByName(n.run, "Ann"), nullptr);
   ResetNodeStatistics(n.run);
-  EXPECT_EQ(entry->Stats.InboundCalls, 0);
-  EXPECT_EQ(entry->Stats.ProgramCode, "---");
+  ASSERT_EQ(n.run.nodelist.Stats.size(), 1u);
+  NodeStatistics& stats = n.run.nodelist.Stats[0];
+  stats.InboundCalls = 70000;
+  stats.ProgramCode = "FD";
+  ResetNodeStatistics(n.run);
+  EXPECT_EQ(stats.InboundCalls, 0);
+  EXPECT_EQ(stats.ProgramCode, "---");
+  EXPECT_EQ(stats.RemoteIdentity, "         ");
 }
 
 }  // namespace
