@@ -2,6 +2,7 @@
 // colour-marked texts, headings, and the local echo of door mode.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "FakePlatform.h"
@@ -11,6 +12,10 @@
 
 namespace vexa::terminal {
 namespace {
+
+std::string Rubout(size_t characters) {
+  return text::Replicate("\b \b", static_cast<int>(characters));
+}
 
 class OutputTest : public ::testing::Test {
  protected:
@@ -63,24 +68,6 @@ TEST_F(OutputTest, SayKeepsTheColumnAndWrapsWholeTexts) {
   EXPECT_EQ(host.output, "\r\n    1234567890");
   EXPECT_EQ(run.screen.output.Column, 15);
   EXPECT_EQ(run.screen.output.LineCount, 1);
-}
-
-TEST_F(OutputTest, AWrappedTextKeepsItsColourAfterThePagePause) {
-  // The wrap's line end is the 23rd of the page: the red pause prompt comes up inside Say, and
-  // the text after it must still be sent in its own colour.
-  run.options.more = true;
-  run.settings.Pause = 'E';
-  run.settings.PauseTimer = false;
-  run.settings.PauseWait = 0;
-  run.screen.output.LineCount = 22;
-  run.screen.output.Column = 75;
-  host.Keys("\r");
-  Say(run.screen, 10, "green text");
-  const std::string prompt = "Please press ENTER to continue ";
-  EXPECT_EQ(host.output, "\x1b[1;32m\r\n\x1b[31m" + prompt + text::Replicate("\b \b", 31) +
-                             "\x1b[32m    green text");
-  EXPECT_EQ(run.screen.output.LineCount, 0);
-  EXPECT_EQ(run.screen.output.Column, 15);
 }
 
 TEST_F(OutputTest, AnEightyCharacterTextAtColumnZeroEndsAnEmptyLineFirst) {
@@ -212,55 +199,92 @@ TEST_F(OutputTest, WorkingIndicatorColoursFollowTheColourLetters) {
   EXPECT_NE(host.local.find("{1}\\"), std::string::npos);
 }
 
-TEST(WorkingIndicatorTest, ThatWrapsIntoAPagePauseIsStillErased) {
-  // The spinner's wrap ends the 23rd line: the pause prompt (which clears the indicator before
-  // it returns, and may draw its own) runs inside the drawing. The spinner drawn after it must
-  // still be known as shown, so the next turn and the clearing erase it.
-  for (bool timer : {false, true}) {
+// A line end that is the 23rd of the page with "more" brings the pause prompt up in the middle
+// of writing: a text, the working indicator's drawing, or its erasing. What is written after the
+// prompt keeps its colour, and the indicator is known as shown or gone as it really is, so it is
+// erased once and never twice.
+TEST(PagePauseTest, WhatWrapsIntoThePromptGoesOnAsBefore) {
+  const std::string prompt = "Please press ENTER to continue ";
+  struct Case {
+    const char* what;
+    bool ansi = false;
+    bool timer = false;  // PauseTimer: the prompt draws its own indicator while it waits
+    int column = 0;
+    std::function<void(vexa::Run&)> before;  // done before the page reaches its end
+    std::function<void(vexa::Run&)> write;
+    std::string shown;  // the bytes of `write`
+    int columnAfter = 0;
+  };
+  const Case cases[] = {
+      {.what = "a wrapped text keeps its colour after the prompt",
+       .ansi = true,
+       .column = 75,
+       .before = nullptr,
+       .write = [](vexa::Run& run) { Say(run.screen, 10, "green text"); },
+       .shown =
+           "\x1b[1;32m\r\n\x1b[31m" + prompt + Rubout(prompt.size()) + "\x1b[32m    green text",
+       .columnAfter = 15},
+      // The prompt clears the indicator before it returns; the one drawn after it on the new
+      // line is still known as shown, so the next turn and the clearing erase it.
+      {.what = "an indicator whose drawing wraps is erased after the prompt",
+       .column = 79,
+       .before = nullptr,
+       .write =
+           [](vexa::Run& run) {
+             ShowWorking(run.screen, "GT.LOG", false);
+             ShowWorking(run.screen, "GT.LOG", false);
+             ClearWorking(run.screen);
+           },
+       .shown = "\r\n" + prompt + Rubout(prompt.size()) + "    |" + Rubout(1) + "/" + Rubout(1),
+       .columnAfter = 5},
+      {.what = "an indicator whose drawing wraps is erased after a prompt that drew its own",
+       .timer = true,
+       .column = 79,
+       .before = nullptr,
+       .write =
+           [](vexa::Run& run) {
+             ShowWorking(run.screen, "GT.LOG", false);
+             ShowWorking(run.screen, "GT.LOG", false);
+             ClearWorking(run.screen);
+           },
+       .shown = "\r\n" + prompt + "|" + Rubout(1) + Rubout(prompt.size()) + "    |" + Rubout(1) +
+                "/" + Rubout(1),
+       .columnAfter = 5},
+      // An indicator drawn past column 80 while wrapping was off: its erasing wraps, and the
+      // prompt, which clears the indicator before it returns, leaves nothing to erase twice.
+      {.what = "clearing an indicator that wraps erases it once",
+       .column = 84,
+       .before =
+           [](vexa::Run& run) {
+             run.screen.output.WrapOn = false;
+             ShowWorking(run.screen, "GT.LOG", false);
+             run.screen.output.WrapOn = true;
+           },
+       .write = [](vexa::Run& run) { ClearWorking(run.screen); },
+       .shown = "\r\n" + prompt + Rubout(prompt.size()) + "    " + Rubout(1),
+       .columnAfter = 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     testing::FakePlatform host;
     vexa::Run run{host, {}};
-    run.screen.output.AnsiOn = false;
-    run.options.more = true;
+    run.screen.output.AnsiOn = c.ansi;
     run.settings.Pause = 'E';
-    run.settings.PauseTimer = timer;
+    run.settings.PauseTimer = c.timer;
     run.settings.PauseWait = 0;
+    run.screen.output.Column = c.column;
+    if (c.before) c.before(run);
+    run.options.more = true;
     run.screen.output.LineCount = 22;
-    run.screen.output.Column = 79;
     host.Keys("\r");
-    ShowWorking(run.screen, "GT.LOG", false);
-    ShowWorking(run.screen, "GT.LOG", false);
-    ClearWorking(run.screen);
-    const std::string spinner = "    |\b \b/\b \b";  // on the new line, after the prompt
-    ASSERT_GT(host.output.size(), spinner.size());
-    EXPECT_EQ(host.output.substr(host.output.size() - spinner.size()), spinner) << timer;
-    EXPECT_EQ(host.output.find("Please press ENTER to continue "), 2u) << timer;
-    EXPECT_EQ(run.screen.output.Column, 5) << timer;
-    EXPECT_FALSE(run.screen.output.WorkingShown) << timer;
+    host.output.clear();
+    c.write(run);
+    EXPECT_EQ(host.output, c.shown);
+    EXPECT_EQ(run.screen.output.Column, c.columnAfter);
+    EXPECT_EQ(run.screen.output.LineCount, 0);
+    EXPECT_FALSE(run.screen.output.WorkingShown);
+    EXPECT_TRUE(host.remoteKeys.empty()) << "the prompt took the caller's Enter";
   }
-}
-
-TEST(WorkingIndicatorTest, ClearingThatWrapsIntoAPagePauseErasesOnce) {
-  // An indicator drawn past column 80 (wrapping was off): its erasing wraps and brings up the
-  // page pause, which clears the indicator before it returns. It is erased once, not twice.
-  testing::FakePlatform host;
-  vexa::Run run{host, {}};
-  run.screen.output.AnsiOn = false;
-  run.settings.Pause = 'E';
-  run.settings.PauseTimer = false;
-  run.settings.PauseWait = 0;
-  run.screen.output.WrapOn = false;
-  run.screen.output.Column = 84;
-  ShowWorking(run.screen, "GT.LOG", false);
-  run.screen.output.WrapOn = true;
-  run.options.more = true;
-  run.screen.output.LineCount = 22;
-  host.Keys("\r");
-  host.output.clear();
-  ClearWorking(run.screen);
-  const std::string prompt = "Please press ENTER to continue ";
-  EXPECT_EQ(host.output,
-            "\r\n" + prompt + text::Replicate("\b \b", 31) + "    " + text::Replicate("\b \b", 1));
-  EXPECT_FALSE(run.screen.output.WorkingShown);
 }
 
 TEST_F(OutputTest, WorkingIndicatorWithWhyFlashesTheText) {
@@ -294,8 +318,8 @@ TEST_F(OutputTest, NoWorkWritesNothingAndEmptyStatesEraseNothing) {
 TEST_F(OutputTest, UseAsciiLinesReplacesThePcLineCharacters) {
   EXPECT_EQ(run.screen.output.LineVertical, "\xB3");
   UseAsciiLines(run.screen);
-  EXPECT_EQ(run.screen.output.LineVertical + run.screen.output.LineHorizontal +
-                run.screen.output.LineCrossing + run.screen.output.LineDot,
+  EXPECT_EQ(run.screen.output.LineVertical + run.screen.output.LineHorizontal + run.screen.output.LineCrossing +
+                run.screen.output.LineDot,
             "|-+.");
 }
 

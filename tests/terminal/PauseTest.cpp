@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "InputFixture.h"
 #include "terminal/Input.h"
@@ -67,124 +68,143 @@ TEST(PauseTest, PromptIsRedWithItsErasureAndLeavesTheColumnWhereItWas) {
   EXPECT_FALSE(r.run.screen.input.CountdownOn);
 }
 
-TEST(PauseTest, WaitingIndicatorTurnsOncePerSecondWhileNoKeyComes) {
-  InputRun r;
-  r.run.settings.Pause = 'E';
-  r.host.KeyAt(2500, "\r");
-  PausePrompt(r.run.screen);
-  // Seconds 7, 8, 9 and 10 of the clock pass before the key: the spinner shows four states.
-  const std::string prompt = "Please press ENTER to continue ";
-  EXPECT_EQ(r.host.output, prompt + "|" + Rubout(1) + "/" + Rubout(1) + "-" + Rubout(1) + "\\" +
-                               Rubout(1) + Rubout(prompt.size()));
-  EXPECT_EQ(r.host.timeouts, (std::vector<int>{1000, 1000, 1000}));
+// "Please press ENTER to continue " and what follows it, each erased as the prompt does.
+std::string Shown(const std::string& prompt, const std::vector<std::string>& steps) {
+  std::string shown = prompt;
+  for (const std::string& step : steps) shown += step + Rubout(step.size());
+  return shown + Rubout(prompt.size());
 }
 
-TEST(PauseTest, WaitingIndicatorShowsItsTextWithWhy) {
-  InputRun r;
-  r.run.settings.Pause = 'E';
-  r.run.options.whyQuery = true;
-  r.host.Keys("\r");
-  PausePrompt(r.run.screen);
-  EXPECT_EQ(r.host.output,
-            "Please press ENTER to continue Waiting for input" + Rubout(17) + Rubout(31));
-}
-
-TEST(PauseTest, LiveCountdownRunsOutAndTheRunGoesOn) {
-  InputRun r;
-  r.run.settings.Pause = 'E';
-  r.run.settings.PauseWait = 3;
-  PausePrompt(r.run.screen);
-  const std::string prompt = "Please press ENTER to continue ";
-  EXPECT_EQ(r.host.output, prompt + "or wait 3 seconds" + Rubout(17) + "or wait 2 seconds" +
-                               Rubout(17) + "or wait 1 second" + Rubout(16) + "or wait 0 seconds" +
-                               Rubout(17) + Rubout(prompt.size()));
-  // One sleep per second, each to the next change of the clock's second.
-  EXPECT_EQ(r.host.timeouts, (std::vector<int>{1000, 1000, 1000}));
-  EXPECT_FALSE(r.run.screen.input.InPause);
-  EXPECT_FALSE(r.run.screen.input.CountdownOn);
-}
-
-TEST(PauseTest, SleepsOnlyToTheNextChangeOfSecond) {
-  InputRun r;
-  r.run.settings.Pause = 'E';
-  r.run.settings.PauseWait = 1;
-  r.host.now.hundredths = 75;
-  PausePrompt(r.run.screen);
-  ASSERT_FALSE(r.host.timeouts.empty());
-  EXPECT_EQ(r.host.timeouts.front(), 250);
-}
-
-TEST(PauseTest, WithoutTheTimerThePromptCarriesTheWaitAndCountsSilently) {
+// A prompt in time: what it shows while it waits, how long each sleep is, and when it ends,
+// by the settings, the moment the caller's key comes and the moment the line drops.
+TEST(PauseTest, WaitsShowsAndEndsByTheSettingsAndTheKeys) {
+  const std::string enter = "Please press ENTER to continue ";
   struct Case {
-    int wait;
-    const char* prompt;
+    const char* what;
+    char pause = 'E';
+    bool timer = true;  // PauseTimer
+    int wait = 0;       // PauseWait
+    bool why = false;
+    int hundredths = 0;    // of the clock's second as the prompt starts
+    int64_t keyAtMs = -1;  // when the caller's key comes; -1: never
+    const char* key = "\r";
+    int64_t dropAtMs = 3600 * 1000;  // when the caller's line drops
+    std::string shown;               // the caller's bytes
+    std::vector<int> timeouts;       // of every wait, in order (-1: no limit)
+    int64_t endMs = 0;               // when the prompt is gone
+    bool gone = false;               // the caller is taken for gone
   };
   const Case cases[] = {
-      {10, "Please press ENTER to continue or wait 10 seconds"},
-      {2, "Please press ENTER to continue or wait 2 seconds"},
-      {1, "Please press ENTER to continue or wait 1 second"},
+      {.what = "the spinner turns once a second while no key comes",
+       .keyAtMs = 2500,
+       .shown = Shown(enter, {"|", "/", "-", "\\"}),
+       .timeouts = {1000, 1000, 1000},
+       .endMs = 3000},
+      {.what = "with why? the spinner is its text",
+       .why = true,
+       .keyAtMs = 0,
+       .shown = Shown(enter, {"Waiting for input"}),
+       .timeouts = {},
+       .endMs = 0},
+      {.what = "the live countdown runs out and the run goes on",
+       .wait = 3,
+       .shown = Shown(enter, {"or wait 3 seconds", "or wait 2 seconds", "or wait 1 second",
+                              "or wait 0 seconds"}),
+       .timeouts = {1000, 1000, 1000},
+       .endMs = 3000},
+      {.what = "a prompt late in a second sleeps only to the next change of second",
+       .wait = 1,
+       .hundredths = 75,
+       .shown = Shown(enter, {"or wait 1 second", "or wait 0 seconds"}),
+       .timeouts = {250},
+       .endMs = 250},
+      {.what = "without the timer the prompt carries a wait of 10 and counts it silently",
+       .timer = false,
+       .wait = 10,
+       .shown = Shown("Please press ENTER to continue or wait 10 seconds", {}),
+       .timeouts = std::vector<int>(10, 1000),
+       .endMs = 10000},
+      {.what = "without the timer, a wait of 2",
+       .timer = false,
+       .wait = 2,
+       .shown = Shown("Please press ENTER to continue or wait 2 seconds", {}),
+       .timeouts = {1000, 1000},
+       .endMs = 2000},
+      {.what = "without the timer, a wait of 1 second",
+       .timer = false,
+       .wait = 1,
+       .shown = Shown("Please press ENTER to continue or wait 1 second", {}),
+       .timeouts = {1000},
+       .endMs = 1000},
+      // Not five more seconds after the wrong key: the countdown goes on, and the rewritten
+      // prompt's first clock reading counts as one more change of second.
+      {.what = "a wrong key rewrites the prompt and the countdown goes on",
+       .pause = 'S',
+       .timer = false,
+       .wait = 5,
+       .keyAtMs = 2000,
+       .key = "x",
+       .shown = Shown("Please press SPACE to continue or wait 5 seconds", {}) +
+                Shown("Please press SPACE to continue or wait 5 seconds", {}),
+       .timeouts = {1000, 1000, 1000, 1000},
+       .endMs = 4000},
+      {.what = "the right key ends a timed prompt before it runs out",
+       .wait = 10,
+       .keyAtMs = 1000,
+       .shown = Shown(enter, {"or wait 10 seconds", "or wait 9 seconds"}),
+       .timeouts = {1000},
+       .endMs = 1000},
+      {.what = "the longest wait does not overflow the count",
+       .timer = false,
+       .wait = 32767,
+       .keyAtMs = 5000,
+       .shown = Shown("Please press ENTER to continue or wait 32767 seconds", {}),
+       .timeouts = std::vector<int>(5, 1000),
+       .endMs = 5000},
+      // Nothing to show and no limit: every wait blocks until a key may be there.
+      {.what = "a wait of 0 has no limit",
+       .timer = false,
+       .keyAtMs = 60000,
+       .shown = Shown(enter, {}),
+       .timeouts = std::vector<int>(60, -1),
+       .endMs = 60000},
+      {.what = "nor has a negative wait",
+       .timer = false,
+       .wait = -5,
+       .keyAtMs = 60000,
+       .shown = Shown(enter, {}),
+       .timeouts = std::vector<int>(60, -1),
+       .endMs = 60000},
+      // The live countdown on the screen is taken away with the prompt.
+      {.what = "the caller leaving mid-countdown stops it at once",
+       .wait = 30,
+       .keyAtMs = 1000,
+       .key = "x",
+       .dropAtMs = 2000,
+       .shown = Shown(enter, {"or wait 30 seconds", "or wait 29 seconds"}) +
+                Shown(enter, {"or wait 28 seconds", "or wait 27 seconds"}),
+       .timeouts = {1000, 1000},
+       .endMs = 2000,
+       .gone = true},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     InputRun r;
-    r.run.settings.Pause = 'E';
-    r.run.settings.PauseTimer = false;
+    r.run.settings.Pause = c.pause;
+    r.run.settings.PauseTimer = c.timer;
     r.run.settings.PauseWait = static_cast<int16_t>(c.wait);
+    r.run.options.whyQuery = c.why;
+    r.host.now.hundredths = c.hundredths;
+    if (c.keyAtMs == 0) r.host.Keys(c.key);
+    if (c.keyAtMs > 0) r.host.KeyAt(c.keyAtMs, c.key);
+    r.host.endsAtMs = c.dropAtMs;
     PausePrompt(r.run.screen);
-    const std::string prompt = c.prompt;
-    EXPECT_EQ(r.host.output, prompt + Rubout(prompt.size())) << c.wait;
-    EXPECT_EQ(r.host.waits, c.wait) << c.wait;
-  }
-}
-
-TEST(PauseTest, WrongKeyRewritesThePromptAndTheCountdownGoesOn) {
-  InputRun r;
-  r.run.settings.Pause = 'S';
-  r.run.settings.PauseTimer = false;
-  r.run.settings.PauseWait = 5;
-  r.host.KeyAt(2000, "x");
-  PausePrompt(r.run.screen);
-  const std::string prompt = "Please press SPACE to continue or wait 5 seconds";
-  EXPECT_EQ(r.host.output, prompt + Rubout(prompt.size()) + prompt + Rubout(prompt.size()));
-  // Not five more seconds after the wrong key: the countdown goes on, and the rewritten prompt's
-  // first clock reading counts as one more change of second.
-  EXPECT_EQ(r.host.monotonicMs, 4000);
-}
-
-TEST(PauseTest, RightKeyEndsATimedPromptBeforeItRunsOut) {
-  InputRun r;
-  r.run.settings.Pause = 'E';
-  r.run.settings.PauseWait = 10;
-  r.host.KeyAt(1000, "\r");
-  PausePrompt(r.run.screen);
-  EXPECT_EQ(r.host.output, "Please press ENTER to continue or wait 10 seconds" + Rubout(18) +
-                               "or wait 9 seconds" + Rubout(17) + Rubout(31));
-  EXPECT_EQ(r.host.monotonicMs, 1000);
-}
-
-TEST(PauseTest, LongestWaitDoesNotOverflowTheCount) {
-  InputRun r;
-  r.run.settings.Pause = 'E';
-  r.run.settings.PauseTimer = false;
-  r.run.settings.PauseWait = 32767;
-  r.host.KeyAt(5000, "\r");
-  PausePrompt(r.run.screen);
-  const std::string prompt = "Please press ENTER to continue or wait 32767 seconds";
-  EXPECT_EQ(r.host.output, prompt + Rubout(prompt.size()));
-  EXPECT_EQ(r.host.monotonicMs, 5000) << "the prompt waited for its key";
-}
-
-TEST(PauseTest, ZeroOrNegativeWaitHasNoLimit) {
-  for (int wait : {0, -5}) {
-    InputRun r;
-    r.run.settings.Pause = 'E';
-    r.run.settings.PauseTimer = false;
-    r.run.settings.PauseWait = static_cast<int16_t>(wait);
-    r.host.KeyAt(60000, "\r");
-    PausePrompt(r.run.screen);
-    EXPECT_EQ(r.host.output, "Please press ENTER to continue " + Rubout(31)) << wait;
-    // Nothing to show and no limit: every wait blocks until a key may be there.
-    for (int timeout : r.host.timeouts) EXPECT_EQ(timeout, -1) << wait;
-    EXPECT_EQ(r.host.monotonicMs, 60000) << wait;
+    EXPECT_EQ(r.host.output, c.shown);
+    EXPECT_EQ(r.host.timeouts, c.timeouts);
+    EXPECT_EQ(r.host.monotonicMs, c.endMs);
+    EXPECT_EQ(r.run.screen.input.CallerGone, c.gone);
+    EXPECT_FALSE(r.run.screen.input.InPause);
+    EXPECT_FALSE(r.run.screen.input.CountdownOn);
   }
 }
 
@@ -259,23 +279,6 @@ TEST(PauseTest, CallerLeavingEndsThePromptAndEveryLaterOne) {
     PausePrompt(r.run.screen);
     EXPECT_EQ(r.host.output.size(), shown) << wait;
   }
-}
-
-TEST(PauseTest, CallerLeavingMidCountdownStopsAtOnce) {
-  InputRun r;
-  r.run.settings.Pause = 'E';
-  r.run.settings.PauseWait = 30;
-  r.host.KeyAt(1000, "x");
-  r.host.endsAtMs = 2000;
-  PausePrompt(r.run.screen);
-  EXPECT_TRUE(r.run.screen.input.CallerGone);
-  EXPECT_EQ(r.host.monotonicMs, 2000);
-  // The live countdown on the screen is taken away with the prompt.
-  const std::string prompt = "Please press ENTER to continue ";
-  EXPECT_EQ(r.host.output, prompt + "or wait 30 seconds" + Rubout(18) + "or wait 29 seconds" +
-                               Rubout(18) + Rubout(prompt.size()) + prompt + "or wait 28 seconds" +
-                               Rubout(18) + "or wait 27 seconds" + Rubout(18) +
-                               Rubout(prompt.size()));
 }
 
 }  // namespace
