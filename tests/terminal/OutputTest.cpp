@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "CallerText.h"
 #include "FakePlatform.h"
 #include "app/Run.h"
 #include "terminal/Output.h"
@@ -13,9 +14,7 @@
 namespace vexa::terminal {
 namespace {
 
-std::string Rubout(size_t characters) {
-  return text::Replicate("\b \b", static_cast<int>(characters));
-}
+using testing::Rubout;
 
 class OutputTest : public ::testing::Test {
  protected:
