@@ -317,8 +317,8 @@ TEST_F(OutputTest, NoWorkWritesNothingAndEmptyStatesEraseNothing) {
 TEST_F(OutputTest, UseAsciiLinesReplacesThePcLineCharacters) {
   EXPECT_EQ(run.screen.output.LineVertical, "\xB3");
   UseAsciiLines(run.screen);
-  EXPECT_EQ(run.screen.output.LineVertical + run.screen.output.LineHorizontal + run.screen.output.LineCrossing +
-                run.screen.output.LineDot,
+  EXPECT_EQ(run.screen.output.LineVertical + run.screen.output.LineHorizontal +
+                run.screen.output.LineCrossing + run.screen.output.LineDot,
             "|-+.");
 }
 
