@@ -17,7 +17,9 @@
 
 #include "FakePlatform.h"
 #include "app/BbsPaths.h"
+#include "app/Defaults.h"
 #include "app/Run.h"
+#include "app/TimeCommands.h"
 #include "config/ConfigFile.h"
 #include "dates/Today.h"
 
@@ -98,9 +100,9 @@ struct FuzzRun {
   // The start of a run as the main flow makes it, for a report: start values, the BBS files from
   // GT.CNF (which the target wrote), today; plain output; the caller already read.
   Run& StartReport(const std::string& callerName) {
-    config::SetDefaults(*run);
+    app::SetDefaults(*run);
     if (!app::LocateBbsFiles(*run)) abort();
-    dates::TakeToday(*run);
+    vexa::app::TakeToday(*run);
     run->screen.output.AnsiOn = false;
     run->caller.CallerName = callerName;
     run->caller.SessionRead = true;

@@ -11,6 +11,7 @@
 #include "FuzzBbs.h"
 #include "app/BbsPaths.h"
 #include "app/CallerSession.h"
+#include "app/Defaults.h"
 #include "bbsdata/UserFile.h"
 #include "calllog/VisitorList.h"
 #include "config/ConfigFile.h"
@@ -45,10 +46,10 @@ struct Report {
 Report ReportWith(uint32_t choice, int threads, int64_t smallestRange) {
   vexa::fuzz::FuzzRun r;
   vexa::Run& run = *r.run;
-  vexa::config::SetDefaults(run);
+  vexa::app::SetDefaults(run);
   if (!vexa::app::LocateBbsFiles(run)) abort();
-  vexa::config::ReadSettings(run);
-  vexa::dates::TakeToday(run);
+  vexa::config::ReadSettings(run.paths, run.bbs.SettingsPath, run.settings, run.settingsRead);
+  vexa::app::TakeToday(run);
   r.host.output.clear();
   run.screen.output.AnsiOn = false;
   run.options.nowork = true;

@@ -5,13 +5,14 @@
 #include "FuzzBbs.h"
 #include "app/BbsPaths.h"
 #include "app/CallerSession.h"
+#include "app/Defaults.h"
 #include "config/ConfigFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vexa::fuzz::WriteFile("GT.CNF", data, size);
   vexa::fuzz::WriteFile("GTUSER.BBS", data, size);
   vexa::fuzz::FuzzRun r;
-  vexa::config::SetDefaults(*r.run);
+  vexa::app::SetDefaults(*r.run);
   vexa::app::LocateBbsFiles(*r.run);
   vexa::app::ReadCallerSession(*r.run);
   const vexa::app::CallerSession& caller = r.run->caller;

@@ -8,6 +8,7 @@
 #include "FuzzBbs.h"
 #include "app/BbsPaths.h"
 #include "app/CommandLine.h"
+#include "app/Defaults.h"
 #include "config/ConfigFile.h"
 #include "config/Entries.h"
 #include "text/Text.h"
@@ -30,9 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   vexa::fuzz::FuzzRun r;
   vexa::Run& run = *r.run;
-  vexa::config::SetDefaults(run);
+  vexa::app::SetDefaults(run);
   if (!vexa::app::LocateBbsFiles(run)) abort();
-  vexa::config::ReadSettings(run);
+  vexa::config::ReadSettings(run.paths, run.bbs.SettingsPath, run.settings, run.settingsRead);
 
   std::string text = vexa::app::JoinArguments(arguments);
   if (text.size() > 255) abort();

@@ -4,6 +4,7 @@
 
 #include "FuzzBbs.h"
 #include "app/BbsPaths.h"
+#include "app/Defaults.h"
 #include "config/ConfigFile.h"
 #include "netmail/Nodelist.h"
 
@@ -12,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vexa::fuzz::WriteFile("NODELIST.BBS", data, size);
   vexa::fuzz::FuzzRun r;
   vexa::Run& run = *r.run;
-  vexa::config::SetDefaults(run);
+  vexa::app::SetDefaults(run);
   if (!vexa::app::LocateBbsFiles(run)) abort();
   run.options.nowork = true;
   vexa::netmail::LoadNodelist(run);

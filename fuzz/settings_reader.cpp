@@ -4,6 +4,7 @@
 
 #include "FuzzBbs.h"
 #include "app/BbsPaths.h"
+#include "app/Defaults.h"
 #include "config/ConfigFile.h"
 
 namespace {
@@ -12,9 +13,10 @@ std::string ReadAndWrite(const uint8_t* data, size_t size) {
   vexa::fuzz::WriteFile("GT.CNF", reinterpret_cast<const uint8_t*>("LO .\r\n"), 6);
   vexa::fuzz::WriteFile("VEXA.CNF", data, size);
   vexa::fuzz::FuzzRun r;
-  vexa::config::SetDefaults(*r.run);
+  vexa::app::SetDefaults(*r.run);
   if (!vexa::app::LocateBbsFiles(*r.run)) abort();
-  vexa::config::ReadSettings(*r.run);
+  vexa::config::ReadSettings(r.run->paths, r.run->bbs.SettingsPath, r.run->settings,
+                             r.run->settingsRead);
   return vexa::config::SettingsText(r.run->settings);
 }
 

@@ -4,6 +4,7 @@
 
 #include "FuzzBbs.h"
 #include "app/BbsPaths.h"
+#include "app/Defaults.h"
 #include "bbsdata/UserFile.h"
 #include "config/ConfigFile.h"
 
@@ -12,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vexa::fuzz::WriteFile("USER.CTL", data, size);
   vexa::fuzz::WriteFile("SYSOP.BBS", data, size);
   vexa::fuzz::FuzzRun r;
-  vexa::config::SetDefaults(*r.run);
+  vexa::app::SetDefaults(*r.run);
   if (!vexa::app::LocateBbsFiles(*r.run)) abort();
   vexa::bbsdata::ReadUserFile(*r.run);
   vexa::bbsdata::ReadSysopName(*r.run);

@@ -7,6 +7,7 @@
 #include "app/ChatCommand.h"
 #include "app/Help.h"
 #include "app/Run.h"
+#include "app/TimeCommands.h"
 #include "bbsdata/AreaScan.h"
 #include "calllog/VisitorList.h"
 #include "config/Entries.h"
@@ -109,10 +110,10 @@ constexpr std::array<CommandWord, 15> kCommandWords{{
     {"verify", services::VerifyCaller},
     {"change", services::ChangePassword},
     {"door.sys", services::WriteDoorFile},
-    {"time", dates::ShowTime},
+    {"time", ShowTime},
     {"stamp", TakeStamp},
     {"chat", Chat},
-    {"created", dates::ShowCreated},
+    {"created", ShowCreated},
 }};
 
 std::string WordAt(const std::string& commandText, int number) {

@@ -1,4 +1,5 @@
 #include "app/MainFlow.h"
+#include "app/Defaults.h"
 
 #include <new>
 
@@ -8,6 +9,7 @@
 #include "app/Help.h"
 #include "app/Run.h"
 #include "app/SettingsReport.h"
+#include "app/TimeCommands.h"
 #include "config/ConfigFile.h"
 #include "dates/Today.h"
 #include "terminal/Output.h"
@@ -23,11 +25,11 @@ constexpr int kLogonBit = 4;
 constexpr int kMessagesBit = 8;
 
 int MainFlow(Run& run) {
-  config::SetDefaults(run);
+  app::SetDefaults(run);
   run.screen.title = kProgramTitle;
   if (!LocateBbsFiles(run)) return 0;  // nothing is read or written
   ReadRunSettings(run);
-  dates::TakeToday(run);
+  TakeToday(run);
   if (run.args.empty()) {
     ShowHelp(run);
     terminal::TellSysop(run.screen,
@@ -38,7 +40,7 @@ int MainFlow(Run& run) {
   run.ExitLevel = ComputeExitLevel(run);
   // Leaves the caller's terminal in colour 7 with nothing visible added.
   if (run.screen.output.AnsiOn) terminal::Say(run.screen, 7, "*\b \b");
-  config::WriteSettings(run);
+  config::WriteSettings(run.paths, run.bbs.SettingsPath, run.settingsRead, run.settings);
   return run.ExitLevel & 0xFF;
 }
 

@@ -22,7 +22,8 @@ void ReportConfigError(Run& run, std::string_view line) {
 void ReadRunSettings(Run& run) {
   // Shown as each line is read: its pause prompt follows the settings of the lines before it.
   run.BadSettingsLines =
-      config::ReadSettings(run, [&run](std::string_view line) { ReportConfigError(run, line); });
+      config::ReadSettings(run.paths, run.bbs.SettingsPath, run.settings, run.settingsRead,
+                           [&run](std::string_view line) { ReportConfigError(run, line); });
   const std::string host = run.paths.ResolveWhole(run.bbs.SettingsPath);
   for (const config::BadSettingsLine& bad : run.BadSettingsLines) {
     terminal::TellSysop(run.screen, host + " line " + std::to_string(bad.number) +

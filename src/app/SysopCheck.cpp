@@ -1,6 +1,7 @@
 // The sysop's check: the run's start-up done on a host with no caller (nothing shown, no key
 // awaited), then every BBS file the words would open looked at, and every word classified.
 #include "app/SysopCheck.h"
+#include "app/Defaults.h"
 
 #include <algorithm>
 #include <random>
@@ -216,7 +217,7 @@ int RunSysopCheck(const std::vector<std::string>& words,
   Run run(host, words);
   Checker check{run, out, true, {}};
   try {
-    config::SetDefaults(run);
+    app::SetDefaults(run);
     const bool located = LocateBbsFiles(run);
     check.File("GT.CNF", run.bbs.ConfigPath);
     if (!located) {
@@ -225,7 +226,8 @@ int RunSysopCheck(const std::vector<std::string>& words,
       return 1;
     }
     check.File("VEXA.CNF", run.bbs.SettingsPath, false, "the defaults are used");
-    run.BadSettingsLines = config::ReadSettings(run);
+    run.BadSettingsLines =
+        config::ReadSettings(run.paths, run.bbs.SettingsPath, run.settings, run.settingsRead);
     CheckSettingsLines(check);
 
     std::string commandText = JoinArguments(words);

@@ -11,23 +11,18 @@
 #include "config/Settings.h"
 #include "platform/PathMap.h"
 
-namespace vexa {
-struct Run;
-}
-
 namespace vexa::config {
-
-// Start values of the settings, run options, exit code and lists; seeds the random numbers.
-void SetDefaults(Run& run);
 
 // Called for each fault of a bad line as the line is read, with the line as read (a line can
 // have more than one fault): the settings then hold what the lines before it gave.
 using BadLineShown = std::function<void(std::string_view line)>;
 
-// Reads VEXA.CNF into the run's settings and keeps the values read as the run's settingsRead.
+// Reads VEXA.CNF (at path) into the settings and keeps the values read as settingsRead.
 // Prints nothing: the bad lines are handed to show as they are read, and returned in file
 // order, each once. A link to another owner's file is not read (run-time error 5).
-std::vector<BadSettingsLine> ReadSettings(Run& run, const BadLineShown& show = {});
+std::vector<BadSettingsLine> ReadSettings(const platform::PathMap& paths, const std::string& path,
+                                          Settings& settings, Settings& settingsRead,
+                                          const BadLineShown& show = {});
 // The write-back, under VEXA.CNF's lock (waited for at most kSettingsLockWaitMs): the file is
 // read again as it is now (in silence), every single-valued setting this run changed (its value
 // differs from the one read at start) is put into it, and the whole is written in the order of
@@ -35,7 +30,8 @@ std::vector<BadSettingsLine> ReadSettings(Run& run, const BadLineShown& show = {
 // own line number, so the sysop can mend it. So runs that overlap and the sysop's hand edits keep
 // each other's changes, and a command changes a setting just by setting its field. A failure ends
 // the run with a run-time error; the old file stays.
-void WriteSettings(Run& run);
+void WriteSettings(const platform::PathMap& paths, const std::string& path,
+                   const Settings& settingsRead, const Settings& settings);
 constexpr int kSettingsLockWaitMs = 10000;
 
 // Where the lines of VEXA.CNF go: the settings they fill, and who is shown the bad lines (none:

@@ -2,7 +2,6 @@
 #include <string>
 #include <vector>
 
-#include "app/Run.h"
 #include "config/ConfigFile.h"
 #include "config/Entries.h"
 #include "text/Text.h"

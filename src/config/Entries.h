@@ -7,10 +7,6 @@
 #include "config/ConfigFile.h"
 #include "config/Settings.h"
 
-namespace vexa {
-struct Run;
-}
-
 namespace vexa::config {
 
 // Readers for one line, given its key and trimmed value; bad lines are reported.

@@ -4,7 +4,6 @@
 #include <string>
 #include <string_view>
 
-#include "app/Run.h"
 #include "config/ConfigFile.h"
 #include "config/Entries.h"
 #include "platform/FileReaders.h"
@@ -172,10 +171,12 @@ void ReadSettingsFile(const SettingsInput& input, const platform::PathMap& paths
   reader.Close();
 }
 
-std::vector<BadSettingsLine> ReadSettings(Run& run, const BadLineShown& show) {
-  const SettingsInput input(run.settings, &show);
-  ReadSettingsFile(input, run.paths, run.bbs.SettingsPath);
-  run.settingsRead = SingleValues(run.settings);
+std::vector<BadSettingsLine> ReadSettings(const platform::PathMap& paths, const std::string& path,
+                                          Settings& settings, Settings& settingsRead,
+                                          const BadLineShown& show) {
+  const SettingsInput input(settings, &show);
+  ReadSettingsFile(input, paths, path);
+  settingsRead = SingleValues(settings);
   return input.bad;
 }
 

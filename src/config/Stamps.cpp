@@ -1,7 +1,6 @@
 // Stamp entries: names a command-line word selects for the "since" message scan.
 #include <string>
 
-#include "app/Run.h"
 #include "config/ConfigFile.h"
 #include "config/Entries.h"
 

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "app/Run.h"
 #include "config/ConfigFile.h"
 #include "config/Entries.h"
 #include "platform/FileWrites.h"
@@ -70,21 +69,21 @@ std::string SettingsText(const Settings& s) {
 // beside the old one and renamed over it (WriteWholeFile, which first removes the temporary files
 // of runs killed outright), so a failure (reported as a run-time error) leaves the old file as it
 // was.
-void WriteSettings(Run& run) {
-  const std::string& path = run.bbs.SettingsPath;
+void WriteSettings(const platform::PathMap& paths, const std::string& path,
+                   const Settings& settingsRead, const Settings& settings) {
   platform::FileLock lock;
-  platform::CheckIo(lock.Acquire(run.paths, path, kSettingsLockWaitMs));
+  platform::CheckIo(lock.Acquire(paths, path, kSettingsLockWaitMs));
   // The file as it is now; its lists come back in the reverse of their order there, so the
   // write flips them as every run does.
   // Its unusable lines are those of the file now: one the sysop mended meanwhile is gone.
   Settings onDisk;
   std::optional<std::string> bytesNow;
-  ReadSettingsFile(SettingsInput(onDisk), run.paths, path, &bytesNow);
-  ApplyChanges(run.settingsRead, run.settings, onDisk);
+  ReadSettingsFile(SettingsInput(onDisk), paths, path, &bytesNow);
+  ApplyChanges(settingsRead, settings, onDisk);
   const std::string text = SettingsText(onDisk);
   // A file that would come out byte for byte as it is stays untouched: no temporary, no sync.
   if (bytesNow && *bytesNow == text) return;
-  platform::CheckIo(platform::WriteWholeFile(run.paths, path, text));
+  platform::CheckIo(platform::WriteWholeFile(paths, path, text));
 }
 
 }  // namespace vexa::config

@@ -3,7 +3,6 @@
 #include <array>
 #include <string>
 
-#include "app/Run.h"
 #include "dates/Today.h"
 #include "text/Text.h"
 
@@ -102,10 +101,6 @@ TodayInfo MakeToday(const platform::DateTime& now, bool usDate) {
                     today.MonthName + " " + fullYearText,
                 80);
   return today;
-}
-
-void TakeToday(Run& run) {
-  run.today = MakeToday(run.screen.platform.Now(), run.settings.USdate);
 }
 
 }  // namespace vexa::dates

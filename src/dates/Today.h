@@ -8,10 +8,6 @@
 
 #include "platform/Platform.h"
 
-namespace vexa {
-struct Run;
-}
-
 namespace vexa::dates {
 
 using MinuteStamp = int32_t;
@@ -51,11 +47,5 @@ MinuteStamp StampOfRecentClock(const TodayInfo& today, std::string_view clock);
 
 // Fills TodayInfo from a date and time as the system clock gives them.
 TodayInfo MakeToday(const platform::DateTime& now, bool usDate);
-// Reads the clock and fills the run's TodayInfo.
-void TakeToday(Run& run);
-
-// The "time" and "created" command words.
-void ShowTime(Run& run);
-void ShowCreated(Run& run);
 
 }  // namespace vexa::dates

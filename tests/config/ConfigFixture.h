@@ -8,6 +8,7 @@
 #include "CallerText.h"
 #include "FakePlatform.h"
 #include "TempDir.h"
+#include "app/Defaults.h"
 #include "app/Run.h"
 #include "app/SettingsReport.h"
 #include "config/ConfigFile.h"
@@ -25,7 +26,7 @@ struct ConfigRun {
     host.environment = {"GTPATH=" + bbs.path()};
     host.remoteEndsWhenEmpty = true;
     run = std::make_unique<Run>(host, std::vector<std::string>{});
-    config::SetDefaults(*run);
+    app::SetDefaults(*run);
     run->bbs.SettingsPath = bbs.File("VEXA.CNF");
   }
 
@@ -35,7 +36,7 @@ struct ConfigRun {
     app::ReadRunSettings(*run);
   }
   std::string Written() {
-    config::WriteSettings(*run);
+    config::WriteSettings(run->paths, run->bbs.SettingsPath, run->settingsRead, run->settings);
     return bbs.Read("VEXA.CNF");
   }
 

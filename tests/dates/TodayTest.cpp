@@ -120,18 +120,5 @@ TEST(TodayTest, DisplayClockFollowsTheUsSetting) {
   EXPECT_EQ(MakeToday(At(2026, 12, 22, 2, 14, 30), true).ClockDisplay, "14:30");
 }
 
-TEST(TodayTest, TakeTodayReadsThePlatformClockAndTheSetting) {
-  testing::FakePlatform host;
-  host.now = At(2026, 2, 1, 0, 0, 1);
-  vexa::Run run{host, {}};
-  run.settings.USdate = true;
-  TakeToday(run);
-  EXPECT_EQ(run.today.DateYMD, "26/02/01");
-  EXPECT_EQ(run.today.ClockDisplay, "24:01");
-  EXPECT_EQ(run.today.YesterdayMonth, 1);
-  EXPECT_EQ(run.today.YesterdayDay, 31);
-  EXPECT_EQ(run.today.LongDate, "Sunday, 1st February 2026");
-}
-
 }  // namespace
 }  // namespace vexa::dates

@@ -1,9 +1,15 @@
-// The "time" and "created" command words.
+// Today's date for the run, and the "time" and "created" command words.
+#include "app/TimeCommands.h"
+
 #include "app/Run.h"
 #include "dates/Today.h"
 #include "terminal/Output.h"
 
-namespace vexa::dates {
+namespace vexa::app {
+
+void TakeToday(Run& run) {
+  run.today = dates::MakeToday(run.screen.platform.Now(), run.settings.USdate);
+}
 
 void ShowTime(Run& run) {
   TakeToday(run);
@@ -27,4 +33,4 @@ void ShowCreated(Run& run) {
   terminal::NewLine(run.screen);
 }
 
-}  // namespace vexa::dates
+}  // namespace vexa::app

@@ -5,9 +5,10 @@
 
 #include "FakePlatform.h"
 #include "app/Run.h"
+#include "app/TimeCommands.h"
 #include "dates/Today.h"
 
-namespace vexa::dates {
+namespace vexa::app {
 namespace {
 
 class TimeCommandsTest : public ::testing::Test {
@@ -25,7 +26,7 @@ TEST_F(TimeCommandsTest, TimeShowsThePresentMoment) {
 
 TEST_F(TimeCommandsTest, TimeTakesTheClockAgain) {
   TakeToday(run);
-  const MinuteStamp before = run.today.NowStamp;
+  const dates::MinuteStamp before = run.today.NowStamp;
   host.now = platform::DateTime{2026, 12, 22, 2, 17, 52, 0, 0};
   run.settings.Country = "Canada";
   ShowTime(run);
@@ -63,5 +64,18 @@ TEST_F(TimeCommandsTest, CreatedShowsTheUsDisplayClock) {
             "December 2026\x1b[0;36m)\r\n");
 }
 
+TEST(TakeTodayTest, TakeTodayReadsThePlatformClockAndTheSetting) {
+  testing::FakePlatform host;
+  host.now = platform::DateTime{2026, 2, 1, 0, 0, 1, 0, 0};
+  vexa::Run run{host, {}};
+  run.settings.USdate = true;
+  TakeToday(run);
+  EXPECT_EQ(run.today.DateYMD, "26/02/01");
+  EXPECT_EQ(run.today.ClockDisplay, "24:01");
+  EXPECT_EQ(run.today.YesterdayMonth, 1);
+  EXPECT_EQ(run.today.YesterdayDay, 31);
+  EXPECT_EQ(run.today.LongDate, "Sunday, 1st February 2026");
+}
+
 }  // namespace
-}  // namespace vexa::dates
+}  // namespace vexa::app
