@@ -153,6 +153,11 @@ bool RunCommandWord(Run& run, const std::string& word) {
   return false;
 }
 
+bool NoColourAtShell(Run& run) {
+  return run.screen.platform.OutputIsTerminal() &&
+         !text::GetEnvValue(run.screen.platform.EnvironmentBlock(), "NO_COLOR").empty();
+}
+
 void RunCommandLine(Run& run) {
   std::string commandText = JoinArguments(run.args);
   config::ExpandAllDefines(run.settings, commandText);
@@ -162,6 +167,8 @@ void RunCommandLine(Run& run) {
     const std::string word = WordAt(commandText, i);
     if (!ApplyOptionWord(run, word)) config::SelectStamp(run.settings, word);
   }
+  // NO_COLOR is the sysop's at a shell; a door's caller keeps the colours the line says.
+  if (!run.options.door && NoColourAtShell(run)) run.options.noANSI = true;
   if (run.options.noANSI) run.screen.output.AnsiOn = false;
   run.screen.platform.SetDoorMode(run.options.door);
   if (run.options.door || run.options.ansiQuery || run.options.personal) ReadCallerSession(run);

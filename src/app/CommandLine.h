@@ -23,6 +23,11 @@ bool RunCommandWord(Run& run, const std::string& word);
 
 void RunCommandLine(Run& run);
 
+// A run at a shell whose sysop asks for no colours: NO_COLOR is set and not empty, and standard
+// output is a terminal (not a file or a pipe, which keep the colours the caller's line says).
+// Without "door" among the words it acts as "noANSI".
+bool NoColourAtShell(Run& run);
+
 }  // namespace vexa::app
 
 namespace vexa::app {

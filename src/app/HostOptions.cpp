@@ -60,6 +60,8 @@ std::string UsageText() {
          "    VEXA_CONSOLE  door mode's local screen and keyboard; empty: none\n"
          "                  (default /dev/tty)\n"
          "    VEXA_CHARSET  the caller's character set: cp437, utf8, auto (default auto)\n"
+         "    VEXA_CONSOLE_CHARSET  the local screen's: cp437, utf8, auto (default auto)\n"
+         "    NO_COLOR      set, not empty: no colours at a terminal (not for a door)\n"
          "    VEXA_LINE_TIMEOUT  seconds a write to the caller's line may take nothing\n"
          "                  before the line counts as dropped; 0: never (default 180)\n"
          "\n"

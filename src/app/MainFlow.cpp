@@ -1,6 +1,8 @@
 #include "app/MainFlow.h"
 #include "app/Defaults.h"
 
+#include <algorithm>
+
 #include <new>
 
 #include "app/BbsPaths.h"
@@ -27,6 +29,12 @@ constexpr int kMessagesBit = 8;
 int MainFlow(Run& run) {
   app::SetDefaults(run);
   run.screen.title = kProgramTitle;
+  // What is shown before the command line is read (a missing GT.CNF, a bad settings line) is
+  // plain too, unless the words as given hold "door".
+  if (NoColourAtShell(run) &&
+      std::find(run.args.begin(), run.args.end(), "door") == run.args.end()) {
+    run.screen.output.AnsiOn = false;
+  }
   if (!LocateBbsFiles(run)) return 0;  // nothing is read or written
   ReadRunSettings(run);
   TakeToday(run);
@@ -38,8 +46,11 @@ int MainFlow(Run& run) {
     RunCommandLine(run);
   }
   run.ExitLevel = ComputeExitLevel(run);
-  // Leaves the caller's terminal in colour 7 with nothing visible added.
-  if (run.screen.output.AnsiOn) terminal::Say(run.screen, 7, "*\b \b");
+  // Leaves the caller's terminal in colour 7 with nothing visible added; a file (a bulletin)
+  // gets the colour alone, without the bytes that would be erased.
+  if (run.screen.output.AnsiOn) {
+    terminal::Say(run.screen, 7, run.screen.platform.OutputIsFile() ? "" : "*\b \b");
+  }
   config::WriteSettings(run.paths, run.bbs.SettingsPath, run.settingsRead, run.settings);
   return run.ExitLevel & 0xFF;
 }

@@ -14,6 +14,7 @@
 #include "config/ConfigFile.h"
 #include "config/Entries.h"
 #include "outbound/Outbound.h"
+#include "platform/Charset.h"
 #include "platform/FileReaders.h"
 #include "platform/Platform.h"
 #include "platform/SystemClock.h"
@@ -184,6 +185,17 @@ bool NeedsCaller(const std::string& word) {
          word == "baud?";
 }
 
+// The character-set variables the host reads: a value it would refuse is a problem here.
+void CheckCharsets(Checker& check, const std::vector<std::string>& environment) {
+  for (const char* variable : {"VEXA_CHARSET", "VEXA_CONSOLE_CHARSET"}) {
+    const std::string value = text::GetEnvValue(environment, variable);
+    if (!platform::CharsetOfSetting(value)) {
+      check.Problem(std::string(variable) + "=" + text::Printable(value) +
+                    " is not cp437, utf8 or auto (auto would be used)");
+    }
+  }
+}
+
 void CheckSettingsLines(Checker& check) {
   for (const config::BadSettingsLine& bad : check.run.BadSettingsLines) {
     check.Problem("VEXA.CNF line " + std::to_string(bad.number) +
@@ -218,6 +230,7 @@ int RunSysopCheck(const std::vector<std::string>& words,
   Checker check{run, out, true, {}};
   try {
     app::SetDefaults(run);
+    CheckCharsets(check, environment);
     const bool located = LocateBbsFiles(run);
     check.File("GT.CNF", run.bbs.ConfigPath);
     if (!located) {

@@ -17,6 +17,10 @@ LocalScreen::~LocalScreen() {
   CloseDevice();
 }
 
+void LocalScreen::SetCharset(Charset charset) {
+  utf8_ = ShowsUtf8(charset, utf8_);
+}
+
 void LocalScreen::Write(std::string_view text) {
   if (handle_ == kNoHandle) return;
   if (utf8_) {

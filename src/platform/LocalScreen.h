@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/Charset.h"
 #include "platform/HostHandle.h"
 
 namespace vexa::platform {
@@ -19,6 +20,9 @@ class LocalScreen {
   // Opens the device or file named by VEXA_CONSOLE (an empty value: no local screen), else the
   // console (/dev/tty; CONOUT$ on Windows).
   void Open(const char* consoleSetting);
+  // The character set VEXA_CONSOLE_CHARSET gives: utf8 or cp437 whatever the screen is; auto
+  // leaves what Open found (UTF-8 for a terminal under a UTF-8 locale).
+  void SetCharset(Charset charset);
   bool IsOpen() const { return handle_ != kNoHandle; }
   bool IsTerminal() const { return terminal_; }
   // A terminal under a UTF-8 locale: PC characters are shown, and its keys read, as UTF-8.

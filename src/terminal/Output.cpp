@@ -102,7 +102,8 @@ void TellSysop(Screen& screen, std::string_view text) {
 }
 
 void ShowWorking(Screen& screen, std::string_view text, bool showText) {
-  if (screen.nowork) return;
+  // A bulletin written to a file is read later: a spinner there is only bytes in the way.
+  if (screen.nowork || screen.platform.OutputIsFile()) return;
   OutputState& out = screen.output;
   const std::string& states = screen.WorkingStates;
   const bool wasShown = out.WorkingShown;

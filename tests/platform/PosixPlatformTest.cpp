@@ -227,7 +227,7 @@ TEST_F(PtyTest, CallersCharacterSetFollowsVexaCharset) {
       {"utf8", "C", false, true, ""},
       {"UTF-8", "C", true, true, ""},
       {"latin1", "C.UTF-8", true, true,
-       "VEXA_CHARSET=latin1 is not cp437, utf8 or auto: auto is used\n"},
+       "vexa: VEXA_CHARSET=latin1 is not cp437, utf8 or auto: auto is used\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.charset ? c.charset : "(unset)") + " " + c.locale +
@@ -415,6 +415,51 @@ TEST_F(PtyTest, LocalScreenAndKeyboardOnATerminal) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(shown, "\x1b[1;34m\u2500\u2666");
+}
+
+// The local screen's character set: the locale's under auto, or what VEXA_CONSOLE_CHARSET
+// says, so a door started without LANG still shows the sysop's UTF-8 console its box lines.
+TEST_F(PtyTest, LocalScreenFollowsVexaConsoleCharset) {
+  const struct {
+    const char* locale;
+    const char* charset;  // VEXA_CONSOLE_CHARSET; nullptr: unset
+    bool utf8;
+  } cases[] = {
+      {"C", nullptr, false},       {"C", "utf8", true},  {"C.UTF-8", nullptr, true},
+      {"C.UTF-8", "cp437", false}, {"C", "auto", false}, {"C", "latin1", false},
+  };
+  const std::string console = ptsname(master);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.locale) + " " + (c.charset ? c.charset : "(unset)"));
+    int input[2];
+    ASSERT_EQ(pipe(input), 0);  // the caller's line stays open and quiet
+    const pid_t pid = fork();
+    if (pid == 0) {
+      alarm(10);
+      dup2(input[0], 0);
+      const int quiet = open("/dev/null", O_WRONLY);  // the refusal of latin1 goes there
+      dup2(quiet, 2);
+      setenv("VEXA_CONSOLE", console.c_str(), 1);
+      setenv("LC_ALL", c.locale, 1);
+      if (c.charset) {
+        setenv("VEXA_CONSOLE_CHARSET", c.charset, 1);
+      } else {
+        unsetenv("VEXA_CONSOLE_CHARSET");
+      }
+      std::unique_ptr<Platform> host = MakeHostPlatform();
+      if (!host->HasLocalScreen()) _exit(1);
+      host->LocalWrite("\xc4");
+      host->FlushOutput();
+      host.reset();
+      _exit(0);
+    }
+    int status = 0;
+    const std::string shown = DrainUntilExit(master, pid, status);
+    for (int fd : {input[0], input[1]}) close(fd);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(shown, c.utf8 ? "\u2500" : "\xc4");
+  }
 }
 
 TEST_F(PtyTest, ConsoleThatIsTheCallersTerminalGivesKeysOnce) {

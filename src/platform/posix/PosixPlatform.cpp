@@ -20,6 +20,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/Charset.h"
 #include "platform/Cp437.h"
 #include "platform/IoError.h"
 #include "platform/KeyStream.h"
@@ -49,20 +50,6 @@ void SleepMs(int ms) {
   };
   while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
   }
-}
-
-// The caller's character set, from VEXA_CHARSET.
-enum class Charset { kCp437, kUtf8, kAuto };
-
-Charset CallerCharset() {
-  const char* value = getenv("VEXA_CHARSET");
-  if (value == nullptr || *value == '\0' || strcasecmp(value, "auto") == 0) return Charset::kAuto;
-  if (strcasecmp(value, "cp437") == 0) return Charset::kCp437;
-  if (strcasecmp(value, "utf8") == 0 || strcasecmp(value, "utf-8") == 0) return Charset::kUtf8;
-  const std::string message =
-      std::string("VEXA_CHARSET=") + value + " is not cp437, utf8 or auto: auto is used\n";
-  (void)!write(2, message.data(), message.size());
-  return Charset::kAuto;
 }
 
 // How long a write to the caller's line may make no progress before the line counts as dropped:
@@ -255,23 +242,13 @@ class PosixPlatform : public Platform {
 
     const bool inputTerminal = EnterRawMode(0);
     inputIsFile_ = InputIsFile(0);
-    switch (CallerCharset()) {
-      case Charset::kCp437:
-        utf8Output_ = false;
-        break;
-      case Charset::kUtf8:
-        utf8Output_ = true;
-        break;
-      case Charset::kAuto:
-        utf8Output_ = isatty(1) && LocaleIsUtf8();
-        break;
-    }
+    errorsHeld_ = isatty(2) != 0;
+    utf8Output_ = ShowsUtf8(CharsetOf("VEXA_CHARSET"), isatty(1) && LocaleIsUtf8());
     // The caller's keys follow the character set of the caller's screen.
     remote_.Attach(0, inputTerminal, utf8Output_, &calls_);
     struct stat output;
     outputIsFile_ = fstat(1, &output) == 0 && S_ISREG(output.st_mode);
     outputIsTerminal_ = isatty(1) != 0;
-    errorsHeld_ = isatty(2) != 0;
     lineKind_ = KindOfOutput();
     lineTimeoutMs_ = LineTimeoutMs();
     struct stat errors;
@@ -279,6 +256,7 @@ class PosixPlatform : public Platform {
         fstat(2, &errors) == 0 && errors.st_dev == output.st_dev && errors.st_ino == output.st_ino;
 
     local_.Open(getenv("VEXA_CONSOLE"));
+    local_.SetCharset(CharsetOf("VEXA_CONSOLE_CHARSET"));
     // A console that is the caller's own terminal gives its keys on standard input only: read
     // twice, each key would go to whichever reader came first. Any other console terminal is
     // the sysop's keyboard, taken when first asked for (door mode), so that a run that never
@@ -554,6 +532,16 @@ class PosixPlatform : public Platform {
   const std::vector<std::string>& EnvironmentBlock() override { return environment_; }
 
  private:
+  // A character-set variable's value; one that is none of the three is told of, and auto used.
+  Charset CharsetOf(const char* variable) {
+    const char* value = getenv(variable);
+    const std::optional<Charset> charset = CharsetOfSetting(value == nullptr ? "" : value);
+    if (charset) return *charset;
+    SysopLine(std::string("vexa: ") + variable + "=" + value +
+              " is not cp437, utf8 or auto: auto is used");
+    return Charset::kAuto;
+  }
+
   void WriteErrors(const std::string& text) {
     // Standard error that is the caller's own line (a door's 2>&1) is written as the report is,
     // never waiting on a caller who stopped reading, and not at all once the line is dropped.
