@@ -46,17 +46,23 @@ class RecordFile {
 // Appends bytes to a file (created when missing) with one write. The write rules apply.
 IoError AppendToFile(const PathMap& paths, std::string_view bbsPath, std::string_view bytes);
 
-// Replaces a file's whole content: written to a temporary file in the same directory (the name
-// with ".tmp.<process id>" added), synced, and renamed over the old one, so a failure leaves
-// the old file as it was; the temporary files of dead runs are removed first. The new file keeps
-// the old one's permissions. The write rules apply; a link that passes them is followed, and the
-// file it names is the one replaced. SIGHUP, SIGINT, SIGTERM and the like (on Windows, Ctrl-C and
-// the console's closing) are held back while the temporary file exists and take effect once it
-// is renamed or removed, so a signal never leaves one behind.
+// Replaces a file's whole content: written to a temporary file in the same directory, synced,
+// and renamed over the old one, so a failure leaves the old file as it was; the temporary files
+// of dead runs are removed first. The temporary file is created new and exclusively, without
+// following links or blocking, under a name no other account can know ahead ("<name>.tmp.", 12
+// random letters and digits, "." and the process id), so nothing planted beside the file is
+// ever opened. The new file takes the old one's owner and permissions; where the host will not
+// give it the owner, that is an error (access denied) and the old file stays. The write rules
+// apply; a link that passes them is followed, and the file it names is the one replaced. SIGHUP,
+// SIGINT, SIGTERM and the like (on Windows, Ctrl-C and the console's closing) are held back
+// while the temporary file exists and take effect once it is renamed or removed, so a signal
+// never leaves one behind.
 IoError WriteWholeFile(const PathMap& paths, std::string_view bbsPath, std::string_view bytes);
 
-// Removes the temporary files of WriteWholeFile ("<name>.tmp.<process id>", beside the file a link
-// names) whose process no longer exists: left by a run that was killed outright. A live
+// Removes the temporary files of WriteWholeFile and CreateNewFile ("<name>.tmp.<random>.<process
+// id>", or "<name>.tmp.<process id>" as an earlier version named them, beside the file a link
+// names) whose process no longer exists: left by a run that was killed outright. Only names of
+// exactly that form are taken, and never a directory. A live
 // process's file is never taken; a shared file's runs call it while holding its FileLock.
 void RemoveStaleTemporaries(const PathMap& paths, std::string_view bbsPath);
 
@@ -82,8 +88,8 @@ class FileLock {
 };
 
 // Creates a file that must not exist yet (an existing name, a link included, is refused with
-// code 5, never written over or followed) and writes its whole content; on any failure the new
-// file is removed again.
+// code 5, never written over or followed) and writes its whole content, through a temporary file
+// made as WriteWholeFile makes one; on any failure the new file is removed again.
 IoError CreateNewFile(const PathMap& paths, std::string_view bbsPath, std::string_view bytes);
 
 IoError RemoveFile(const PathMap& paths, std::string_view bbsPath);

@@ -332,19 +332,21 @@ TEST(SettingsFileTest, NonSysopNamesAreCutAndMatchedExactly) {
             std::string::npos);
 }
 
-// The temporary file of the replace cannot be made (a directory stands in its place, which stops
-// root too): the run ends with a run-time error naming VEXA.CNF, and the old file is untouched.
+// The temporary file of the replace cannot be made (VEXA.CNF links to a file whose name leaves
+// no room for a temporary name beside it, which stops root too): the run ends with a run-time
+// error naming VEXA.CNF, and the old file is untouched.
 TEST(SettingsFileTest, FailedWriteLeavesTheOldFileAndEndsWithARunTimeError) {
   ConfigRun r;
   r.bbs.Write("GT.CNF", "LO " + r.bbs.path() + "\r\n");
   const std::string old = "LastN = 3\r\nBogus line\r\n";
-  r.bbs.Write("VEXA.CNF", old);
-  std::filesystem::create_directory(r.bbs.File("VEXA.CNF.tmp." + std::to_string(getpid())));
+  const std::string longName = std::string(240, 'L') + ".CNF";
+  r.bbs.Write(longName, old);
+  std::filesystem::create_symlink(longName, r.bbs.File("VEXA.CNF"));
   std::ostringstream errors;
   const int code = app::RunProgram(*r.run, errors);
   EXPECT_NE(code, 0);
   EXPECT_NE(errors.str().find("VEXA.CNF"), std::string::npos) << errors.str();
-  EXPECT_EQ(r.bbs.Read("VEXA.CNF"), old);
+  EXPECT_EQ(r.bbs.Read(longName), old);
 }
 
 // The write-back reads the file again: what others wrote meanwhile stays, and only what this run

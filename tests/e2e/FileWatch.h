@@ -36,20 +36,26 @@ class FileWatch {
   // (the run has ended, say). `goOn` may also keep the run's output flowing.
   bool WaitFor(const std::string& name, int timeoutMs,
                const std::function<bool()>& goOn = nullptr) {
+    return WaitFor([&name](const std::string& seen) { return name.empty() || seen == name; },
+                   timeoutMs, goOn);
+  }
+  // The same for the first event whose file name `matches` takes (a name known only in part).
+  bool WaitFor(const std::function<bool(const std::string&)>& matches, int timeoutMs,
+               const std::function<bool()>& goOn = nullptr) {
     if (fd_ < 0) return false;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (std::chrono::steady_clock::now() < deadline) {
-      if (Seen(name, 20)) return true;
+      if (Seen(matches, 20)) return true;
       // What happened before the stop is still looked at: the run may have touched the file
       // and ended in the moment since the last look.
-      if (goOn && !goOn()) return Seen(name, 0);
+      if (goOn && !goOn()) return Seen(matches, 0);
     }
     return false;
   }
 
  private:
-  // Reads the events that come within the time given; true when one names the file.
-  bool Seen(const std::string& name, int waitMs) {
+  // Reads the events that come within the time given; true when one names a file that matches.
+  bool Seen(const std::function<bool(const std::string&)>& matches, int waitMs) {
     pollfd p{fd_, POLLIN, 0};
     while (poll(&p, 1, waitMs) > 0) {
       alignas(inotify_event) char buffer[4096];
@@ -57,7 +63,7 @@ class FileWatch {
       if (n <= 0) return false;
       for (ssize_t at = 0; at < n;) {
         const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-        if (name.empty() || (event->len > 0 && name == event->name)) return true;
+        if (matches(event->len > 0 ? std::string(event->name) : std::string())) return true;
         at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
       }
       waitMs = 0;

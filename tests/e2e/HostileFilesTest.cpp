@@ -264,5 +264,62 @@ TEST(HostileFilesTest, AMailoutThatCannotBeListedIsAccessDeniedAMissingOneHoldsN
   }
 }
 
+// Another account plants, beside VEXA.CNF and DOOR.SYS, what a temporary file of the run would
+// be called if its name were the file's name and the process id: a fifo (which would hold the run
+// for ever) and a file of its own, open to all (which would become the settings, still that
+// account's). The run never opens either: it ends as usual, its files are the BBS's own with
+// their permissions, and the planted ones are as they were.
+TEST(HostileFilesTest, WhatIsPlantedUnderAGuessableTemporaryNameIsNeverOpened) {
+  for (const bool fifo : {true, false}) {
+    SCOPED_TRACE(fifo ? "fifos" : "files of another account");
+    HostileBbs bbs;
+    // The board is the user nobody's, in a directory anyone may write (no sticky bit).
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(bbs.path())) {
+      ASSERT_EQ(lchown(entry.path().c_str(), 65534, 65534), 0);
+    }
+    bbs.Write("DOOR.SYS", "old door file\r\n");
+    ASSERT_EQ(chown(bbs.File("DOOR.SYS").c_str(), 65534, 65534), 0);
+    std::vector<std::string> planted;
+    VexaRun request = bbs.Request({"noANSI", "nowork", "USdate", "door.sys"});
+    request.asNobody = true;
+    request.timeoutMs = 5000;
+    request.beforeStart = [&](pid_t pid) {
+      for (const char* name : {"VEXA.CNF", "DOOR.SYS"}) {
+        const std::string path = bbs.File(std::string(name) + ".tmp." + std::to_string(pid));
+        if (fifo) {
+          EXPECT_EQ(mkfifo(path.c_str(), 0666), 0);
+        } else {
+          WriteFile(path, "planted\r\n");
+          EXPECT_EQ(chown(path.c_str(), 4242, 4242), 0);
+          EXPECT_EQ(chmod(path.c_str(), 0666), 0);
+        }
+        planted.push_back(path);
+      }
+    };
+    const VexaResult result = RunVexa(request);
+    ASSERT_FALSE(result.timedOut) << "the run opened a planted fifo";
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(bbs.Read("VEXA.CNF").find("USdate = True\r\n"), std::string::npos);
+    EXPECT_NE(bbs.Read("DOOR.SYS"), "old door file\r\n");
+    for (const char* name : {"VEXA.CNF", "DOOR.SYS"}) {
+      struct stat info;
+      ASSERT_EQ(stat(bbs.File(name).c_str(), &info), 0);
+      EXPECT_EQ(info.st_uid, 65534u) << name;
+      EXPECT_EQ(info.st_mode & 07777, 0644u) << name;
+    }
+    ASSERT_EQ(planted.size(), 2u);
+    for (const std::string& path : planted) {
+      struct stat info;
+      ASSERT_EQ(lstat(path.c_str(), &info), 0) << path;
+      if (fifo) {
+        EXPECT_TRUE(S_ISFIFO(info.st_mode)) << path;
+      } else {
+        EXPECT_EQ(ReadFile(path), "planted\r\n") << path;
+        EXPECT_EQ(info.st_uid, 4242u) << path;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vexa::testing

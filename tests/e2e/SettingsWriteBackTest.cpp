@@ -119,7 +119,11 @@ TEST(SettingsWriteBackTest, KilledRunsLeaveNoTemporaryFileAndAWholeFile) {
   for (int i = 0; i < 240; ++i) {
     const int signalNumber = signals[i % 4];
     VexaProcess run({"LF"}, bbs.Env(), bbs.path(), false);
-    const std::string temporary = "VEXA.CNF.tmp." + std::to_string(run.pid());
+    // This run's temporary file: "VEXA.CNF.tmp.<random part>.<its process id>".
+    const std::string ending = "." + std::to_string(run.pid());
+    const auto temporary = [&ending](const std::string& name) {
+      return name.starts_with("VEXA.CNF.tmp.") && name.ends_with(ending);
+    };
     if (watch.WaitFor(temporary, 20000, [&run] { return !run.HasEnded(); })) {
       kill(run.pid(), signalNumber);
     }

@@ -108,7 +108,7 @@ struct FaultBbs : BbsDir {
   }
 };
 
-// The names of temporary files ("<name>.tmp.<pid>") anywhere under a directory.
+// The names of temporary files ("<name>.tmp.<random>.<pid>") anywhere under a directory.
 inline std::vector<std::string> TemporaryFilesUnder(const std::string& dir) {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {

@@ -2,6 +2,7 @@
 #include <errno.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -10,9 +11,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "TempDir.h"
+#include "e2e/FileWatch.h"
 #include "platform/FileReaders.h"
 #include "platform/FileWrites.h"
 #include "platform/posix/HostFiles.h"
@@ -146,16 +149,17 @@ TEST(WriteWholeFileTest, ReplacesWhole) {
   EXPECT_EQ(dir.Read("NEW.CNF"), "made");
 }
 
+// A name so long that the temporary file beside it can have none: the write fails, for root too.
+const std::string kLongName = std::string(240, 'L') + ".CNF";
+
 TEST(WriteWholeFileTest, FailureKeepsTheOldFile) {
   TempDir dir;
   const PathMap paths;
-  dir.Write("VEXA.CNF", "old");
-  // The temporary name taken by a directory makes the write fail, for root too.
-  std::filesystem::create_directory(dir.File("VEXA.CNF.tmp." + std::to_string(getpid())));
-  const IoError error = WriteWholeFile(paths, dir.File("VEXA.CNF"), "new");
+  dir.Write(kLongName, "old");
+  const IoError error = WriteWholeFile(paths, dir.File(kLongName), "new");
   EXPECT_TRUE(error);
-  EXPECT_EQ(error.path, dir.File("VEXA.CNF"));
-  EXPECT_EQ(dir.Read("VEXA.CNF"), "old");
+  EXPECT_EQ(error.path, dir.File(kLongName));
+  EXPECT_EQ(dir.Read(kLongName), "old");
   // A directory that is a regular file cannot hold the file.
   dir.Write("FILE", "f");
   EXPECT_EQ(WriteWholeFile(paths, dir.File("FILE/VEXA.CNF"), "new").code, kPathNotFound);
@@ -217,11 +221,11 @@ TEST(WriteWholeFileTest, ReadOnlyFileIsNotReplaced) {
 
 TEST(WriteWholeFileTest, AFailedTemporaryFileIsNamedInTheReason) {
   TempDir dir;
-  dir.Write("VEXA.CNF", "old");
-  const std::string temporary = "VEXA.CNF.tmp." + std::to_string(getpid());
-  std::filesystem::create_directory(dir.File(temporary));
-  const IoError error = WriteWholeFile(PathMap(), dir.File("VEXA.CNF"), "new");
-  EXPECT_NE(error.reason.find("(creating " + temporary + " beside it)"), std::string::npos)
+  dir.Write(kLongName, "old");
+  const IoError error = WriteWholeFile(PathMap(), dir.File(kLongName), "new");
+  EXPECT_NE(error.reason.find("(creating " + kLongName + ".tmp."), std::string::npos)
+      << error.reason;
+  EXPECT_NE(error.reason.find("." + std::to_string(getpid()) + " beside it)"), std::string::npos)
       << error.reason;
 }
 
@@ -422,6 +426,23 @@ TEST(FileRulesTest, CheckLinksAloneLetsAnythingButAForeignLinkPass) {
   }
 }
 
+// Runs the check in a child process of the user nobody; true when it held there.
+bool AsNobody(const std::function<bool()>& check) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+    _exit(check() ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+uid_t OwnerOf(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 ? info.st_uid : static_cast<uid_t>(-1);
+}
+
 // Root's 0644 file in a directory anyone may write: the user nobody could rename over it, but
 // may not write it, so it is refused and stays root's.
 TEST(FileRulesTest, AFileTheUserMayNotWriteIsRefusedWhereARenameWouldWork) {
@@ -430,22 +451,13 @@ TEST(FileRulesTest, AFileTheUserMayNotWriteIsRefusedWhereARenameWouldWork) {
   chmod(dir.path().c_str(), 0777);
   dir.Write("VEXA.CNF", "old");
   chmod(dir.File("VEXA.CNF").c_str(), 0644);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+  EXPECT_TRUE(AsNobody([&dir] {
     const PathMap paths;
-    const bool refused = WriteWholeFile(paths, dir.File("VEXA.CNF"), "new").code == kAccessDenied &&
-                         AppendToFile(paths, dir.File("VEXA.CNF"), "new").code == kAccessDenied;
-    _exit(refused ? 0 : 1);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+    return WriteWholeFile(paths, dir.File("VEXA.CNF"), "new").code == kAccessDenied &&
+           AppendToFile(paths, dir.File("VEXA.CNF"), "new").code == kAccessDenied;
+  }));
   EXPECT_EQ(dir.Read("VEXA.CNF"), "old");
-  struct stat info;
-  ASSERT_EQ(stat(dir.File("VEXA.CNF").c_str(), &info), 0);
-  EXPECT_EQ(info.st_uid, 0u);
+  EXPECT_EQ(OwnerOf(dir.File("VEXA.CNF")), 0u);
 }
 
 // A fifo without a writer would hold a blocking open for ever; a device would never end.
@@ -553,23 +565,87 @@ TEST(FileLockTest, TheLockIsBesideTheFileALinkNamesAndMustBeARegularFile) {
 TEST(RemoveStaleTemporariesTest, OnlyThoseOfDeadProcessesGo) {
   TempDir dir;
   dir.Write("VEXA.CNF", "x");
-  const pid_t dead = fork();
-  if (dead == 0) _exit(0);
-  waitpid(dead, nullptr, 0);
-  const std::string deadName = "VEXA.CNF.tmp." + std::to_string(dead);
-  const std::string ownName = "VEXA.CNF.tmp." + std::to_string(getpid());
-  for (const std::string& name :
-       {deadName, ownName, std::string("VEXA.CNF.tmp.1"), std::string("VEXA.CNF.tmp.x1"),
-        "GT.CNF.tmp." + std::to_string(dead)}) {
-    dir.Write(name, "partial");
+  const pid_t deadPid = fork();
+  if (deadPid == 0) _exit(0);
+  waitpid(deadPid, nullptr, 0);
+  const std::string dead = std::to_string(deadPid);
+  const std::string own = std::to_string(getpid());
+  // Names of this version (a random part of 12 letters and digits) and of an earlier one.
+  const std::vector<std::string> gone = {"VEXA.CNF.tmp.aB3dE6gH9jK0." + dead,
+                                         "VEXA.CNF.tmp." + dead};
+  const std::vector<std::string> kept = {
+      "VEXA.CNF.tmp.aB3dE6gH9jK0." + own,  // this process's own
+      "VEXA.CNF.tmp.1",                    // process 1 lives
+      "VEXA.CNF.tmp.x1",
+      "VEXA.CNF.tmp.aB3dE6gH9jK." + dead,    // a random part one short
+      "VEXA.CNF.tmp.aB3dE6gH9jK0-." + dead,  // a character no name of ours holds
+      "VEXA.CNF.tmp.aB3dE6gH9jK0." + dead + "x",
+      "GT.CNF.tmp.aB3dE6gH9jK0." + dead,
+      "VEXA.CNF"};
+  for (const std::string& name : gone) dir.Write(name, "partial");
+  for (const std::string& name : kept) {
+    if (name != "VEXA.CNF") dir.Write(name, "partial");
   }
+  std::filesystem::create_directory(dir.File("VEXA.CNF.tmp.Zz3dE6gH9jK0." + dead));
   RemoveStaleTemporaries(PathMap(), dir.File("VEXA.CNF"));
-  EXPECT_FALSE(dir.Exists(deadName));
-  for (const std::string& name :
-       {ownName, std::string("VEXA.CNF.tmp.1"), std::string("VEXA.CNF.tmp.x1"),
-        "GT.CNF.tmp." + std::to_string(dead), std::string("VEXA.CNF")}) {
-    EXPECT_TRUE(dir.Exists(name)) << name;
+  for (const std::string& name : gone) EXPECT_FALSE(dir.Exists(name)) << name;
+  for (const std::string& name : kept) EXPECT_TRUE(dir.Exists(name)) << name;
+  EXPECT_TRUE(dir.Exists("VEXA.CNF.tmp.Zz3dE6gH9jK0." + dead)) << "a directory is never removed";
+}
+
+// Whatever stands beside the file under a name another account might guess (a fifo, a link, a
+// file of its own) is never opened, and the replaced file is the run's own work alone; the names
+// of two replaces differ.
+TEST(WriteWholeFileTest, TemporaryFilesAreNewAndTheirNamesCannotBeKnownAhead) {
+  TempDir dir;
+  dir.Write("VEXA.CNF", "old");
+  const std::string guessed = "VEXA.CNF.tmp." + std::to_string(getpid());
+  ASSERT_EQ(mkfifo(dir.File(guessed).c_str(), 0666), 0);
+  dir.Write("TARGET", "target");
+  std::filesystem::create_symlink(dir.File("TARGET"), dir.File(guessed + ".link"));
+  testing::FileWatch watch(dir.path(), IN_CREATE);
+  ASSERT_TRUE(watch.watching());
+  ASSERT_FALSE(WriteWholeFile(PathMap(), dir.File("VEXA.CNF"), "first"));
+  ASSERT_FALSE(WriteWholeFile(PathMap(), dir.File("VEXA.CNF"), "second"));
+  EXPECT_EQ(dir.Read("VEXA.CNF"), "second");
+  EXPECT_EQ(dir.Read("TARGET"), "target");
+  struct stat info;
+  ASSERT_EQ(lstat(dir.File(guessed).c_str(), &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode));
+  // Every file made in the directory meanwhile, looked at once the replaces are done.
+  std::vector<std::string> made;
+  watch.WaitFor(
+      [&made](const std::string& name) {
+        if (name.starts_with("VEXA.CNF.tmp.")) made.push_back(name);
+        return false;
+      },
+      50);
+  ASSERT_EQ(made.size(), 2u);
+  EXPECT_NE(made[0], made[1]);
+  for (const std::string& name : made) {
+    EXPECT_NE(name, guessed);
+    EXPECT_TRUE(name.ends_with("." + std::to_string(getpid()))) << name;
   }
+}
+
+// The new file must have the old one's owner; a host that will not give it (a run by another
+// account that may write the file) leaves the old file as it was, and the run is told.
+TEST(WriteWholeFileTest, AnOwnerTheNewFileCannotTakeIsAnError) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  TempDir dir;
+  chmod(dir.path().c_str(), 0777);
+  dir.Write("VEXA.CNF", "old");
+  ASSERT_EQ(chown(dir.File("VEXA.CNF").c_str(), 4242, 4242), 0);
+  ASSERT_EQ(chmod(dir.File("VEXA.CNF").c_str(), 0666), 0);
+  EXPECT_TRUE(AsNobody([&dir] {
+    const IoError error = WriteWholeFile(PathMap(), dir.File("VEXA.CNF"), "new");
+    return error.code == kAccessDenied && error.reason.find("owner") != std::string::npos;
+  }));
+  EXPECT_EQ(dir.Read("VEXA.CNF"), "old");
+  EXPECT_EQ(OwnerOf(dir.File("VEXA.CNF")), 4242u);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                          std::filesystem::directory_iterator()),
+            1);  // no temporary file left
 }
 
 }  // namespace

@@ -10,10 +10,13 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/SystemClock.h"
@@ -152,6 +155,69 @@ class EndingSignalsHeld {
   sigset_t before_;
 };
 
+// Temporary files beside a file: "<name>.tmp.<12 random letters and digits>.<process id>". The
+// random part comes from the host's generator, so no other account can know a name ahead and
+// plant something there; the process id tells the next run whether the file's run is dead.
+constexpr size_t kRandomPart = 12;
+constexpr std::string_view kNameLetters =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr int kNameTries = 100;
+
+std::string RandomPart() {
+  unsigned char bytes[kRandomPart];
+  size_t got = 0;
+  while (got < sizeof bytes) {
+    const ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
+    if (n > 0) {
+      got += static_cast<size_t>(n);
+    } else if (n < 0 && errno != EINTR) {
+      // No generator to be had: the clock and the address of the stack, still no name a
+      // planted file could count on, and O_EXCL keeps a planted one from ever being opened.
+      const uint64_t seed = static_cast<uint64_t>(SystemMonotonicMs()) ^
+                            reinterpret_cast<uintptr_t>(&bytes) ^ static_cast<uint64_t>(getpid());
+      for (size_t i = got; i < sizeof bytes; ++i) {
+        bytes[i] =
+            static_cast<unsigned char>(seed >> ((i % 8) * 8)) ^ static_cast<unsigned char>(i * 37);
+      }
+      got = sizeof bytes;
+    }
+  }
+  std::string part;
+  for (unsigned char byte : bytes) part += kNameLetters[byte % kNameLetters.size()];
+  return part;
+}
+
+// Creates a temporary file beside host under a fresh name: new and exclusively (whatever stands
+// at a name, a file, a link or a fifo, is never opened: another name is tried), without
+// following links and without blocking. The descriptor, or -1 with errno set.
+int CreateTemporary(const std::string& host, mode_t mode, std::string& temporary) {
+  for (int tries = 0; tries < kNameTries; ++tries) {
+    temporary = host + ".tmp." + RandomPart() + "." + std::to_string(getpid());
+    const int fd = OpenRetrying(
+        temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, mode);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+// The process id of a temporary file's run, from its name after "<name>.tmp." (the random part
+// and a dot, or none, as an earlier version named them); 0 when the name is no temporary's.
+pid_t TemporaryOwner(std::string_view rest) {
+  const size_t dot = rest.find('.');
+  if (dot != rest.npos) {
+    const std::string_view random = rest.substr(0, dot);
+    if (random.size() != kRandomPart || random.find_first_not_of(kNameLetters) != random.npos) {
+      return 0;
+    }
+    rest = rest.substr(dot + 1);
+  }
+  if (rest.empty() || rest.size() > 9 || rest.find_first_not_of("0123456789") != rest.npos) {
+    return 0;
+  }
+  return static_cast<pid_t>(std::stol(std::string(rest)));
+}
+
 }  // namespace
 
 // --- RecordFile ---
@@ -251,23 +317,37 @@ IoError WriteWholeFile(const PathMap& paths, std::string_view bbsPath, std::stri
   // The temporary files of runs killed before they could rename theirs go first.
   RemoveStaleTemporaries(paths, bbsPath);
 
-  // A name of this process's own, so two nodes rewriting the same file cannot mix their bytes.
-  const std::string temporary = host + ".tmp." + std::to_string(getpid());
+  // A new file of this process's own, so two nodes rewriting the same file cannot mix their
+  // bytes and nothing another account put there is ever written. It is private until it has the
+  // old file's owner and permissions.
+  std::string temporary;
   const EndingSignalsHeld held;
-  const int fd = OpenRetrying(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0666);
+  const int fd = CreateTemporary(host, target.exists ? 0600 : 0666, temporary);
   if (fd < 0) {
     IoError error = HostError(errno, bbsPath, host, true);
     error.reason += " (creating " + NameOf(temporary) + " beside it)";
     return error;
   }
-  // The new file keeps the permissions and, where the host allows it, the owner of the old one,
-  // so a run by another user does not lock the BBS out of its own file.
-  if (target.exists) {
-    (void)fchown(fd, target.info.st_uid, target.info.st_gid);
-    (void)fchmod(fd, target.info.st_mode & 07777);
-  }
   IoError result;
-  if (!WriteAll(fd, bytes) || fsync(fd) != 0) result = ErrorFromErrno(errno, bbsPath, true);
+  // The new file takes the owner and permissions of the old one, so a run by another user never
+  // leaves the settings to that user or locks the BBS out of its own file; where the host will
+  // not give it the old owner, the old file stays as it is.
+  if (target.exists) {
+    struct stat made;
+    const bool sameOwner = fstat(fd, &made) == 0 && made.st_uid == target.info.st_uid &&
+                           made.st_gid == target.info.st_gid;
+    if (!sameOwner && fchown(fd, target.info.st_uid, target.info.st_gid) != 0) {
+      result = ErrorFromErrno(errno, bbsPath, true);
+      result.reason += " (giving " + NameOf(temporary) + " the owner of the file it replaces)";
+    } else if (fchmod(fd, target.info.st_mode & 07777) != 0) {
+      result = ErrorFromErrno(errno, bbsPath, true);
+      result.reason +=
+          " (giving " + NameOf(temporary) + " the permissions of the file it replaces)";
+    }
+  }
+  if (!result && (!WriteAll(fd, bytes) || fsync(fd) != 0)) {
+    result = ErrorFromErrno(errno, bbsPath, true);
+  }
   if (close(fd) != 0 && !result) result = ErrorFromErrno(errno, bbsPath, true);
   if (!result && rename(temporary.c_str(), host.c_str()) != 0) {
     result = ErrorFromErrno(errno, bbsPath, true);
@@ -296,9 +376,7 @@ void RemoveStaleTemporaries(const PathMap& paths, std::string_view bbsPath) {
   while (dirent* entry = readdir(dir)) {
     const std::string_view name = entry->d_name;
     if (name.size() <= prefix.size() || name.substr(0, prefix.size()) != prefix) continue;
-    const std::string_view digits = name.substr(prefix.size());
-    if (digits.size() > 9 || digits.find_first_not_of("0123456789") != digits.npos) continue;
-    const pid_t pid = static_cast<pid_t>(std::stol(std::string(digits)));
+    const pid_t pid = TemporaryOwner(name.substr(prefix.size()));
     if (pid <= 0 || pid == getpid()) continue;
     if (kill(pid, 0) == 0 || errno != ESRCH) continue;  // alive (EPERM: alive, another user's)
     stale.emplace_back(name);
@@ -373,9 +451,9 @@ IoError CreateNewFile(const PathMap& paths, std::string_view bbsPath, std::strin
   // free, so a run killed outright never leaves the file there half written. The temporary
   // files of runs killed earlier go first.
   RemoveStaleTemporaries(paths, bbsPath);
-  const std::string temporary = host + ".tmp." + std::to_string(getpid());
+  std::string temporary;
   const EndingSignalsHeld held;
-  const int fd = OpenRetrying(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0666);
+  const int fd = CreateTemporary(host, 0666, temporary);
   if (fd < 0) return HostError(errno, bbsPath, host, true);
   IoError result;
   if (!WriteAll(fd, bytes) || fsync(fd) != 0) result = ErrorFromErrno(errno, bbsPath, true);
