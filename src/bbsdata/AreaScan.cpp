@@ -10,10 +10,10 @@
 
 #include "app/CallerSession.h"
 #include "app/Run.h"
+#include "bbsdata/AppendLog.h"
 #include "bbsdata/MessageArea.h"
 #include "bbsdata/MessageWriter.h"
 #include "bbsdata/UserFile.h"
-#include "calllog/AppendLog.h"
 #include "config/ConfigFile.h"
 #include "netmail/Nodelist.h"
 #include "platform/FileReaders.h"
@@ -102,7 +102,7 @@ bool OpenAreaFile(Run& run, platform::SharedFile& file, const std::string& path)
 }
 
 void AppendTagLine(Run& run, const std::string& line, terminal::ColourCode colour) {
-  calllog::AppendLogLine(run, text::Cut(line, text::kMaxText));
+  bbsdata::AppendLogLine(run, text::Cut(line, text::kMaxText));
   SayData(run.screen, colour, line);
   NewLine(run.screen);
 }

@@ -7,7 +7,7 @@ namespace vexa {
 struct Run;
 }
 
-namespace vexa::calllog {
+namespace vexa::bbsdata {
 
 // Appends text (its control characters as "?") and CR LF to GT.LOG (CallLogPath) with one write,
 // creating the file when it is missing, so the line is on disk as soon as the call returns. A log
@@ -15,4 +15,4 @@ namespace vexa::calllog {
 // failure ends the run.
 void AppendLogLine(Run& run, std::string_view text);
 
-}  // namespace vexa::calllog
+}  // namespace vexa::bbsdata

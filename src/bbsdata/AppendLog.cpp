@@ -1,5 +1,5 @@
 // Appending one line to GT.LOG.
-#include "calllog/AppendLog.h"
+#include "bbsdata/AppendLog.h"
 
 #include <string>
 
@@ -8,7 +8,7 @@
 #include "platform/FileWrites.h"
 #include "text/Text.h"
 
-namespace vexa::calllog {
+namespace vexa::bbsdata {
 
 namespace {
 
@@ -39,4 +39,4 @@ void AppendLogLine(Run& run, std::string_view text) {
   platform::CheckIo(platform::AppendToFile(run.paths, run.bbs.CallLogPath, line));
 }
 
-}  // namespace vexa::calllog
+}  // namespace vexa::bbsdata

@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "app/AppFixture.h"
-#include "calllog/AppendLog.h"
+#include "bbsdata/AppendLog.h"
 
-namespace vexa::calllog {
+namespace vexa::bbsdata {
 namespace {
 
 using testing::BbsRun;
@@ -60,4 +60,4 @@ TEST(AppendLogTest, AFailureEndsTheRunWithTheLogPath) {
 }
 
 }  // namespace
-}  // namespace vexa::calllog
+}  // namespace vexa::bbsdata
