@@ -5,6 +5,8 @@ directory of 100,000 waiting files under a drive directory. Writes what the repo
 expected.txt in the BBS directory, for the checks made before timing.
 
 Usage: bench/make_netmail.py <bbs directory> <drive directory> [GTNET.LOG bytes]
+       (a drive directory of "-": no MAILOUT)
+       bench/make_netmail.py --nodelist <bbs directory> <systems>   (the nodelist alone)
 """
 import os
 import random
@@ -125,14 +127,25 @@ def make_mailout(directory, rng):
     return listed, bags, len(echo_keys)
 
 
+def write_nodelist(bbs, systems, rng):
+    with open(os.path.join(bbs, "NODELIST.BBS"), "wb") as f:
+        for start in range(0, systems, 10000):
+            end = min(systems, start + 10000)
+            f.write("".join(nodelist_line(i, rng) + "\r\n" for i in range(start, end)).encode("ascii"))
+
+
 def main():
+    if sys.argv[1] == "--nodelist":
+        write_nodelist(sys.argv[2], int(sys.argv[3]), random.Random(1995))
+        return
     bbs, drive = sys.argv[1], sys.argv[2]
     log_bytes = int(sys.argv[3]) if len(sys.argv) > 3 else LOG_BYTES
     rng = random.Random(1995)
-    with open(os.path.join(bbs, "NODELIST.BBS"), "wb") as f:
-        f.write("".join(nodelist_line(i, rng) + "\r\n" for i in range(SYSTEMS)).encode("ascii"))
+    write_nodelist(bbs, SYSTEMS, rng)
     inbound, outbound = make_log(os.path.join(bbs, "GTNET.LOG"), rng, log_bytes)
-    listed, bags, echoes = make_mailout(os.path.join(drive, "MAILOUT"), rng)
+    listed = bags = echoes = 0
+    if drive != "-":
+        listed, bags, echoes = make_mailout(os.path.join(drive, "MAILOUT"), rng)
     with open(os.path.join(bbs, "expected.txt"), "w") as f:
         f.write("system0 %d %d\nlisted %d\nbags %d\nechoes %d\n" % (inbound, outbound, listed, bags, echoes))
 

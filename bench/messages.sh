@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The "messages" command on a large message base (bench/make_areas.py: fifty areas, one of them
-# with 1,000,000 messages and 100,000 members, and a USER.CTL of 100,000 callers) against `cat` of
+# with 1,000,000 messages and 100,000 members, and a USER.CTL of 100,000 callers; a NODELIST.BBS
+# of 30,000 systems) against `cat` of
 # every MESSAGE.CTL and USER_MSG.CTL to /dev/null, in one run; the members list names each member
 # through the user file's index. Each report is checked for its heading and lines before it is timed.
 # Usage: bench/messages.sh [path to vexa]   (default: build/bench/vexa)
@@ -16,6 +17,9 @@ trap 'rm -rf "$work"' EXIT
 bbs="$work/bbs"
 "$root/bench/make_bbs.sh" "$bbs"
 python3 "$root/bench/make_areas.py" "$bbs"
+# A nodelist of 30,000 systems, as a networked board has: the scan asks it whether the caller runs
+# one.
+python3 "$root/bench/make_netmail.py" --nodelist "$bbs" 30000
 files=("$bbs"/AREAS/*/MESSAGE.CTL "$bbs"/AREAS/*/USER_MSG.CTL)
 
 run_vexa() { (cd "$bbs" && GTPATH="$bbs" "$vexa" noANSI nowork "$@"); }
@@ -45,9 +49,9 @@ t_unread=$(wall $runs run_vexa unread messages)
 t_totals=$(wall $runs run_vexa totals activity messages)
 t_members=$(wall $runs run_vexa sysop members messages)
 t_catu=$(wall $runs cat_files_users)
-printf '%-34s %10.3f %10.3f %8.2f   (goal <= 3, %d runs, base cat of the areas'"'"' files)\n' \
+printf '%-34s %10.3f %10.3f %8.2f   (goal <= 2, %d runs, base cat of the areas'"'"' files)\n' \
   "vexa unread messages, 128 MB area" "$t_unread" "$t_cat" "$(ratio "$t_unread" "$t_cat")" $runs
-printf '%-34s %10.3f %10.3f %8.2f   (goal <= 3, %d runs, base cat of the areas'"'"' files)\n' \
+printf '%-34s %10.3f %10.3f %8.2f   (goal <= 2, %d runs, base cat of the areas'"'"' files)\n' \
   "vexa totals activity messages" "$t_totals" "$t_cat" "$(ratio "$t_totals" "$t_cat")" $runs
 # No goal: the user list of 100,000 callers is built before the first member is named.
 printf '%-34s %10.3f %10.3f %8.2f   (no goal, %d runs, base cat of the areas'"'"' files and USER.CTL)\n' \

@@ -19,6 +19,11 @@ drive="$work/drive"
 rm -rf "$bbs/MAILOUT"
 mkdir -p "$drive"
 python3 "$root/bench/make_netmail.py" "$bbs" "$drive"
+# A 16 MB GTNET.LOG with the same nodelist: a busy board's real size, where a fixed cost shows.
+real="$work/real"
+"$root/bench/make_bbs.sh" "$real"
+python3 "$root/bench/make_netmail.py" "$real" - 16777216
+build_limit_probe "$work"
 read -r _ in0 out0 < <(grep '^system0 ' "$bbs/expected.txt")
 listed=$(awk '$1 == "listed" { print $2 }' "$bbs/expected.txt")
 bags=$(awk '$1 == "bags" { print $2 }' "$bbs/expected.txt")
@@ -26,7 +31,8 @@ echoes=$(awk '$1 == "echoes" { print $2 }' "$bbs/expected.txt")
 
 # make_bbs.sh's VEXA.CNF says MailDrive = 'C'.
 run_vexa() { (cd "$bbs" && GTPATH="$bbs" VEXA_DRIVE_C="$drive" "$vexa" noANSI noIBM nowork "$@"); }
-count_lines() { wc -l "$bbs/GTNET.LOG" >/dev/null; }
+run_real() { (cd "$real" && GTPATH="$real" "$vexa" noANSI noIBM nowork "$@"); }
+count_lines() { wc -l "${1:-$bbs/GTNET.LOG}" >/dev/null; }
 list_mailout() { ls -f "$drive/MAILOUT" | wc -l >/dev/null; }
 fail() {
   echo "bench: $*" >&2
@@ -42,6 +48,12 @@ row=$(grep -a '^100/001 ' "$work/netlog.out" | tr -d '\r') || fail "netlog has n
 [ "$(grep -ac '^[0-9][0-9][0-9]/[0-9][0-9][0-9] |' "$work/netlog.out")" -gt 25000 ] ||
   fail "netlog summary has too few rows"
 
+run_real nodetail nettots netlog >"$work/real.out"
+read -r _ in0 out0 < <(grep '^system0 ' "$real/expected.txt")
+row=$(grep -a '^100/001 ' "$work/real.out" | tr -d '\r') || fail "netlog (16 MB) has no row for 100/001"
+[ "$(echo "$row" | awk -F'|' '{ print $5 + 0, $8 + 0 }')" = "$in0 $out0" ] ||
+  fail "netlog (16 MB) row for 100/001 is not $in0 in, $out0 out: $row"
+
 run_vexa outbound >"$work/outbound.out"
 grep -aq "Outbound mailbag report" "$work/outbound.out" || fail "outbound wrote no heading"
 [ "$(grep -ac ' for [0-9]' "$work/outbound.out")" = "$listed" ] ||
@@ -56,13 +68,29 @@ grep -aq "^$echoes echos, $bags bags" "$work/mailout.out" || fail "mailout did n
 runs=5
 count_lines
 list_mailout  # both in the page cache for everyone
+r=20
+count_lines "$real/GTNET.LOG"
+t_rwc=$(wall $r count_lines "$real/GTNET.LOG")
+t_real=$(wall $r run_real nodetail nettots netlog)
+t_rprobe=""
+[ -z "$probe" ] || t_rprobe=$(wall $r "$probe" "$real/GTNET.LOG")
+kb_real=$(cd "$real" && GTPATH="$real" python3 - "$vexa" noANSI noIBM nowork nodetail nettots netlog <<'PY'
+import resource, subprocess, sys
+subprocess.run(sys.argv[1:], stdout=subprocess.DEVNULL, stdin=subprocess.DEVNULL, check=False)
+print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)
+PY
+)
 t_wc=$(wall $runs count_lines)
 t_netlog=$(wall $runs run_vexa nodetail nettots netlog)
+t_probe=""
+[ -z "$probe" ] || t_probe=$(wall $runs "$probe" "$bbs/GTNET.LOG")
 t_ls=$(wall $runs list_mailout)
 t_mailout=$(wall $runs run_vexa mailout)
 t_outbound=$(wall $runs run_vexa outbound)
-printf '%-34s %10.3f %10.3f %8.2f   (goal <= 4, %d runs, base wc -l of GTNET.LOG)\n' \
-  "vexa nodetail nettots netlog 256MB" "$t_netlog" "$t_wc" "$(ratio "$t_netlog" "$t_wc")" $runs
+row "vexa nodetail nettots netlog 16MB" "$t_real" "$t_rwc" "goal <= 4, $r runs, base wc -l of GTNET.LOG" "$t_rprobe"
+printf '%-34s %9dK %10s %8.1f   (goal <= 32 MiB, peak memory)\n' \
+  "  memory" "$kb_real" "" "$(ratio "$kb_real" 1024)"
+row "vexa nodetail nettots netlog 256MB" "$t_netlog" "$t_wc" "goal <= 3, $runs runs, base wc -l of GTNET.LOG" "$t_probe"
 printf '%-34s %10.3f %10.3f %8.2f   (goal <= 3, %d runs, base ls -f MAILOUT | wc -l)\n' \
   "vexa mailout, 100,000 files" "$t_mailout" "$t_ls" "$(ratio "$t_mailout" "$t_ls")" $runs
 printf '%-34s %10.3f %10.3f %8.2f   (goal <= 3, %d runs, base ls -f MAILOUT | wc -l)\n' \

@@ -27,3 +27,22 @@ check() {  # check <what> <output file> <text that must be there>...
     fi
   done
 }
+
+# Builds the limit probe (bench/limit_probe.cpp: every core reading and line-counting a file) into
+# a directory and sets probe to it; empty when there is no compiler.
+build_limit_probe() {  # build_limit_probe <directory>
+  local compiler="${CXX:-c++}"
+  probe=""
+  if command -v "$compiler" >/dev/null &&
+    "$compiler" -O2 -std=c++17 -pthread -o "$1/limit_probe" "$root/bench/limit_probe.cpp"; then
+    probe="$1/limit_probe"
+  fi
+}
+
+# One row: the run, its time, the baseline's, their ratio and the goal; then, when the limit
+# probe's time on the same input is given, the ratio to that.
+row() {  # row <what> <vexa s> <base s> <goal and baseline> [probe s]
+  printf '%-34s %10.3f %10.3f %8.2f   (%s)' "$1" "$2" "$3" "$(ratio "$2" "$3")" "$4"
+  if [ -n "${5:-}" ]; then printf '   %.2fx the limit probe' "$(ratio "$2" "$5")"; fi
+  printf '\n'
+}

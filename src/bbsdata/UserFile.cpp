@@ -42,8 +42,16 @@ int32_t ReadInt32(const char* bytes) {
   return static_cast<int32_t>(value);
 }
 
+// The text of a fixed field up to its first NUL (none: empty), at most maxLength of it.
+std::string_view FieldView(const char* record, size_t offset, size_t width, size_t maxLength) {
+  const std::string_view field(record + offset, width);
+  const size_t end = field.find('\0');
+  if (end == std::string_view::npos) return {};
+  return field.substr(0, std::min(end, maxLength));
+}
+
 std::string FieldText(const char* record, size_t offset, size_t width, int maxLength) {
-  return text::Cut(FixedToText(std::string_view(record + offset, width)), maxLength);
+  return std::string(FieldView(record, offset, width, static_cast<size_t>(maxLength)));
 }
 
 // Puts a text at the start of a fixed field filled with NUL bytes; the field keeps at least
@@ -94,7 +102,19 @@ void ReadUserFile(Run& run) {
 
   platform::SharedFile file;
   platform::CheckIo(file.Open(run.paths, run.bbs.UserFilePath));
-  std::vector<char> block(static_cast<size_t>(kUserRecordSize) * kUserBlockRecords);
+  int64_t fileSize = 0;
+  platform::CheckIo(file.Size(fileSize));
+  // Room for the callers the size tells of, though never more than a real board has: a file of
+  // holes must not make room it never fills.
+  const auto expected =
+      static_cast<size_t>(std::clamp<int64_t>(fileSize / kUserRecordSize, 0, int64_t{1} << 18));
+  users.ByName = text::NameIndex(expected);
+  users.ByNumber.reserve(expected);
+  users.Loaded.reserve(expected);
+  // Read 64 blocks at a time, taken one block after the other as if read so.
+  const size_t blockSize = static_cast<size_t>(kUserRecordSize) * kUserBlockRecords;
+  std::vector<char> chunk(blockSize * 64);
+  size_t chunkUsed = 0, chunkFilled = 0;
   int32_t base = 0;
   int64_t position = 0;
   for (;;) {
@@ -104,25 +124,31 @@ void ReadUserFile(Run& run) {
     platform::CheckIo(file.Size(size));
     if (position >= size) break;
     terminal::ShowWorking(run.screen, "Reading USER file", run.options.whyQuery);
-    const size_t got = ReadBlock(file, block.data(), block.size());
+    if (chunkUsed == chunkFilled) {
+      chunkFilled = ReadBlock(file, chunk.data(), chunk.size());
+      chunkUsed = 0;
+    }
+    const char* block = chunk.data() + chunkUsed;
+    const size_t got = std::min(blockSize, chunkFilled - chunkUsed);
+    chunkUsed += got;
     if (got == 0) break;
     position += static_cast<int64_t>(got);
     // A trailing fragment shorter than a record holds no whole caller and is passed over.
     const size_t records = got / kUserRecordSize;
     for (size_t i = 0; i < records; ++i) {
-      const char* record = block.data() + i * kUserRecordSize;
+      const char* record = block + i * kUserRecordSize;
       if (record[kStatusOffset] != 0) continue;
       // A record of NUL bytes alone (a zeroed or sparse stretch of the file) holds nobody: it
       // costs no entry, so a file of holes cannot fill memory.
       if (std::memcmp(record, record + 1, kUserRecordSize - 1) == 0) continue;
       if (std::string_view(record + kNameOffset, kControlName.size()) == kControlName) continue;
       UserEntry entry;
-      entry.Name = FieldText(record, kNameOffset, kNameWidth, kNameMax);
-      entry.Location = FieldText(record, kLocationOffset, kLocationWidth, kLocationMax);
+      entry.Name = FieldView(record, kNameOffset, kNameWidth, kNameMax);
+      entry.Location = FieldView(record, kLocationOffset, kLocationWidth, kLocationMax);
       entry.AccessLevel = record[kAccessOffset];
       entry.UserNumber = ReadInt32(record + kNumberOffset);
-      entry.Phone = FieldText(record, kPhoneOffset, kPhoneWidth, kPhoneMax);
-      entry.Password = FieldText(record, kPasswordOffset, kPasswordWidth, kPasswordMax);
+      entry.Phone = FieldView(record, kPhoneOffset, kPhoneWidth, kPhoneMax);
+      entry.Password = FieldView(record, kPasswordOffset, kPasswordWidth, kPasswordMax);
       entry.RecordIndex = base + static_cast<int32_t>(i);
       users.UserList.push_front(std::move(entry));
       // A record later in the file comes earlier in the list, so it takes the name over.
@@ -134,7 +160,7 @@ void ReadUserFile(Run& run) {
                        NameOf{users});
       users.ByNumber[loaded->UserNumber] = loaded;
     }
-    if (got < block.size()) break;
+    if (got < blockSize) break;
     base += kUserBlockRecords;
   }
   file.Close();

@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "app/Run.h"
+#include "platform/LineEnds.h"
 #include "terminal/Output.h"
-#include "text/LineEnds.h"
 #include "text/Text.h"
 
 namespace vexa::calllog {
@@ -69,7 +69,7 @@ std::string_view LogLines::Next(bool& atEnd) {
     const char* begin = buffer_.data() + (position_ - bufferStart_);
     const auto available = static_cast<size_t>(
         std::min<int64_t>(bufferStart_ + static_cast<int64_t>(bufferLength_), end_) - position_);
-    const char* stop = text::FindLineEnd(begin, available);
+    const char* stop = platform::FindLineEnd(begin, available);
     const char* cr = stop != nullptr && *stop == '\r' ? stop : nullptr;
     const size_t taken = stop != nullptr ? static_cast<size_t>(stop - begin) : available;
     position_ += static_cast<int64_t>(taken) + (stop != nullptr ? 1 : 0);

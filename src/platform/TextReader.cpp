@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/FileReaders.h"
+#include "platform/LineEnds.h"
 
 namespace vexa::platform {
 
@@ -100,9 +101,9 @@ IoError TextReader::ReadLine(std::string& line, size_t maxLength) {
       continue;
     }
     const char* begin = buffer_.data() + start_;
-    const char* stop = begin;
     const char* limit = buffer_.data() + end_;
-    while (stop < limit && *stop != '\r' && *stop != '\n') ++stop;
+    const char* stop = FindLineEnd(begin, static_cast<size_t>(limit - begin));
+    if (stop == nullptr) stop = limit;
     const size_t length = static_cast<size_t>(stop - begin);
     if (line.size() < maxLength) line.append(begin, std::min(length, maxLength - line.size()));
     start_ += length;

@@ -9,7 +9,7 @@
 #include <emmintrin.h>
 #endif
 
-namespace vexa::text {
+namespace vexa::platform {
 
 inline const char* FindLineEnd(const char* begin, size_t size) {
   size_t at = 0;
@@ -29,4 +29,4 @@ inline const char* FindLineEnd(const char* begin, size_t size) {
   return nullptr;
 }
 
-}  // namespace vexa::text
+}  // namespace vexa::platform

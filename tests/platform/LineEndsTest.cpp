@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "text/LineEnds.h"
+#include "platform/LineEnds.h"
 
-namespace vexa::text {
+namespace vexa::platform {
 namespace {
 
 // Every line end kind at every place in and around a sixteen-byte stretch is found first.
@@ -27,4 +27,4 @@ TEST(LineEndsTest, TheFirstCrOrLfIsFoundWherever) {
 }
 
 }  // namespace
-}  // namespace vexa::text
+}  // namespace vexa::platform
