@@ -40,9 +40,10 @@ int main(int argc, char** argv) {
           failed = got < 0;
           break;
         }
-        for (const char* p = block.data(); (p = static_cast<const char*>(std::memchr(
-                                               p, '\n', block.data() + got - p))) != nullptr;
-             ++p) {
+        const char* end = block.data() + got;
+        for (const char* p = block.data(); p < end; ++p) {
+          p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+          if (p == nullptr) break;
           ++mine;
         }
         at += got;
