@@ -40,9 +40,9 @@ int main(int argc, char** argv) {
           failed = got < 0;
           break;
         }
-        const char* end = block.data() + got;
-        for (const char* p = block.data(); p < end; ++p) {
-          p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+        const char* last = block.data() + got;
+        for (const char* p = block.data(); p < last; ++p) {
+          p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(last - p)));
           if (p == nullptr) break;
           ++mine;
         }
