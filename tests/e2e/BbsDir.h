@@ -58,6 +58,8 @@ class BbsDir {
 
   // Every later run sees this moment ("2026-12-23 18:50:00"), in UTC.
   void FixDay(const std::string& moment) { day_ = moment; }
+  // Every later run is ended as hung after this long.
+  void LimitRunsTo(int ms) { timeoutMs_ = ms; }
   // Every later run also gets these environment entries ("NAME=value").
   void AddEnv(std::string entry) { extraEnv_.push_back(std::move(entry)); }
 
@@ -78,6 +80,7 @@ class BbsDir {
     request.input = std::move(input);
     request.env = Env();
     request.workDir = dir_;
+    request.timeoutMs = timeoutMs_;
     return request;
   }
   VexaResult Run(std::vector<std::string> args, std::string input = "") const {
@@ -94,6 +97,7 @@ class BbsDir {
   std::string dir_;
   std::string day_;
   std::vector<std::string> extraEnv_;
+  int timeoutMs_ = VexaRun().timeoutMs;
 };
 
 }  // namespace vexa::testing

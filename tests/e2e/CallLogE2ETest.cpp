@@ -17,6 +17,7 @@ struct DemoBbs : BbsDir {
   DemoBbs() {
     CopyDemo();
     FixDay("2026-12-23 11:00:00");
+    LimitRunsTo(10000);
   }
 };
 

@@ -18,6 +18,7 @@ using namespace std::literals;
 struct KeysBbs : BbsDir {
   explicit KeysBbs(const std::string& settings = "Pause = 'Enter'\r\nPauseWait = 0\r\n") {
     WriteGtCnf();
+    LimitRunsTo(15000);
     Write("SYSOP.BBS", "Board\r\nCity\r\nSam Sysop\r\n");
     Write("VEXA.CNF", settings);
   }
