@@ -1,5 +1,6 @@
 #include "app/CommandLine.h"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 
@@ -27,9 +28,12 @@ namespace {
 
 using OptionFlag = bool RunOptions::*;
 
+// Each word with all the run knows of it: what it sets or runs, and the BBS files it makes the
+// run read or write (BbsFile), which --check looks at.
 struct OptionWord {
   std::string_view word;
   OptionFlag flag;
+  unsigned files = 0;
 };
 
 // In the order they are compared.
@@ -38,11 +42,11 @@ constexpr std::array<OptionWord, 45> kOptionWords{{
     {"nolocal", &RunOptions::nolocal},
     {"nolocsy", &RunOptions::nolocsy},
     {"more", &RunOptions::more},
-    {"door", &RunOptions::door},
+    {"door", &RunOptions::door, kCallerLine},
     {"today", &RunOptions::today},
-    {"ANSI?", &RunOptions::ansiQuery},
+    {"ANSI?", &RunOptions::ansiQuery, kCallerLine},
     {"USdate", &RunOptions::USdate},
-    {"personal", &RunOptions::personal},
+    {"personal", &RunOptions::personal, kCallerLine},
     {"norandom", &RunOptions::norandom},
     {"sysop", &RunOptions::sysop},
     {"totals", &RunOptions::totals},
@@ -77,16 +81,54 @@ constexpr std::array<OptionWord, 45> kOptionWords{{
     {"members", &RunOptions::members},
     {"sincelast", &RunOptions::sincelast},
     {"msgexit", &RunOptions::msgexit},
-    {"baud?", &RunOptions::baudQuery},
+    {"baud?", &RunOptions::baudQuery, kCallerLine},
     {"noIBM", &RunOptions::noIBM},
 }};
 
 using Operation = void (*)(Run&);
+using FilesOf = unsigned (*)(const RunOptions&);
 
 struct CommandWord {
   std::string_view word;
   Operation operation;
+  FilesOf files;
 };
+
+unsigned NoFiles(const RunOptions&) {
+  return 0;
+}
+unsigned CallLogFiles(const RunOptions& options) {
+  return kCallLog | kUserFile | kSysopFile | (options.sysoploc ? kNodelist : 0u) |
+         (options.sincelast ? kCallerLine : 0u);
+}
+unsigned NetmailFiles(const RunOptions&) {
+  return kNetLog | kNodelist;
+}
+unsigned OutboundFiles(const RunOptions&) {
+  return kMailout | kNodelist;
+}
+unsigned MailoutFiles(const RunOptions&) {
+  return kMailout;
+}
+// The scan reads the caller's line and the nodelist (is the caller another system's sysop?)
+// unless it acts for the sysop.
+unsigned MessageFiles(const RunOptions& options) {
+  return kAreas | kUserFile | kSysopFile | (options.sysop ? 0u : kCallerLine | kNodelist) |
+         (options.entered || options.since ? kCallLogTags : 0u);
+}
+unsigned VerifyFiles(const RunOptions&) {
+  return kCallerLine | kUserFile | kSysopFile | kSysopArea;
+}
+unsigned ChangeFiles(const RunOptions&) {
+  return kCallerLine | kUserFile;
+}
+unsigned DoorFileFiles(const RunOptions&) {
+  return kCallerLine | kDoorFile;
+}
+// The split screen of an ANSI chat shows the caller's location from the user file.
+unsigned ChatFiles(const RunOptions& options) {
+  return kCallerLine | kSysopFile | (options.noANSI ? 0u : kUserFile);
+}
 
 void LineEnd(Run& run) {
   terminal::NewLine(run.screen);
@@ -99,28 +141,93 @@ void TakeStamp(Run& run) {
 }
 
 constexpr std::array<CommandWord, 15> kCommandWords{{
-    {"netlog", netmail::NetmailReport},
-    {"gtlog", calllog::CallLogReport},
-    {"pause", Pause},
-    {"help", ShowHelp},
-    {"outbound", outbound::OutboundReport},
-    {"messages", bbsdata::ScanMessageAreas},
-    {"mailout", outbound::MailoutSummary},
-    {"LF", LineEnd},
-    {"verify", services::VerifyCaller},
-    {"change", services::ChangePassword},
-    {"door.sys", services::WriteDoorFile},
-    {"time", ShowTime},
-    {"stamp", TakeStamp},
-    {"chat", Chat},
-    {"created", ShowCreated},
+    {"netlog", netmail::NetmailReport, NetmailFiles},
+    {"gtlog", calllog::CallLogReport, CallLogFiles},
+    {"pause", Pause, NoFiles},
+    {"help", ShowHelp, NoFiles},
+    {"outbound", outbound::OutboundReport, OutboundFiles},
+    {"messages", bbsdata::ScanMessageAreas, MessageFiles},
+    {"mailout", outbound::MailoutSummary, MailoutFiles},
+    {"LF", LineEnd, NoFiles},
+    {"verify", services::VerifyCaller, VerifyFiles},
+    {"change", services::ChangePassword, ChangeFiles},
+    {"door.sys", services::WriteDoorFile, DoorFileFiles},
+    {"time", ShowTime, NoFiles},
+    {"stamp", TakeStamp, NoFiles},
+    {"chat", Chat, ChatFiles},
+    {"created", ShowCreated, NoFiles},
 }};
 
 std::string WordAt(const std::string& commandText, int number) {
   return text::Cut(text::ExtractWords(commandText, number, 1), kWordMax);
 }
 
+// Edits between two words, a swap of neighbours counting as one.
+int EditDistance(const std::string& a, const std::string& b) {
+  std::vector<std::vector<int>> d(a.size() + 1, std::vector<int>(b.size() + 1));
+  for (size_t i = 0; i <= a.size(); ++i) d[i][0] = static_cast<int>(i);
+  for (size_t j = 0; j <= b.size(); ++j) d[0][j] = static_cast<int>(j);
+  for (size_t i = 1; i <= a.size(); ++i) {
+    for (size_t j = 1; j <= b.size(); ++j) {
+      const int cost = a[i - 1] == b[j - 1] ? 0 : 1;
+      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+      }
+    }
+  }
+  return d[a.size()][b.size()];
+}
+
 }  // namespace
+
+std::string LikelyWord(const std::string& word, const std::vector<std::string>& known) {
+  const std::string upper = text::UpperCase(word);
+  for (const std::string& candidate : known) {
+    if (text::UpperCase(candidate) == upper) return candidate;
+  }
+  std::string best;
+  int bestDistance = 3;
+  for (const std::string& candidate : known) {
+    const int distance = EditDistance(upper, text::UpperCase(candidate));
+    // A short word is not "meant" by something that shares nothing with it.
+    if (distance < bestDistance && distance < static_cast<int>(candidate.size())) {
+      best = candidate;
+      bestDistance = distance;
+    }
+  }
+  return best;
+}
+
+std::vector<std::string> KnownWords(const config::Settings& settings) {
+  std::vector<std::string> known = OptionWordList();
+  const std::vector<std::string> commands = CommandWordList();
+  known.insert(known.end(), commands.begin(), commands.end());
+  for (const config::DefineEntry& define : settings.DefineList) known.push_back(define.DefineName);
+  for (const config::StampEntry& stamp : settings.StampList) known.push_back(stamp.StampName);
+  return known;
+}
+
+std::string UnknownWordNote(const std::string& word, const std::vector<std::string>& known) {
+  if (std::find(known.begin(), known.end(), word) != known.end()) return {};
+  const std::string likely = LikelyWord(word, known);
+  return "word \"" + text::Printable(word) + "\" is no option, command, Define or Stamp" +
+         (likely.empty() ? "" : "; did you mean \"" + likely + "\"?");
+}
+
+unsigned FilesOfWords(const std::vector<std::string>& words, const RunOptions& options) {
+  unsigned files = 0;
+  for (const std::string& whole : words) {
+    const std::string word = text::Cut(whole, kWordMax);
+    for (const OptionWord& option : kOptionWords) {
+      if (word == option.word) files |= option.files;
+    }
+    for (const CommandWord& command : kCommandWords) {
+      if (word == command.word) files |= command.files(options);
+    }
+  }
+  return files;
+}
 
 std::string JoinArguments(const std::vector<std::string>& arguments) {
   std::string joined;
@@ -174,10 +281,15 @@ void RunCommandLine(Run& run) {
   if (run.options.door || run.options.ansiQuery || run.options.personal) ReadCallerSession(run);
 
   const int commandWords = text::WordCount(commandText);
+  const std::vector<std::string> known = KnownWords(run.settings);
   for (int i = 1; i <= commandWords; ++i) {
     // Once the caller's line has dropped, nothing more is run for them.
     if (run.screen.input.CallerGone) break;
-    RunCommandWord(run, WordAt(commandText, i));
+    const std::string word = WordAt(commandText, i);
+    if (RunCommandWord(run, word)) continue;
+    // A word that is nothing does nothing, as ever; the sysop hears of it.
+    const std::string note = UnknownWordNote(word, known);
+    if (!note.empty()) terminal::TellSysop(run.screen, note);
   }
 }
 

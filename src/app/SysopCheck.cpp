@@ -4,6 +4,7 @@
 #include "app/Defaults.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <random>
 #include <string_view>
 
@@ -16,6 +17,7 @@
 #include "outbound/Outbound.h"
 #include "platform/Charset.h"
 #include "platform/FileReaders.h"
+#include "platform/FileWrites.h"
 #include "platform/Platform.h"
 #include "platform/SystemClock.h"
 #include "text/Text.h"
@@ -59,23 +61,6 @@ class QuietPlatform : public platform::Platform {
   std::vector<std::string> environment_;
   std::mt19937 random_;
 };
-
-// Edits between two words, a swap of neighbours counting as one.
-int EditDistance(const std::string& a, const std::string& b) {
-  std::vector<std::vector<int>> d(a.size() + 1, std::vector<int>(b.size() + 1));
-  for (size_t i = 0; i <= a.size(); ++i) d[i][0] = static_cast<int>(i);
-  for (size_t j = 0; j <= b.size(); ++j) d[0][j] = static_cast<int>(j);
-  for (size_t i = 1; i <= a.size(); ++i) {
-    for (size_t j = 1; j <= b.size(); ++j) {
-      const int cost = a[i - 1] == b[j - 1] ? 0 : 1;
-      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
-      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
-        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
-      }
-    }
-  }
-  return d[a.size()][b.size()];
-}
 
 struct Checker {
   Run& run;
@@ -146,43 +131,64 @@ void AreasOfList(Checker& check) {
   } while (!reader.AtEnd());
 }
 
-// The files a command word opens, beyond GT.CNF and VEXA.CNF.
-void FilesOfCommand(Checker& check, const std::string& word, const RunOptions& options) {
-  const BbsPaths& bbs = check.run.bbs;
-  auto mailout = [&] { check.File("MAILOUT", outbound::MailoutDirectory(check.run), true); };
-  if (word == "gtlog") {
-    check.File("GT.LOG", bbs.CallLogPath);
-    check.File("USER.CTL", bbs.UserFilePath);
-    check.File("SYSOP.BBS", bbs.SysopFilePath);
-    if (options.sysoploc) check.File("NODELIST.BBS", bbs.NodelistPath);
-  } else if (word == "netlog") {
-    check.File("GTNET.LOG", bbs.GtNetLogPath);
-    check.File("NODELIST.BBS", bbs.NodelistPath);
-  } else if (word == "outbound") {
-    mailout();
-    check.File("NODELIST.BBS", bbs.NodelistPath);
-  } else if (word == "mailout") {
-    mailout();
-  } else if (word == "messages") {
-    check.File("GTMDIR.BBS", bbs.AreaListPath);
-    check.File("USER.CTL", bbs.UserFilePath);
-    check.File("SYSOP.BBS", bbs.SysopFilePath);
-    check.File("GT.LOG", bbs.CallLogPath, false, "the scan's tag lines will make it");
-    AreasOfList(check);
-  } else if (word == "verify") {
-    check.File("USER.CTL", bbs.UserFilePath);
-    check.File("SYSOP.BBS", bbs.SysopFilePath);
-    check.File("sysop's message area", bbs.SysopMessageDir, true);
-  } else if (word == "change") {
-    check.File("USER.CTL", bbs.UserFilePath);
-  } else if (word == "chat") {
-    check.File("SYSOP.BBS", bbs.SysopFilePath);
+// A file the run writes: a line when the running user may not.
+void Writable(Checker& check, const std::string& label, const platform::IoError& error) {
+  if (error) check.Problem(label + " cannot be written: " + error.reason);
+}
+
+// VEXA.CNF is written back by every run, under its lock beside it.
+void SettingsWrites(Checker& check) {
+  const Run& run = check.run;
+  const std::string& path = run.bbs.SettingsPath;
+  Writable(check, "VEXA.CNF", platform::CheckMayReplace(run.paths, path));
+  const std::string lock = path + ".lock";
+  if (text::FileExists(run.paths, lock)) {
+    platform::SharedFile file;
+    const platform::IoError error = file.Open(run.paths, lock);
+    if (error) check.Problem("VEXA.CNF.lock cannot be taken: " + error.reason);
   }
 }
 
-bool NeedsCaller(const std::string& word) {
-  return word == "verify" || word == "change" || word == "door.sys" || word == "chat" ||
-         word == "baud?";
+// The files the words read or write, as the command line's table names them.
+void FilesOfWords(Checker& check, unsigned files) {
+  const BbsPaths& bbs = check.run.bbs;
+  const platform::PathMap& paths = check.run.paths;
+  if (files & kCallerLine) check.File("GTUSER.BBS", bbs.CallerFilePath);
+  if (files & kCallLog) check.File("GT.LOG", bbs.CallLogPath);
+  if (files & kCallLogTags) {
+    check.File("GT.LOG", bbs.CallLogPath, false, "the scan's tag lines will make it");
+  }
+  if (files & kUserFile) check.File("USER.CTL", bbs.UserFilePath);
+  if (files & kSysopFile) check.File("SYSOP.BBS", bbs.SysopFilePath);
+  if (files & kNetLog) check.File("GTNET.LOG", bbs.GtNetLogPath);
+  if (files & kNodelist) check.File("NODELIST.BBS", bbs.NodelistPath);
+  if (files & kMailout) check.File("MAILOUT", outbound::MailoutDirectory(check.run), true);
+  if (files & kAreas) {
+    check.File("GTMDIR.BBS", bbs.AreaListPath);
+    AreasOfList(check);
+  }
+  if (files & kSysopArea) {
+    check.File("sysop's message area", bbs.SysopMessageDir, true);
+    if (text::FileExists(paths, bbs.SysopMessageDir)) {
+      Writable(check, "sysop's message area",
+               platform::CheckMayCreateIn(paths, bbs.SysopMessageDir));
+      const std::string control = bbs.SysopMessageDir + "MESSAGE.CTL";
+      if (text::FileExists(paths, control)) {
+        Writable(check, "sysop's MESSAGE.CTL", platform::CheckMayReplace(paths, control));
+      }
+    }
+  }
+  if (files & kDoorFile) {
+    Writable(check, "DOOR.SYS (in the current directory)",
+             platform::CheckMayReplace(paths, "DOOR.SYS"));
+  }
+}
+
+// A BBS path with no root nor drive: taken from the current directory.
+bool IsRelative(const std::string& bbsPath) {
+  if (bbsPath.empty()) return true;
+  if (bbsPath[0] == '/' || bbsPath[0] == '\\') return false;
+  return !(bbsPath.size() >= 2 && bbsPath[1] == ':');
 }
 
 // The character-set variables the host reads: a value it would refuse is a problem here.
@@ -203,25 +209,16 @@ void CheckSettingsLines(Checker& check) {
   }
 }
 
-}  // namespace
-
-std::string LikelyWord(const std::string& word, const std::vector<std::string>& known) {
-  const std::string upper = text::UpperCase(word);
-  for (const std::string& candidate : known) {
-    if (text::UpperCase(candidate) == upper) return candidate;
-  }
-  std::string best;
-  int bestDistance = 3;
-  for (const std::string& candidate : known) {
-    const int distance = EditDistance(upper, text::UpperCase(candidate));
-    // A short word is not "meant" by something that shares nothing with it.
-    if (distance < bestDistance && distance < static_cast<int>(candidate.size())) {
-      best = candidate;
-      bestDistance = distance;
-    }
-  }
-  return best;
+// GT.CNF's "LO ." and the like, as DOS took them: from the directory the run starts in.
+void NoteRelativePaths(Checker& check) {
+  if (std::none_of(check.seen.begin(), check.seen.end(), IsRelative)) return;
+  std::error_code error;
+  const std::string here = std::filesystem::current_path(error).string();
+  check.out << "relative paths are taken from the current directory: " << (error ? "?" : here)
+            << "\n";
 }
+
+}  // namespace
 
 int RunSysopCheck(const std::vector<std::string>& words,
                   const std::vector<std::string>& environment, std::ostream& out) {
@@ -236,6 +233,7 @@ int RunSysopCheck(const std::vector<std::string>& words,
     if (!located) {
       if (text::FileExists(run.paths, run.bbs.ConfigPath)) check.Problem("GT.CNF has no LO line");
       if (run.bbs.BbsDir.empty()) check.Problem("GTPATH is not set");
+      NoteRelativePaths(check);
       return 1;
     }
     check.File("VEXA.CNF", run.bbs.SettingsPath, false, "the defaults are used");
@@ -243,32 +241,23 @@ int RunSysopCheck(const std::vector<std::string>& words,
         config::ReadSettings(run.paths, run.bbs.SettingsPath, run.settings, run.settingsRead);
     CheckSettingsLines(check);
 
+    SettingsWrites(check);
+
     std::string commandText = JoinArguments(words);
     config::ExpandAllDefines(run.settings, commandText);
-    std::vector<std::string> known = OptionWordList();
-    const std::vector<std::string> commands = CommandWordList();
-    known.insert(known.end(), commands.begin(), commands.end());
-    for (const config::DefineEntry& define : run.settings.DefineList)
-      known.push_back(define.DefineName);
-    for (const config::StampEntry& stamp : run.settings.StampList) known.push_back(stamp.StampName);
-
+    const std::vector<std::string> known = KnownWords(run.settings);
     const std::vector<std::string> expanded = text::Words(commandText);
     for (const std::string& word : expanded) ApplyOptionWord(run, text::Cut(word, kWordMax));
-    bool callerNeeded = run.options.door || run.options.ansiQuery || run.options.personal;
     for (const std::string& word : expanded) {
-      const std::string cut = text::Cut(word, kWordMax);
-      callerNeeded = callerNeeded || NeedsCaller(cut) || (cut == "gtlog" && run.options.sincelast);
-      if (std::find(known.begin(), known.end(), cut) != known.end()) continue;
-      const std::string likely = LikelyWord(cut, known);
-      check.Problem("word \"" + text::Printable(cut) + "\" is no option, command, Define or Stamp" +
-                    (likely.empty() ? "" : "; did you mean \"" + likely + "\"?"));
+      const std::string note = UnknownWordNote(text::Cut(word, kWordMax), known);
+      if (!note.empty()) check.Problem(note);
     }
-    if (callerNeeded) check.File("GTUSER.BBS", run.bbs.CallerFilePath);
-    for (const std::string& word : expanded) FilesOfCommand(check, word, run.options);
+    FilesOfWords(check, FilesOfWords(expanded, run.options));
   } catch (const platform::RunTimeFailure& failure) {
     check.Problem("Runtime error " + std::to_string(failure.error.code) + ": " +
                   text::Printable(failure.error.path) + ": " + failure.error.reason);
   }
+  NoteRelativePaths(check);
   if (check.allWell) out << "all is well\n";
   return check.allWell ? 0 : 1;
 }

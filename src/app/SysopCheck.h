@@ -9,11 +9,6 @@
 
 namespace vexa::app {
 
-// The word a mistyped one most likely meant, from the known words: the same word in another
-// case first, else the nearest within two edits (a swap of two letters counts as one). Empty
-// when none is near enough.
-std::string LikelyWord(const std::string& word, const std::vector<std::string>& known);
-
 // Runs the check with the process's environment; 0 when all is well, 1 otherwise.
 int RunSysopCheck(const std::vector<std::string>& words,
                   const std::vector<std::string>& environment, std::ostream& out);

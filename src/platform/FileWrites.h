@@ -22,6 +22,13 @@ namespace vexa::platform {
 // written back later (VEXA.CNF), so a link to another owner's file is not even read.
 IoError CheckLinks(const PathMap& paths, std::string_view bbsPath);
 
+// For a look ahead (--check) without writing: whether a write of the whole file (a temporary
+// file beside it renamed over it) would be allowed: the write rules for the file, and a directory
+// it is in, or would be made in, that the running user may add files to.
+IoError CheckMayReplace(const PathMap& paths, std::string_view bbsPath);
+// Whether the running user may make files in the directory.
+IoError CheckMayCreateIn(const PathMap& paths, std::string_view bbsDirectory);
+
 // A record file opened for reading and writing for the moment of one update. The write rules
 // apply to the open.
 class RecordFile {

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "app/CommandLine.h"
-#include "app/SysopCheck.h"
 
 namespace vexa::app {
 namespace {

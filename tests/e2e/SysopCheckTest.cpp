@@ -1,6 +1,8 @@
 // "vexa --check": where each BBS file resolved, what is missing, bad settings lines with their
 // numbers, unknown words with the word meant; exit code 0 only when all is well; nothing written.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -28,7 +30,8 @@ TEST(SysopCheck, ReportsEachFindingAndChangesNothing) {
     std::vector<std::string> words;
     std::vector<std::string> env;
     int exitCode;
-    std::vector<std::string> lines;  // each must appear in the report
+    std::vector<std::string> lines;        // each must appear in the report
+    std::vector<std::string> absent = {};  // none of these may
   };
   const std::vector<Case> cases = {
       {"all well",
@@ -71,6 +74,27 @@ TEST(SysopCheck, ReportsEachFindingAndChangesNothing) {
        {"VEXA_CHARSET=UTF-8", "VEXA_CONSOLE_CHARSET=cp437"},
        0,
        {"all is well"}},
+      {"the scan reads the caller's line and the nodelist",
+       "",
+       {"messages"},
+       {},
+       1,
+       {"GTUSER.BBS: ", "NODELIST.BBS: ", "GTMDIR.BBS: "}},
+      {"but not for the sysop",
+       "",
+       {"sysop", "messages"},
+       {},
+       1,
+       {"GTMDIR.BBS: "},
+       {"GTUSER.BBS", "NODELIST.BBS"}},
+      {"an ANSI chat reads the user file", "", {"door", "chat"}, {}, 1, {"USER.CTL: "}},
+      {"a plain one does not",
+       "",
+       {"door", "noANSI", "chat"},
+       {},
+       1,
+       {"SYSOP.BBS: "},
+       {"USER.CTL"}},
       {"unmapped drive named",
        "MailDrive = 'E'\r\n",
        {"mailout"},
@@ -92,6 +116,10 @@ TEST(SysopCheck, ReportsEachFindingAndChangesNothing) {
       EXPECT_NE(result.out.find(line), std::string::npos) << c.name << ": " << line << "\n"
                                                           << result.out;
     }
+    for (const std::string& line : c.absent) {
+      EXPECT_EQ(result.out.find(line), std::string::npos) << c.name << ": " << line << "\n"
+                                                          << result.out;
+    }
     EXPECT_EQ(result.out.find('\x1b'), std::string::npos) << c.name << ": plain text only";
     EXPECT_EQ(Snapshot(bbs.path()), before) << c.name << ": the check wrote something";
   }
@@ -106,6 +134,57 @@ TEST(SysopCheck, AWrongGtpathIsTheFirstThingSaid) {
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_EQ(result.out.rfind("GT.CNF: " + nowhere.path() + "/missing", 0), 0u) << result.out;
   EXPECT_NE(result.out.find(": missing"), std::string::npos);
+}
+
+// Files the run would write and the user may not: VEXA.CNF (every run writes it back), DOOR.SYS
+// in the current directory, the sysop's message area; and the directory relative paths of GT.CNF
+// are taken from.
+TEST(SysopCheck, FindsWhatTheUserMayNotWriteAndWhereRelativePathsStart) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run the check as another user";
+  BbsDir bbs;
+  bbs.Write("GT.CNF", "LO .\r\nSM MSGS\r\n");
+  bbs.Write("VEXA.CNF", "Country = 'Here'\r\n");
+  bbs.Write("GTUSER.BBS", "B Jane Caller x 2400 ANSI y 45 60 17:05\r\n");
+  std::filesystem::create_directory(bbs.File("MSGS"));
+  // Readable by all, written by root alone.
+  for (const std::string& path : {bbs.path(), bbs.File("MSGS")}) chmod(path.c_str(), 0755);
+  for (const char* name : {"GT.CNF", "VEXA.CNF", "GTUSER.BBS"}) chmod(bbs.File(name).c_str(), 0644);
+  const std::string before = Snapshot(bbs.path());
+  VexaRun request = bbs.Request({"--check", "verify", "door.sys"});
+  request.asNobody = true;
+  const VexaResult result = RunVexa(request);
+  EXPECT_EQ(result.exitCode, 1) << result.out;
+  for (const char* line : {"VEXA.CNF cannot be written: ",
+                           "DOOR.SYS (in the current directory) "
+                           "cannot be written: ",
+                           "sysop's message area cannot be written: "}) {
+    EXPECT_NE(result.out.find(line), std::string::npos) << line << "\n" << result.out;
+  }
+  EXPECT_NE(
+      result.out.find("relative paths are taken from the current directory: " + bbs.path() + "\n"),
+      std::string::npos)
+      << result.out;
+  EXPECT_EQ(Snapshot(bbs.path()), before);
+
+  // Run as root, who may write all of it, the same check finds nothing to write about.
+  request.asNobody = false;
+  const VexaResult asRoot = RunVexa(request);
+  EXPECT_EQ(asRoot.out.find("cannot be written"), std::string::npos) << asRoot.out;
+}
+
+// A run says what the check says of a word that is nothing: on standard error, the caller
+// shown nothing of it.
+TEST(SysopCheck, ARunTellsTheSysopOfAnUnknownWord) {
+  BbsDir bbs;
+  bbs.WriteGtCnf();
+  VexaRun request = bbs.Request({"gtlgo", "LF", "noANSI"});
+  request.inputPath = "/dev/null";
+  const VexaResult result = RunVexa(request);
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.out, "\r\n");
+  EXPECT_EQ(
+      result.err,
+      "vexa: word \"gtlgo\" is no option, command, Define or Stamp; did you mean \"gtlog\"?\n");
 }
 
 }  // namespace

@@ -284,6 +284,28 @@ IoError CheckLinks(const PathMap& paths, std::string_view bbsPath) {
   return FindWriteTarget(paths.Resolve(bbsPath), bbsPath, target, true);
 }
 
+IoError CheckMayReplace(const PathMap& paths, std::string_view bbsPath) {
+  WriteTarget target;
+  if (IoError error = FindWriteTarget(paths.Resolve(bbsPath), bbsPath, target, false)) {
+    return error;
+  }
+  const std::string directory = ParentOf(target.host);
+  if (access(directory.c_str(), W_OK | X_OK) != 0) {
+    IoError error = ErrorFromErrno(errno, bbsPath, true);
+    error.reason += " (making files in " + directory + ")";
+    return error;
+  }
+  return {};
+}
+
+IoError CheckMayCreateIn(const PathMap& paths, std::string_view bbsDirectory) {
+  const std::string host = paths.Resolve(bbsDirectory);
+  if (access(host.empty() ? "." : host.c_str(), W_OK | X_OK) != 0) {
+    return ErrorFromErrno(errno, bbsDirectory, true);
+  }
+  return {};
+}
+
 IoError AppendToFile(const PathMap& paths, std::string_view bbsPath, std::string_view bytes) {
   WriteTarget target;
   if (IoError error = FindWriteTarget(paths.Resolve(bbsPath), bbsPath, target, false)) {

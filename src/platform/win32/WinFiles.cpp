@@ -481,6 +481,22 @@ IoError CheckLinks(const PathMap& paths, std::string_view bbsPath) {
   return FindWriteTarget(paths.Resolve(bbsPath), bbsPath, target, true);
 }
 
+// Windows keeps no write bit for a directory: the write rules of the file itself are what can be
+// told ahead, and a directory that is not there.
+IoError CheckMayReplace(const PathMap& paths, std::string_view bbsPath) {
+  WriteTarget target;
+  return FindWriteTarget(paths.Resolve(bbsPath), bbsPath, target, false);
+}
+
+IoError CheckMayCreateIn(const PathMap& paths, std::string_view bbsDirectory) {
+  const std::string host = paths.Resolve(bbsDirectory);
+  const DWORD attributes = GetFileAttributesW(WidePath(host.empty() ? "." : host).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    return Failure(kPathNotFound, bbsDirectory, "no such directory");
+  }
+  return {};
+}
+
 IoError AppendToFile(const PathMap& paths, std::string_view bbsPath, std::string_view bytes) {
   WriteTarget target;
   if (IoError error = FindWriteTarget(paths.Resolve(bbsPath), bbsPath, target, false)) {
