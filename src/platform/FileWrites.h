@@ -86,6 +86,11 @@ class FileLock {
 
   // Tries for the lock until waitMs have passed (sleeping between tries, never spinning); still
   // held by another process then: access denied. The link rule of writing applies to the file.
+  // Only an account that may write the file holds its lock: the lock file is opened for writing
+  // and lets in only the classes of user that may write the file (read and write for each class
+  // with write permission on it, nothing for the others). An account that may not write the file
+  // gets success without the lock (Held() is false) and without waiting; a write it then tries is
+  // refused by the write rules.
   IoError Acquire(const PathMap& paths, std::string_view bbsPath, int waitMs);
   void Release();
   bool Held() const { return handle_ != kNoHandle; }

@@ -2,9 +2,13 @@
 // should be, links to other owners' files, Ctrl-Z bytes and control characters inside them.
 // Every run ends at once with the right code, leaves the target as it was, and shows the caller
 // no byte of it.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -319,6 +323,78 @@ TEST(HostileFilesTest, WhatIsPlantedUnderAGuessableTemporaryNameIsNeverOpened) {
       }
     }
   }
+}
+
+// The settings' lock is for the accounts that may write the settings. Another account that can
+// read the board cannot take it and keep every caller's run waiting; and that account's own runs,
+// which may not write VEXA.CNF, are not kept waiting by a run that holds it: they write nothing
+// back (a change they made is refused as ever, at once).
+TEST(HostileFilesTest, OnlyAnAccountThatMayWriteTheSettingsHoldsTheirLock) {
+  constexpr uid_t kOther = 4242;
+  HostileBbs bbs;
+  chmod(bbs.path().c_str(), 0755);
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(bbs.path())) {
+    ASSERT_EQ(lchown(entry.path().c_str(), 65534, 65534), 0);
+  }
+  ASSERT_EQ(lchown(bbs.path().c_str(), 65534, 65534), 0);
+  const std::string lockPath = bbs.File("VEXA.CNF.lock");
+  VexaRun first = bbs.Request({"noANSI", "LF"});
+  first.asNobody = true;
+  ASSERT_EQ(RunVexa(first).exitCode, 0);  // the board's own run makes the lock file
+  struct stat lockInfo;
+  ASSERT_EQ(stat(lockPath.c_str(), &lockInfo), 0);
+  EXPECT_EQ(lockInfo.st_mode & 077, 0u) << "only the settings' writers may open their lock";
+
+  // The other account tries to take the lock and hold it.
+  int report[2];
+  ASSERT_EQ(pipe(report), 0);
+  const pid_t other = fork();
+  if (other == 0) {
+    close(report[0]);
+    if (setgid(kOther) != 0 || setuid(kOther) != 0) _exit(2);
+    const int fd = open(lockPath.c_str(), O_RDONLY | O_NONBLOCK);
+    const char taken = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0 ? 'y' : 'n';
+    (void)!write(report[1], &taken, 1);
+    pause();
+    _exit(0);
+  }
+  close(report[1]);
+  char taken = 0;
+  ASSERT_EQ(read(report[0], &taken, 1), 1);
+  close(report[0]);
+  EXPECT_EQ(taken, 'n') << "another account took the settings' lock";
+  VexaRun caller = bbs.Request({"noANSI", "USdate", "LF"});
+  caller.asNobody = true;
+  caller.timeoutMs = 5000;  // a lock held by the other account would keep it 10 seconds
+  const VexaResult result = RunVexa(caller);
+  kill(other, SIGKILL);
+  waitpid(other, nullptr, 0);
+  EXPECT_FALSE(result.timedOut);
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_NE(bbs.Read("VEXA.CNF").find("USdate = True\r\n"), std::string::npos);
+
+  // A run of the board holds the lock; the other account's runs go on at once.
+  const int held = open(lockPath.c_str(), O_RDONLY);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+  const std::string settings = bbs.Read("VEXA.CNF");
+  const struct {
+    std::vector<std::string> args;
+    int code;
+  } runs[] = {{{"noANSI", "time"}, 0}, {{"noANSI", "notimer"}, 5}};  // notimer changes a setting
+  for (const auto& run : runs) {
+    SCOPED_TRACE(run.args[1]);
+    VexaRun reader = bbs.Request(run.args);
+    reader.timeoutMs = 5000;
+    reader.inChild = [] {
+      if (setgid(kOther) != 0 || setuid(kOther) != 0) _exit(125);
+    };
+    const VexaResult read = RunVexa(reader);
+    EXPECT_FALSE(read.timedOut) << "kept waiting by the lock";
+    EXPECT_EQ(read.exitCode, run.code) << read.err;
+    EXPECT_EQ(bbs.Read("VEXA.CNF"), settings);
+  }
+  close(held);
 }
 
 }  // namespace

@@ -524,16 +524,18 @@ TEST(FileLockTest, OneHolderAtATimeAndABoundedWait) {
   TempDir dir;
   const PathMap paths;
   dir.Write("VEXA.CNF", "x");
+  ASSERT_EQ(chmod(dir.File("VEXA.CNF").c_str(), 0624), 0);
   FileLock first;
   const mode_t umaskBefore = umask(077);
   const IoError taken = first.Acquire(paths, dir.File("VEXA.CNF"), 0);
   umask(umaskBefore);
   ASSERT_FALSE(taken);
   EXPECT_TRUE(first.Held());
-  // Readable by all whatever the umask, so every user's runs can take it.
+  // Open to the classes that may write the file and to no other, whatever the umask: its owner
+  // and group may write it, so they may take the lock; the others may only read it, so not.
   struct stat info;
   ASSERT_EQ(stat(dir.File("VEXA.CNF.lock").c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 0444, 0444u);
+  EXPECT_EQ(info.st_mode & 07777, 0660u);
   // Another open of the lock file (as another run has) waits its bound, then is refused.
   FileLock second;
   const IoError busy = second.Acquire(paths, dir.File("VEXA.CNF"), 100);

@@ -218,6 +218,13 @@ pid_t TemporaryOwner(std::string_view rest) {
   return static_cast<pid_t>(std::stol(std::string(rest)));
 }
 
+// The mode of the lock beside a file: read and write for each class that may write the file,
+// nothing for the others, so only an account that may write the settings can open their lock.
+mode_t LockModeFor(mode_t fileMode) {
+  const mode_t writers = fileMode & 0222;
+  return writers | (writers << 1);
+}
+
 }  // namespace
 
 // --- RecordFile ---
@@ -419,10 +426,26 @@ IoError FileLock::Acquire(const PathMap& paths, std::string_view bbsPath, int wa
   if (IoError error = FindWriteTarget(paths.Resolve(bbsPath), bbsPath, target, true)) {
     return error;
   }
+  // An account that may not write the file takes no lock and waits for none: whatever it then
+  // tries to write is refused by the write rules, so it can neither hold up the runs that may
+  // write nor be held up by them.
+  WriteTarget writable;
+  if (FindWriteTarget(target.host, bbsPath, writable, false)) return {};
   const std::string lockPath = target.host + ".lock";
-  // Read-only is enough for flock, so runs of users who cannot write the lock file still share it.
-  const int fd =
-      OpenRetrying(lockPath.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0666);
+  // Opened for writing: the lock file lets in only the classes that may write the file (see
+  // LockModeFor), so no other account can open it to take the lock.
+  const mode_t wanted = target.exists ? LockModeFor(target.info.st_mode) : 0666;
+  const int flags = O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
+  int fd = OpenRetrying(lockPath.c_str(), O_WRONLY | flags, wanted);
+  if (fd < 0 && errno == EACCES) {
+    // A lock file an earlier version left readable only, not yet put right by its owner: a run
+    // that may write the settings still shares it.
+    fd = OpenRetrying(lockPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+  }
+  if (fd < 0 && errno == ENXIO) {
+    // A fifo no one reads, or a device with nothing behind it, where the lock file should be.
+    return Failure(kAccessDenied, bbsPath, NameOf(lockPath) + " beside it is not a regular file");
+  }
   if (fd < 0) {
     IoError error = HostError(errno == ELOOP ? EACCES : errno, bbsPath, lockPath, true);
     error.reason += " (opening " + NameOf(lockPath) + " beside it)";
@@ -433,10 +456,13 @@ IoError FileLock::Acquire(const PathMap& paths, std::string_view bbsPath, int wa
     close(fd);
     return Failure(kAccessDenied, bbsPath, NameOf(lockPath) + " beside it is not a regular file");
   }
-  // The empty lock file is readable by all, whatever the umask of the run that made it, so the
-  // runs of every user of the board can take it.
-  if (info.st_uid == geteuid() && (info.st_mode & 0444) != 0444) {
-    (void)fchmod(fd, (info.st_mode | 0444) & 07777);
+  // Its owner keeps it at the file's writers and the file's group, whatever the umask of the run
+  // that made it or the mode an earlier version gave it.
+  if (info.st_uid == geteuid() && target.exists) {
+    if (info.st_gid != target.info.st_gid) {
+      (void)fchown(fd, static_cast<uid_t>(-1), target.info.st_gid);
+    }
+    if ((info.st_mode & 07777) != wanted) (void)fchmod(fd, wanted);
   }
   const int64_t deadline = SystemMonotonicMs() + waitMs;
   for (;;) {
