@@ -70,7 +70,9 @@ std::string UsageText() {
          "    caller's speed / 100 (baud?). A file that cannot be opened, read or written\n"
          "    ends the run with a line on standard error and its DOS run-time code:\n"
          "    2 file not found, 3 path not found, 5 access denied, 100 read fault,\n"
-         "    101 write fault; out of memory: 203.\n"
+         "    101 write fault; out of memory: 203. The codes 2, 3 and 5 are levels too:\n"
+         "    standard error tells them apart (\"Runtime error ...\"), and tells of a\n"
+         "    hang-up (\"vexa: input ended: ...\").\n"
          "\n"
          "The manual: man vexa. Report bugs to: <" VEXA_BUG_ADDRESS ">\n";
   return out.str();
