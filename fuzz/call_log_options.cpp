@@ -57,9 +57,7 @@ Report ReportWith(uint32_t choice, int threads, int64_t smallestRange) {
   for (size_t i = 0; i < std::size(kOptions); ++i)
     run.options.*kOptions[i] = (choice >> i & 1) != 0;
   run.settings.LastN = static_cast<int16_t>(choice >> 19 & 31);
-  run.calllog.passThreads = threads;
-  run.calllog.smallestRange = smallestRange;
-  vexa::calllog::CallLogReport(run);
+  vexa::calllog::CallLogReport(run, vexa::calllog::PassSplit{threads, smallestRange});
   for (char c : r.host.output) {
     if ((static_cast<unsigned char>(c) < 32 && c != '\r' && c != '\n') || c == 127) abort();
   }

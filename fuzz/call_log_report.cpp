@@ -22,10 +22,9 @@ std::string ReportWith(const std::vector<Option>& options, int threads) {
   vexa::Run& run = r.StartReport("Jane Caller");
   for (Option option : options) run.options.*option = true;
   run.settings.LastN = 3;
-  run.calllog.passThreads = threads;
-  run.calllog.smallestRange = 16;
-  vexa::calllog::CallLogReport(run);
-  vexa::calllog::CallLogReport(run);
+  const vexa::calllog::PassSplit split{threads, 16};
+  vexa::calllog::CallLogReport(run, split);
+  vexa::calllog::CallLogReport(run, split);
   for (char c : r.host.output) {
     if (static_cast<unsigned char>(c) < 32 && c != '\r' && c != '\n' && c != '\b') abort();
     if (c == 127) abort();

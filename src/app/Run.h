@@ -61,7 +61,6 @@ struct Run {
   terminal::Screen screen;  // the platform, output and input
   dates::TodayInfo today;
   bbsdata::UserData users;
-  bbsdata::MessageState message;  // the message being written, until it is signed off
   netmail::NodelistData nodelist;
   calllog::CallLogData calllog;
   ExitFlags exitFlags;

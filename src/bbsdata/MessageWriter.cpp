@@ -56,12 +56,9 @@ std::string MessageFileName(int number) {
   return digits + ".MSG";
 }
 
-void PostMessage(Run& run, std::string_view areaDir, std::string_view to, int16_t destNet,
-                 int16_t destNode, std::string_view subject) {
-  // Only one message is open at a time; one left open is finished rather than lost.
-  if (run.message.Open) SignOffMessage(run);
-  MessageState& message = run.message;
-  message = MessageState{};
+MessageState PostMessage(std::string_view areaDir, std::string_view to, int16_t destNet,
+                         int16_t destNode, std::string_view subject) {
+  MessageState message;
   message.Open = true;
   message.AreaDirectory = app::WithSeparator(areaDir);
   message.To = std::string(to);
@@ -70,17 +67,18 @@ void PostMessage(Run& run, std::string_view areaDir, std::string_view to, int16_
   message.DestinationNode = destNode;
   AddLine(message, "Hi " + text::ExtractWords(to, 1, 1) + ",");
   AddLine(message, " ");
+  return message;
 }
 
-void PostMessageLine(Run& run, std::string_view text) {
-  if (!run.message.Open) return;
-  AddLine(run.message, text);
+void PostMessageLine(MessageState& open, std::string_view text) {
+  if (!open.Open) return;
+  AddLine(open, text);
 }
 
-void SignOffMessage(Run& run) {
-  if (!run.message.Open) return;
-  MessageState message = std::move(run.message);
-  run.message = MessageState{};
+void SignOffMessage(Run& run, MessageState& open) {
+  if (!open.Open) return;
+  MessageState message = std::move(open);
+  open = MessageState{};
   AddLine(message, " ");
   AddLine(message, "Regards, VEXA.");
 

@@ -37,7 +37,7 @@ constexpr size_t kMsgByteOffset = 118;
 constexpr size_t kMsgFlagsOffset = 119;
 constexpr size_t kMsgWordsOffset = 120;
 
-// The message being written, held by the run until it is signed off.
+// The message being written, held by its writer until it is signed off.
 struct MessageState {
   bool Open = false;
   std::string AreaDirectory;  // ends in "\"
@@ -55,11 +55,14 @@ void TextToFixed(std::string_view text, char* field, size_t width);
 // The text file's name for a message number: five digits, "0" in front where needed.
 std::string MessageFileName(int number);
 
-void PostMessage(Run& run, std::string_view areaDir, std::string_view to, int16_t destNet,
-                 int16_t destNode, std::string_view subject);
-void PostMessageLine(Run& run, std::string_view text);
-// Writes the text file whole, then appends the control record with one write. A failure removes
-// what this message made and ends the run; the area's other records and files stay untouched.
-void SignOffMessage(Run& run);
+// A new message to the area, its greeting written: the lines go into it until it is signed off.
+MessageState PostMessage(std::string_view areaDir, std::string_view to, int16_t destNet,
+                         int16_t destNode, std::string_view subject);
+// Adds a line to an open message (none: nothing).
+void PostMessageLine(MessageState& message, std::string_view text);
+// Writes the text file whole, then appends the control record with one write, and closes the
+// message (one not open: nothing). A failure removes what this message made and ends the run;
+// the area's other records and files stay untouched.
+void SignOffMessage(Run& run, MessageState& message);
 
 }  // namespace vexa::bbsdata

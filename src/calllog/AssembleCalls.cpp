@@ -523,13 +523,13 @@ void AssembleCallsInRanges(Run& run, int threads, int64_t smallestRange) {
   run.exitFlags.PasswordLineSeen = pass.passwordLineSeen;
 }
 
-void AssembleCalls(Run& run) {
-  const CallLogData& data = run.calllog;
+void AssembleCalls(Run& run, const PassSplit& split) {
   const int threads =
-      data.passThreads > 0
-          ? data.passThreads
+      split.threads > 0
+          ? split.threads
           : std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, kMostThreads);
-  AssembleCallsInRanges(run, threads, data.smallestRange > 0 ? data.smallestRange : kSmallestRange);
+  AssembleCallsInRanges(run, threads,
+                        split.smallestRange > 0 ? split.smallestRange : kSmallestRange);
 }
 
 }  // namespace vexa::calllog

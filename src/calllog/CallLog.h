@@ -138,10 +138,6 @@ struct CallLogData {
   bool LogRead = false;  // set by the first "gtlog" of the run
   PassState pass;
   bool anyLineShown = false;
-  // How the pass reads a large log: threads (0: as many as the host has, up to a limit) and
-  // the smallest range one thread takes (0: the default).
-  int passThreads = 0;
-  int64_t smallestRange = 0;
 };
 
 }  // namespace vexa::calllog

@@ -337,6 +337,10 @@ void ShowVisitorList(Run& run) {
 }  // namespace
 
 void CallLogReport(Run& run) {
+  CallLogReport(run, PassSplit{});
+}
+
+void CallLogReport(Run& run, const PassSplit& split) {
   CallLogData& data = run.calllog;
   if (!text::FileExists(run.paths, run.bbs.CallLogPath)) {
     terminal::SayMissing(run.screen, run.paths, run.bbs.CallLogPath);
@@ -352,7 +356,7 @@ void CallLogReport(Run& run) {
     bbsdata::ReadSysopName(run);
     if (run.options.sysoploc) netmail::LoadNodelist(run);
     run.screen.output.WrapIndent = kListIndent;
-    AssembleCalls(run);
+    AssembleCalls(run, split);
   }
   data.anyLineShown = false;
   ShowVisitorList(run);

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "calllog/AssembleCalls.h"
 #include "calllog/CallLog.h"
 
 namespace vexa {
@@ -15,6 +16,8 @@ namespace vexa::calllog {
 // The "gtlog" command: heading, one pass over GT.LOG (first time in the run only), the visitor
 // list, and with "logtots" the totals.
 void CallLogReport(Run& run);
+// The same with the pass split as given.
+void CallLogReport(Run& run, const PassSplit& split);
 // Ends the pending call of a pass: counts it, and lists it when it is wanted.
 void RecordCall(Run& run, PassState& pass, bool netmail, bool sinceMarker);
 

@@ -55,23 +55,24 @@ struct Check {
 void TellSysop(Run& run, const std::string& filed, const std::string& entered, bool degraded) {
   const std::string& degrade = run.settings.DegradeLevel;
   bbsdata::ReadSysopName(run);
-  bbsdata::PostMessage(run, run.bbs.SysopMessageDir, run.users.SysopName, 0, 0,
-                       "Verification failure");
-  bbsdata::PostMessageLine(run, run.caller.CallerName + " has failed phone number verification");
+  bbsdata::MessageState message = bbsdata::PostMessage(run.bbs.SysopMessageDir, run.users.SysopName,
+                                                       0, 0, "Verification failure");
+  bbsdata::PostMessageLine(message,
+                           run.caller.CallerName + " has failed phone number verification");
   if (degraded) {
-    bbsdata::PostMessageLine(run, "and now has access level '" + degrade + "'.");
+    bbsdata::PostMessageLine(message, "and now has access level '" + degrade + "'.");
   } else if (degrade.empty()) {
-    bbsdata::PostMessageLine(run, "but as you have no 'DegradeLevel' has just been warned.");
+    bbsdata::PostMessageLine(message, "but as you have no 'DegradeLevel' has just been warned.");
   } else {
     // The user record would not take the new level: the sysop is not told it was lowered.
-    bbsdata::PostMessageLine(run,
+    bbsdata::PostMessageLine(message,
                              "but the user record could not be changed, so has just been "
                              "warned.");
   }
-  bbsdata::PostMessageLine(run, " ");
-  bbsdata::PostMessageLine(run, "Number on files: " + filed);
-  bbsdata::PostMessageLine(run, "Numbers just entered: " + entered);
-  bbsdata::SignOffMessage(run);
+  bbsdata::PostMessageLine(message, " ");
+  bbsdata::PostMessageLine(message, "Number on files: " + filed);
+  bbsdata::PostMessageLine(message, "Numbers just entered: " + entered);
+  bbsdata::SignOffMessage(run, message);
 }
 
 // Writes the changed entry; the list takes the change only when the record did.

@@ -503,9 +503,9 @@ TEST(ScanMessageAreas, AWrittenMessageIsFoundByTheScan) {
   AreaBbs b;
   b.Area("SYSOP", {{1, "Bob Brown"}});
   b.Areas("=A " + b.Dir("SYSOP") + " Sysop mail\r\n");
-  PostMessage(b.run, b.Dir("SYSOP"), "Sam Sysop", 0, 0, "Verification failure");
-  PostMessageLine(b.run, "Ann Smith failed verification.");
-  SignOffMessage(b.run);
+  MessageState message = PostMessage(b.Dir("SYSOP"), "Sam Sysop", 0, 0, "Verification failure");
+  PostMessageLine(message, "Ann Smith failed verification.");
+  SignOffMessage(b.run, message);
   b.run.options.unread = true;
   b.run.options.sysop = true;
   ScanMessageAreas(b.run);

@@ -36,6 +36,7 @@ struct WriterRun {
   FakePlatform host;
   Run run{host, {}};
   std::string area;
+  MessageState message;
   explicit WriterRun(const std::string& control) {
     host.now = {1995, 5, 21, 0, 9, 7, 0, 0};
     run.today = dates::MakeToday(host.now, false);
@@ -45,7 +46,7 @@ struct WriterRun {
     area = bbs.path() + "/MAIL\\";
   }
   void Post(const std::string& to = "Ann Smith", const std::string& subject = "Hello") {
-    PostMessage(run, area, to, 0, 0, subject);
+    message = PostMessage(area, to, 0, 0, subject);
   }
   std::string Control() const { return bbs.Read("MAIL/MESSAGE.CTL"); }
 };
@@ -79,10 +80,10 @@ TEST(MessageFileName, FiveDigitsWithLeadingZeros) {
 TEST(PostMessage, AppendsTheRecordByteForByteAndWritesTheText) {
   const std::string old = ControlRecord(40) + ControlRecord(41);
   WriterRun w(old);
-  PostMessage(w.run, w.area, "Ann Smith", 5, 7, "Verification failure");
-  PostMessageLine(w.run, "First line");
-  PostMessageLine(w.run, "Second line");
-  SignOffMessage(w.run);
+  w.message = PostMessage(w.area, "Ann Smith", 5, 7, "Verification failure");
+  PostMessageLine(w.message, "First line");
+  PostMessageLine(w.message, "Second line");
+  SignOffMessage(w.run, w.message);
 
   const std::string control = w.Control();
   ASSERT_EQ(control.size(), 3u * kMessageRecordSize);
@@ -103,7 +104,7 @@ TEST(PostMessage, AppendsTheRecordByteForByteAndWritesTheText) {
   EXPECT_EQ(control.substr(old.size()), expected);
   EXPECT_EQ(w.bbs.Read("MAIL/GTMSGS/00042.MSG"),
             "Hi Ann,\r\n \r\nFirst line\r\nSecond line\r\n \r\nRegards, VEXA.\r\n");
-  EXPECT_FALSE(w.run.message.Open);
+  EXPECT_FALSE(w.message.Open);
 }
 
 TEST(PostMessage, NumbersFromTheLastWholeRecord) {
@@ -121,7 +122,7 @@ TEST(PostMessage, NumbersFromTheLastWholeRecord) {
   for (const auto& c : cases) {
     WriterRun w(c.control);
     w.Post("Bob");
-    SignOffMessage(w.run);
+    SignOffMessage(w.run, w.message);
     const std::string control = w.Control();
     ASSERT_EQ(control.size(), c.recordAt + kMessageRecordSize) << c.number;
     EXPECT_EQ(control.substr(0, c.recordAt), c.control.substr(0, c.recordAt));
@@ -137,7 +138,7 @@ TEST(PostMessage, PassesOverANumberWhoseTextFileIsThere) {
   WriterRun w(ControlRecord(41));
   w.bbs.Write("MAIL/GTMSGS/00042.MSG", "another message");
   w.Post();
-  SignOffMessage(w.run);
+  SignOffMessage(w.run, w.message);
   EXPECT_EQ(w.bbs.Read("MAIL/GTMSGS/00042.MSG"), "another message");
   EXPECT_TRUE(w.bbs.Exists("MAIL/GTMSGS/00043.MSG"));
   EXPECT_EQ(w.Control()[128 + 1], 43);
@@ -147,10 +148,10 @@ TEST(PostMessage, ControlCharactersInLinesAndFieldsAreShownAsQuestionMarks) {
   WriterRun w("");
   w.run.screen.title = "Title\x01";
   w.Post("Eve\x1b[2J", "Sub\x7fject");
-  PostMessageLine(w.run, std::string("a\rb\nc\x1a"
-                                     "d\0e",
-                                     9));
-  SignOffMessage(w.run);
+  PostMessageLine(w.message, std::string("a\rb\nc\x1a"
+                                         "d\0e",
+                                         9));
+  SignOffMessage(w.run, w.message);
   EXPECT_EQ(w.bbs.Read("MAIL/GTMSGS/00001.MSG"),
             "Hi Eve?[2J,\r\n \r\na?b?c?d?e\r\n \r\nRegards, VEXA.\r\n");
   const std::string control = w.Control();
@@ -163,21 +164,21 @@ TEST(PostMessage, ControlCharactersInLinesAndFieldsAreShownAsQuestionMarks) {
 TEST(PostMessage, NothingReachesTheFilesBeforeTheSignOff) {
   WriterRun w(ControlRecord(1));
   w.Post();
-  PostMessageLine(w.run, "body");
+  PostMessageLine(w.message, "body");
   EXPECT_EQ(w.Control().size(), 128u);
   EXPECT_FALSE(w.bbs.Exists("MAIL/GTMSGS/00002.MSG"));
-  SignOffMessage(w.run);
+  SignOffMessage(w.run, w.message);
   EXPECT_EQ(w.Control().size(), 256u);
   // A sign-off or line with no message open does nothing.
-  SignOffMessage(w.run);
-  PostMessageLine(w.run, "stray");
+  SignOffMessage(w.run, w.message);
+  PostMessageLine(w.message, "stray");
   EXPECT_EQ(w.Control().size(), 256u);
 }
 
 // Runs the sign-off expecting the run to end; returns the failure.
-platform::IoError SignOffFails(Run& run) {
+platform::IoError SignOffFails(Run& run, MessageState& message) {
   try {
-    SignOffMessage(run);
+    SignOffMessage(run, message);
   } catch (const platform::RunTimeFailure& failure) {
     return failure.error;
   }
@@ -189,7 +190,7 @@ TEST(PostMessage, NumbersNeverPass32767) {
   const std::string old = ControlRecord(kHighestMessageNumber);
   WriterRun w(old);
   w.Post();
-  const platform::IoError error = SignOffFails(w.run);
+  const platform::IoError error = SignOffFails(w.run, w.message);
   EXPECT_EQ(error.code, platform::kWriteFault);
   EXPECT_NE(error.reason.find("32767"), std::string::npos);
   EXPECT_EQ(w.Control(), old);
@@ -201,14 +202,14 @@ TEST(PostMessage, MissingFilesEndTheRunAndChangeNothing) {
     WriterRun w(ControlRecord(3));
     std::filesystem::remove(w.bbs.File("MAIL/MESSAGE.CTL"));
     w.Post();
-    EXPECT_EQ(SignOffFails(w.run).code, platform::kFileNotFound);
+    EXPECT_EQ(SignOffFails(w.run, w.message).code, platform::kFileNotFound);
     EXPECT_FALSE(w.bbs.Exists("MAIL/MESSAGE.CTL"));
   }
   {
     WriterRun w(ControlRecord(3));
     std::filesystem::remove(w.bbs.File("MAIL/GTMSGS"));
     w.Post();
-    EXPECT_EQ(SignOffFails(w.run).code, platform::kPathNotFound);
+    EXPECT_EQ(SignOffFails(w.run, w.message).code, platform::kPathNotFound);
     EXPECT_EQ(w.Control(), ControlRecord(3));
   }
 }
@@ -242,7 +243,7 @@ TEST(PostMessage, AFullDiskLeavesTheOldFilesAsTheyWere) {
     platform::IoError error;
     {
       FileSizeLimit limit(old.size());
-      error = SignOffFails(w.run);
+      error = SignOffFails(w.run, w.message);
     }
     EXPECT_NE(error.code, 0);
     EXPECT_EQ(w.Control(), old);
@@ -252,11 +253,11 @@ TEST(PostMessage, AFullDiskLeavesTheOldFilesAsTheyWere) {
     // No room even for the text file.
     WriterRun w(old);
     w.Post();
-    for (int i = 0; i < 20; ++i) PostMessageLine(w.run, std::string(60, 'x'));
+    for (int i = 0; i < 20; ++i) PostMessageLine(w.message, std::string(60, 'x'));
     platform::IoError error;
     {
       FileSizeLimit limit(100);
-      error = SignOffFails(w.run);
+      error = SignOffFails(w.run, w.message);
     }
     EXPECT_NE(error.code, 0);
     EXPECT_EQ(w.Control(), old);

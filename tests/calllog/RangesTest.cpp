@@ -106,9 +106,7 @@ std::string Report(const std::string& log, const std::vector<std::string>& words
     if (word == "sincelast") r.run->options.sincelast = true;
   }
   r.run->settings.LastN = 7;
-  r.run->calllog.passThreads = threads;
-  r.run->calllog.smallestRange = smallestRange;
-  CallLogReport(*r.run);
+  CallLogReport(*r.run, PassSplit{threads, smallestRange});
   return r.host.output + (r.run->exitFlags.PasswordLineSeen ? "[password]" : "[none]");
 }
 
