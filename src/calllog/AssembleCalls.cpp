@@ -59,7 +59,8 @@ class LineWords {
     if (first > count_) return {};
     const size_t start = starts_[first - 1];
     if (last <= count_) {
-      return line_.substr(start, starts_[last - 1] + words_[last - 1].size() - start);
+      const size_t held = static_cast<size_t>(std::min(last, kHeld)) - 1;
+      return line_.substr(start, starts_[held] + words_[held].size() - start);
     }
     size_t end = starts_[count_ - 1] + words_[count_ - 1].size();
     size_t at = next_;

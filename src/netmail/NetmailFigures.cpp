@@ -60,6 +60,40 @@ struct Tally {
   }
 };
 
+// One thread's tallies: a place for every system, but a tally only for those its pieces name,
+// so threads by the dozen over a list of systems by the ten thousand cost little memory.
+class Tallies {
+ public:
+  bool empty() const { return slots_.empty(); }
+  size_t size() const { return slots_.size(); }
+  void resize(size_t systems) { slots_.assign(systems, -1); }
+  void clear() {
+    slots_.clear();
+    used_.clear();
+  }
+  // Every tally back to none.
+  void Reset() {
+    std::fill(slots_.begin(), slots_.end(), -1);
+    used_.clear();
+  }
+  Tally& operator[](size_t system) {
+    int32_t& slot = slots_[system];
+    if (slot < 0) {
+      slot = static_cast<int32_t>(used_.size());
+      used_.emplace_back();
+    }
+    return used_[static_cast<size_t>(slot)];
+  }
+  const Tally* Find(size_t system) const {
+    const int32_t slot = slots_[system];
+    return slot < 0 ? nullptr : &used_[static_cast<size_t>(slot)];
+  }
+
+ private:
+  std::vector<int32_t> slots_;
+  std::vector<Tally> used_;
+};
+
 // What a piece of the log does to the figures that rests on the lines before it: the system
 // current when it begins, and the kind and speed of the call in progress. The rest of the
 // piece's figures go straight to its thread's tallies.
@@ -190,7 +224,7 @@ size_t LineEnd(const char* text, size_t size, size_t at) {
 // Reads a piece of whole lines into its thread's tallies and the figures that rest on the lines
 // before it: the lines of the text that begin before stopAt, split as LineSplitter splits them.
 void FoldPiece(std::string_view text, size_t stopAt, uint64_t stamp, const LineSelection& selection,
-               const AddressIndex* index, const NodelistEntry* entries, std::vector<Tally>& tallies,
+               const AddressIndex* index, const NodelistEntry* entries, Tallies& tallies,
                PieceFigures& piece) {
   piece.lines = 0;
   piece.received = piece.sent = 0;
@@ -245,7 +279,6 @@ void FoldPiece(std::string_view text, size_t stopAt, uint64_t stamp, const LineS
         piece.anyAddress = true;
         current = event.system;
         if (current < 0) break;
-        __builtin_prefetch(&tallies[static_cast<size_t>(current)], 1);
         session = Tally{};
         if (!piece.anyConnect) {
           piece.pending.push_back(current);
@@ -296,15 +329,17 @@ void FoldPiece(std::string_view text, size_t stopAt, uint64_t stamp, const LineS
 }
 
 // The figures of the systems from first to last from every thread's tallies.
-void MergeTallies(const std::vector<std::vector<Tally>>& tallies, size_t first, size_t last,
+void MergeTallies(const std::vector<Tallies>& tallies, size_t first, size_t last,
                   std::vector<NodeStatistics>& statistics) {
   for (size_t e = first; e < last; ++e) {
     NodeStatistics& stats = statistics[e];
     const Tally* remote = nullptr;
     const Tally* program = nullptr;
-    for (const std::vector<Tally>& table : tallies) {
+    for (const Tallies& table : tallies) {
       if (table.empty()) continue;  // a thread that read no piece
-      const Tally& t = table[e];
+      const Tally* found = table.Find(e);
+      if (found == nullptr) continue;
+      const Tally& t = *found;
       stats.InboundCalls += t.inboundCalls;
       stats.OutboundCalls += t.outboundCalls;
       stats.InboundSpeedSum += t.inboundSpeedSum;
@@ -386,9 +421,9 @@ void ReadFigures(Run& run, platform::SharedFile& file, const int64_t sizeAtOpen,
   const size_t logPieces =
       static_cast<size_t>(std::max<int64_t>(sizeAtOpen, 0) / static_cast<int64_t>(pieceBytes)) + 1;
   const size_t threads = std::min(wanted, logPieces) - 1;
-  const size_t piecesPerRound = 4 * (threads + 1);
+  const size_t piecesPerRound = 2 * (threads + 1);
   std::vector<Piece> pieces(piecesPerRound);
-  std::vector<std::vector<Tally>> tallies(threads + 1);
+  std::vector<Tallies> tallies(threads + 1);
   enum class Step { kRead, kMerge } step = Step::kRead;
   uint64_t firstStamp = 0;
   size_t slices = 1;
@@ -402,7 +437,7 @@ void ReadFigures(Run& run, platform::SharedFile& file, const int64_t sizeAtOpen,
     }
     Piece& piece = pieces[number];
     piece.Read(file, limit);
-    std::vector<Tally>& mine = tallies[worker];
+    Tallies& mine = tallies[worker];
     if (mine.size() != systems) mine.resize(systems);  // made on the thread that fills it
     size_t stopAt = 0;
     const std::string_view text = piece.error ? std::string_view() : piece.Lines(stopAt);
@@ -410,7 +445,7 @@ void ReadFigures(Run& run, platform::SharedFile& file, const int64_t sizeAtOpen,
     const NodelistEntry* list = selection.today || selection.last24hr ? entries.data() : nullptr;
     FoldPiece(text, stopAt, firstStamp + number, selection, addresses, list, mine, piece.figures);
   });
-  std::vector<Tally>& settled = tallies[pool.WaiterIndex()];
+  Tallies& settled = tallies[pool.WaiterIndex()];
   // The session state from one piece to the next.
   int32_t current = -1;
   bool inbound = false;
@@ -486,7 +521,7 @@ void ReadFigures(Run& run, platform::SharedFile& file, const int64_t sizeAtOpen,
         ended = true;
       }
       if (again) {
-        for (std::vector<Tally>& table : tallies) std::fill(table.begin(), table.end(), Tally{});
+        for (Tallies& table : tallies) table.Reset();
         current = -1;
         inbound = false;
         speed = 0;
