@@ -1,6 +1,8 @@
 #include "app/SettingsReport.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "app/Run.h"
 #include "config/ConfigFile.h"
@@ -25,9 +27,14 @@ void ReadRunSettings(Run& run) {
       config::ReadSettings(run.paths, run.bbs.SettingsPath, run.settings, run.settingsRead,
                            [&run](std::string_view line) { ReportConfigError(run, line); });
   const std::string host = run.paths.ResolveWhole(run.bbs.SettingsPath);
+  const std::vector<config::BadSettingsLine>& kept = run.settings.UnusableLines;
   for (const config::BadSettingsLine& bad : run.BadSettingsLines) {
-    terminal::TellSysop(run.screen, host + " line " + std::to_string(bad.number) +
-                                        " is bad (kept as it is): " + bad.text);
+    // A line that set nothing stays in the file; one that set something (a Pause letter of its
+    // own) is written back in its usual form, and a line of spaces is left out.
+    const bool stays = std::any_of(kept.begin(), kept.end(),
+                                   [&](const auto& line) { return line.number == bad.number; });
+    terminal::TellSysop(run.screen, host + " line " + std::to_string(bad.number) + " is bad" +
+                                        (stays ? " (kept as it is): " : ": ") + bad.text);
   }
 }
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 
@@ -140,6 +141,15 @@ TEST(SettingsFileTest, PauseKeysSetTheLetter) {
     const std::string written = r.Written();
     EXPECT_NE(written.find(std::string(c.writtenBack) + "\r\n"), std::string::npos) << c.line;
     EXPECT_EQ(written.rfind(c.line + "\r\n", 0) == 0, c.kept) << c.line << " in\n" << written;
+    // Standard error says whether the reported line stays in the file.
+    if (c.reported) {
+      const std::vector<std::string>& told = r.host.sysopLines;
+      const auto note = std::find_if(told.begin(), told.end(), [](const std::string& line) {
+        return line.find("VEXA.CNF line 1 is bad") != std::string::npos;
+      });
+      ASSERT_NE(note, told.end()) << c.line;
+      EXPECT_EQ(note->find("(kept as it is)") != std::string::npos, c.kept) << *note;
+    }
     if (!c.kept) {
       EXPECT_EQ(written.find("RandomPause"), std::string::npos) << c.line;
     }
