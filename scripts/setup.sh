@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a task needs, when they are missing and we are root.
-# Usage: scripts/setup.sh [demo|test]   demo: a C++ compiler and CMake; test (default): all
-# the tests need as well (ninja, clang, GoogleTest, tmux, faketime, clang-format, python3,
-# chromium, and for the package and its manual page dpkg-dev, lintian, mandoc and man). What it
-# installs stays.
+# Usage: scripts/setup.sh [demo|test|windows]   demo: a C++ compiler and CMake; test (default):
+# all the tests need as well (ninja, clang, GoogleTest, tmux, faketime, clang-format, python3,
+# chromium, and for the package and its manual page dpkg-dev, lintian, mandoc and man); windows:
+# CMake, ninja, the mingw-w64 cross compiler, wine64 and GoogleTest's sources for
+# scripts/windows.sh (about 1.3 GB). What it installs stays.
 set -euo pipefail
 task="${1:-test}"
 
@@ -26,6 +27,12 @@ if [ "$task" = test ]; then
   have mandoc || needed+=(mandoc)
   have man || needed+=(man-db)
   [ -f /usr/include/gtest/gtest.h ] || needed+=(libgtest-dev)
+fi
+if [ "$task" = windows ]; then
+  have ninja || needed+=(ninja-build)
+  have x86_64-w64-mingw32-g++-posix || needed+=(g++-mingw-w64-x86-64-posix mingw-w64)
+  [ -x /usr/lib/wine/wine64 ] || have wine64 || needed+=(wine64)
+  [ -f /usr/src/googletest/CMakeLists.txt ] || needed+=(googletest)
 fi
 
 if [ ${#needed[@]} -gt 0 ]; then

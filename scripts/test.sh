@@ -2,13 +2,14 @@
 # The whole check, what .ci/run runs: the format check; g++ and clang builds (clang with the fuzz
 # targets) and an AddressSanitizer and UndefinedBehaviorSanitizer build, warnings as errors; every
 # test in the g++ and the sanitizer builds; every fuzz target for a few seconds; the Debian
-# package, checked by lintian and installed into a scratch root, never onto this machine.
+# package, checked by lintian and installed into a scratch root, never onto this machine; the
+# Windows build under wine (scripts/windows.sh) when the cross compiler and wine are here.
 # The build trees live under build/ (build/ci-g++, build/ci-clang, build/ci-sanitize,
-# build/package) and are kept, so the next run builds only what changed.
+# build/package, build/windows) and are kept, so the next run builds only what changed.
 # Usage: scripts/test.sh [--fresh] [step...]
 #   --fresh  remove the build trees of the steps first: everything is built from nothing
 #   step     run only these steps, in the order given; default: all, in this order:
-steps=(format g++ clang sanitize fuzz package)
+steps=(format g++ clang sanitize fuzz package windows)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 builds="$root/build"
@@ -74,6 +75,20 @@ step_fuzz() {
 step_package() {
   fresh_tree package
   "$root/tests/package/check.sh" "$("$root/scripts/package.sh")"
+}
+
+# vexa.exe and its tests, cross-built and run under wine, in build/windows; only where the
+# cross compiler and wine are installed (scripts/setup.sh windows installs them, 1.3 GB).
+step_windows() {
+  if ! command -v x86_64-w64-mingw32-g++-posix >/dev/null ||
+    ! { [ -x /usr/lib/wine/wine64 ] || command -v wine64 >/dev/null; } ||
+    [ ! -f /usr/src/googletest/CMakeLists.txt ]; then
+    echo "skipped: no mingw-w64, wine64 or GoogleTest sources (scripts/setup.sh windows)"
+    return 0
+  fi
+  local args=()
+  [ $fresh = 0 ] || args+=(--fresh)
+  "$root/scripts/windows.sh" "${args[@]}"
 }
 
 "$root/scripts/setup.sh"

@@ -71,6 +71,16 @@ struct DosDrive {
   }
 };
 
+// The names in the directory that are VEXA.CNF in any case.
+std::vector<std::string> SettingsFiles(const std::string& directory) {
+  std::vector<std::string> names;
+  for (const fs::directory_entry& entry : fs::directory_iterator(directory)) {
+    const std::string name = entry.path().filename().string();
+    if (Lower(name) == "vexa.cnf") names.push_back(name);
+  }
+  return names;
+}
+
 TEST(DosDrive, EveryReportRunsOnTheDrive) {
   struct Case {
     std::vector<std::string> words;
@@ -87,6 +97,8 @@ TEST(DosDrive, EveryReportRunsOnTheDrive) {
       {{"time"}, "Demoland"},
   };
   DosDrive dos;
+  const std::vector<std::string> settingsBefore = SettingsFiles(dos.gt);
+  ASSERT_EQ(settingsBefore.size(), 1u);
   for (const Case& c : cases) {
     const VexaResult result = dos.Run(c.words);
     EXPECT_EQ(result.exitCode, 0) << c.words.back() << "\n" << result.err;
@@ -96,12 +108,16 @@ TEST(DosDrive, EveryReportRunsOnTheDrive) {
     EXPECT_EQ(result.out.find("doesn't exist"), std::string::npos) << c.words.back() << "\n"
                                                                    << result.out;
   }
-  // The settings went back to the file that was read: no second VEXA.CNF beside it.
-  EXPECT_TRUE(fs::exists(dos.gt + "/Vexa.Cnf"));
-  EXPECT_FALSE(fs::exists(dos.gt + "/VEXA.CNF"));
+  // The settings went back to the file that was read, under its own name: no second VEXA.CNF
+  // beside it (names as listed, as a file system that ignores case finds "VEXA.CNF" as
+  // "Vexa.Cnf").
+  EXPECT_EQ(SettingsFiles(dos.gt), settingsBefore);
 }
 
 TEST(DosDrive, TheCheckFindsEveryFileAndSaysWhichDriveIsMissing) {
+#ifdef _WIN32
+  GTEST_SKIP() << "names on a Windows disk are found as the BBS spells them, not as listed";
+#endif
   DosDrive dos;
   const std::vector<std::string> words = {"--check", "gtlog",    "netlog", "outbound",
                                           "mailout", "messages", "change", "door.sys"};

@@ -12,8 +12,13 @@ namespace vexa::testing {
 
 constexpr const char* kFakeTimeLib = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
 
+// libfaketime reaches no Windows program (wine shows the host's files, the library too).
 inline bool HaveFakeTime() {
+#ifdef _WIN32
+  return false;
+#else
   return std::filesystem::exists(kFakeTimeLib);
+#endif
 }
 
 // The environment entries that fix the clock at a moment ("1995-05-21 09:07:00"), in UTC. File

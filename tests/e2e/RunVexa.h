@@ -2,12 +2,16 @@
 // standard input; collects standard output, standard error and the exit code.
 #pragma once
 
+#ifdef _WIN32
+#include "WinChild.h"
+#else
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -63,6 +67,69 @@ inline std::vector<std::string> SortedLines(const std::string& text) {
   std::sort(lines.begin(), lines.end());
   return lines;
 }
+
+#ifdef _WIN32
+
+// On Windows: vexa.exe started with CreateProcess, its output read through pipes. Signals,
+// another user and code run in the child have no Windows form: a test that needs them is
+// skipped there.
+inline VexaResult RunVexa(const VexaRun& request) {
+  VexaResult result;
+  ChildPipe in, out, err;
+  if (!in.Make(true) || !out.Make(false) || !err.Make(false)) return result;
+  HANDLE input = in.child;
+  if (!request.inputPath.empty()) {
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    const std::string path = request.inputPath == "/dev/null" ? "NUL" : request.inputPath;
+    input = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                        OPEN_EXISTING, 0, nullptr);
+    if (input == INVALID_HANDLE_VALUE) return result;
+  }
+  HANDLE process = StartChild(request.args, ChildEnvironment(request.env), request.workDir, input,
+                              out.child, err.child);
+  if (input != in.child) CloseIfOpen(input);
+  CloseIfOpen(in.child);
+  CloseIfOpen(out.child);
+  CloseIfOpen(err.child);
+  if (process == nullptr) {
+    CloseIfOpen(in.ours);
+    CloseIfOpen(out.ours);
+    CloseIfOpen(err.ours);
+    result.exitCode = 127;
+    return result;
+  }
+  std::thread writer([&] {
+    DWORD n = 0;
+    size_t written = 0;
+    while (written < request.input.size() &&
+           ::WriteFile(in.ours, request.input.data() + written,
+                       static_cast<DWORD>(request.input.size() - written), &n, nullptr)) {
+      written += n;
+    }
+    if (!request.keepInputOpen) CloseIfOpen(in.ours);
+  });
+  {
+    PipeReader output(out.ours), errors(err.ours);
+    if (WaitForSingleObject(process, static_cast<DWORD>(request.timeoutMs)) == WAIT_TIMEOUT) {
+      result.timedOut = true;
+      TerminateProcess(process, 1);
+      WaitForSingleObject(process, INFINITE);
+    }
+    output.Finish();
+    errors.Finish();
+    result.out = output.Bytes();
+    result.err = errors.Bytes();
+  }
+  writer.join();
+  CloseIfOpen(in.ours);
+  DWORD code = 0;
+  if (!result.timedOut && GetExitCodeProcess(process, &code))
+    result.exitCode = static_cast<int>(code);
+  CloseHandle(process);
+  return result;
+}
+
+#else
 
 // In a child process: becomes the built vexa with these arguments (after the program name) and
 // exactly this environment ("NAME=value" entries); exits 127 when that fails.
@@ -185,5 +252,7 @@ inline VexaResult RunVexa(const VexaRun& request) {
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
   return result;
 }
+
+#endif
 
 }  // namespace vexa::testing

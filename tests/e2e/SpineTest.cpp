@@ -100,7 +100,9 @@ TEST(SpineTest, FirstContactOutsideABbsSaysWhereToLook) {
   const VexaResult result = RunVexa(Request({}, {}, empty.path()));
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.out, "\x1b[1;37mGT.CNF doesn't exist.\r\n");
-  EXPECT_EQ(result.err, "vexa: " + empty.File("GT.CNF") +
+  // The current directory as the host writes its paths (with backslashes on Windows).
+  const std::string gtCnf = std::filesystem::path(empty.File("GT.CNF")).make_preferred().string();
+  EXPECT_EQ(result.err, "vexa: " + gtCnf +
                             " doesn't exist (GT.CNF)\n"
                             "vexa: GTPATH names the BBS directory; it is not set, so the current "
                             "directory was looked in\n"
@@ -212,6 +214,9 @@ TEST(SpineTest, BadSettingsFilesAreReportedAndRepaired) {
 }
 
 TEST(SpineTest, UnwritableSettingsEndWithARunTimeErrorAndKeepTheOldFile) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a directory's mode and another user have no Windows form here";
+#endif
   Bbs bbs;
   const std::string old = "BoardName = 'Kept'\r\n";
   bbs.Write("VEXA.CNF", old);

@@ -100,7 +100,12 @@ TEST(SysopCheck, ReportsEachFindingAndChangesNothing) {
        {"mailout"},
        {},
        1,
+       // A drive no variable maps is the host's root, or the real drive on Windows.
+#ifdef _WIN32
+       {"MAILOUT: E:\\MAILOUT\\ -> E:/MAILOUT/: missing (VEXA_DRIVE_E is not set)"}},
+#else
        {"MAILOUT: E:\\MAILOUT\\ -> /MAILOUT/: missing (VEXA_DRIVE_E is not set)"}},
+#endif
   };
   for (const Case& c : cases) {
     BbsDir bbs;

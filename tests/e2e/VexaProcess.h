@@ -2,19 +2,103 @@
 // output up to a point (the handshake), type keys, signal it, and then wait for its end.
 #pragma once
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "RunVexa.h"
 
 namespace vexa::testing {
+
+#ifdef _WIN32
+
+// On Windows: vexa.exe started with CreateProcess and pipes; standard error goes to NUL.
+class VexaProcess {
+ public:
+  VexaProcess(const std::vector<std::string>& args, const std::vector<std::string>& env,
+              const std::string& workDir, bool keepInput) {
+    ChildPipe in, out;
+    if (!in.Make(true) || !out.Make(false)) return;
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE null = CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                              OPEN_EXISTING, 0, nullptr);
+    process_ = StartChild(args, ChildEnvironment(env), workDir, in.child, out.child, null);
+    CloseIfOpen(null);
+    CloseIfOpen(in.child);
+    CloseIfOpen(out.child);
+    in_ = in.ours;
+    reader_ = std::make_unique<PipeReader>(out.ours);
+    if (!keepInput) CloseInput();
+  }
+  ~VexaProcess() {
+    if (process_ != nullptr && !waited_) {
+      TerminateProcess(process_, 1);
+      Wait();
+    }
+    CloseInput();
+    reader_.reset();
+    if (process_ != nullptr) CloseHandle(process_);
+  }
+  VexaProcess(const VexaProcess&) = delete;
+  VexaProcess& operator=(const VexaProcess&) = delete;
+
+  int pid() const { return process_ == nullptr ? -1 : static_cast<int>(GetProcessId(process_)); }
+  const std::string& output() {
+    if (reader_) output_ = reader_->Bytes();
+    return output_;
+  }
+
+  bool ReadUntil(const std::string& text, int timeoutMs) {
+    return reader_ && reader_->WaitFor(text, timeoutMs);
+  }
+  void Type(const std::string& keys) {
+    DWORD n = 0;
+    if (in_ != INVALID_HANDLE_VALUE &&
+        !::WriteFile(in_, keys.data(), static_cast<DWORD>(keys.size()), &n, nullptr)) {
+      CloseInput();
+    }
+  }
+  void CloseInput() { CloseIfOpen(in_); }
+  int Wait() {
+    if (!waited_ && process_ != nullptr) {
+      WaitForSingleObject(process_, INFINITE);
+      Ended();
+    }
+    return exitCode_;
+  }
+  bool HasEnded() {
+    if (waited_) return true;
+    if (process_ == nullptr || WaitForSingleObject(process_, 0) != WAIT_OBJECT_0) return false;
+    Ended();
+    return true;
+  }
+  int endSignal() const { return 0; }
+
+ private:
+  void Ended() {
+    waited_ = true;
+    DWORD code = 0;
+    exitCode_ = GetExitCodeProcess(process_, &code) ? static_cast<int>(code) : -1;
+  }
+
+  HANDLE process_ = nullptr;
+  HANDLE in_ = INVALID_HANDLE_VALUE;
+  std::unique_ptr<PipeReader> reader_;
+  bool waited_ = false;
+  int exitCode_ = -1;
+  std::string output_;
+};
+
+#else
 
 class VexaProcess {
  public:
@@ -120,5 +204,7 @@ class VexaProcess {
   int exitCode_ = -1;
   std::string output_;
 };
+
+#endif
 
 }  // namespace vexa::testing

@@ -1,13 +1,15 @@
 // File input and output: the line reader, record reads, appends, replacement, rename, codes.
-#include <errno.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#ifndef _WIN32
+#include <errno.h>
 #include <signal.h>
 #include <sys/inotify.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
-#include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
@@ -15,10 +17,12 @@
 #include <sstream>
 
 #include "TempDir.h"
-#include "e2e/FileWatch.h"
 #include "platform/FileReaders.h"
 #include "platform/FileWrites.h"
+#ifndef _WIN32
+#include "e2e/FileWatch.h"
 #include "platform/posix/HostFiles.h"
+#endif
 
 namespace vexa::platform {
 namespace {
@@ -166,6 +170,9 @@ TEST(WriteWholeFileTest, FailureKeepsTheOldFile) {
   EXPECT_EQ(dir.Read("FILE"), "f");
 }
 
+// Resource limits, fork, symbolic links, file owners and modes and inotify are POSIX's: these
+// tests run there only.
+#ifndef _WIN32
 TEST(WriteWholeFileTest, WriteFaultKeepsTheOldFile) {
   TempDir dir;
   dir.Write("DOOR.SYS", "old");
@@ -210,6 +217,8 @@ TEST(WriteWholeFileTest, FollowsLinksOfTheTargetsOwnerAndKeepsTheOwner) {
   }
 }
 
+#endif
+
 TEST(WriteWholeFileTest, ReadOnlyFileIsNotReplaced) {
   TempDir dir;
   dir.Write("VEXA.CNF", "old");
@@ -238,6 +247,7 @@ TEST(DeleteTest, AFileGoesAndAMissingOneIsNotFound) {
   EXPECT_EQ(RemoveFile(paths, dir.File("C.TXT")).code, kFileNotFound);
 }
 
+#ifndef _WIN32
 TEST(ErrorFromErrnoTest, DosCodes) {
   struct Case {
     int error;
@@ -486,6 +496,8 @@ TEST(FileRulesTest, ReadersOpenOnlyRegularFilesAndNeverWait) {
   }
 }
 
+#endif
+
 TEST(TextReaderTest, CtrlZEndsTheTextOnlyAtTheEndWhenAsked) {
   TempDir dir;
   using V = std::vector<std::string>;
@@ -526,6 +538,10 @@ TEST(FileLockTest, OneHolderAtATimeAndABoundedWait) {
   dir.Write("VEXA.CNF", "x");
   ASSERT_EQ(chmod(dir.File("VEXA.CNF").c_str(), 0624), 0);
   FileLock first;
+#ifdef _WIN32
+  ASSERT_FALSE(first.Acquire(paths, dir.File("VEXA.CNF"), 0));
+  EXPECT_TRUE(first.Held());
+#else
   const mode_t umaskBefore = umask(077);
   const IoError taken = first.Acquire(paths, dir.File("VEXA.CNF"), 0);
   umask(umaskBefore);
@@ -536,6 +552,7 @@ TEST(FileLockTest, OneHolderAtATimeAndABoundedWait) {
   struct stat info;
   ASSERT_EQ(stat(dir.File("VEXA.CNF.lock").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0660u);
+#endif
   // Another open of the lock file (as another run has) waits its bound, then is refused.
   FileLock second;
   const IoError busy = second.Acquire(paths, dir.File("VEXA.CNF"), 100);
@@ -547,6 +564,7 @@ TEST(FileLockTest, OneHolderAtATimeAndABoundedWait) {
   EXPECT_FALSE(second.Acquire(paths, dir.File("VEXA.CNF"), 100));
 }
 
+#ifndef _WIN32
 TEST(FileLockTest, TheLockIsBesideTheFileALinkNamesAndMustBeARegularFile) {
   TempDir dir;
   const PathMap paths;
@@ -649,6 +667,8 @@ TEST(WriteWholeFileTest, AnOwnerTheNewFileCannotTakeIsAnError) {
                           std::filesystem::directory_iterator()),
             1);  // no temporary file left
 }
+
+#endif
 
 }  // namespace
 }  // namespace vexa::platform

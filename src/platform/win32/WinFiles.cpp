@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -117,6 +116,19 @@ bool OwnerOf(HANDLE handle, std::vector<unsigned char>& owner) {
   return known;
 }
 
+// The path of an existing file with its name spelt as the directory holds it, so a file written
+// back (renamed over) keeps its name as it was, whatever case the BBS asked for it in.
+std::string SpeltAsOnDisk(const std::string& host) {
+  WIN32_FIND_DATAW entry;
+  HANDLE search = FindFirstFileExW(WidePath(host).c_str(), FindExInfoBasic, &entry,
+                                   FindExSearchNameMatch, nullptr, 0);
+  if (search == INVALID_HANDLE_VALUE) return host;
+  FindClose(search);
+  const size_t cut = LastSeparator(host);
+  return (cut == std::string::npos ? std::string() : host.substr(0, cut + 1)) +
+         Narrow(entry.cFileName);
+}
+
 // The file a path names, for writing, as the write rules see it.
 struct WriteTarget {
   std::string host;     // the file itself, after a symbolic link at the end of the path
@@ -169,6 +181,7 @@ IoError FindWriteTarget(const std::string& host, std::string_view bbsPath, Write
   }
   target.exists = true;
   target.info = info;
+  target.host = SpeltAsOnDisk(target.host);
   if (linksOnly) return {};
   if (IoError error = CheckRegular(entry.get(), bbsPath, nullptr, true)) return error;
   if (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) {
@@ -293,30 +306,6 @@ IoError ErrorFromWindows(unsigned long error, std::string_view path, bool writin
       break;
   }
   return Failure(code, path, SystemMessage(error));
-}
-
-IoError ErrorFromErrno(int error, std::string_view path, bool writing) {
-  int code;
-  switch (error) {
-    case ENOENT:
-      code = kFileNotFound;
-      break;
-    case ENOTDIR:
-    case ENAMETOOLONG:
-      code = kPathNotFound;
-      break;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case EISDIR:
-    case EEXIST:
-      code = kAccessDenied;
-      break;
-    default:
-      code = writing ? kWriteFault : kReadFault;
-      break;
-  }
-  return Failure(code, path, std::strerror(error));
 }
 
 // --- SharedFile ---
