@@ -33,6 +33,12 @@ TEST(SysopCheck, ReportsEachFindingAndChangesNothing) {
     std::vector<std::string> lines;        // each must appear in the report
     std::vector<std::string> absent = {};  // none of these may
   };
+  // A drive no variable maps is the host's root, or the real drive on Windows.
+#ifdef _WIN32
+  const std::string unmappedMailout = "E:/MAILOUT/";
+#else
+  const std::string unmappedMailout = "/MAILOUT/";
+#endif
   const std::vector<Case> cases = {
       {"all well",
        "Country = 'Here'\r\nDefine hi = 'time created'\r\n",
@@ -100,12 +106,7 @@ TEST(SysopCheck, ReportsEachFindingAndChangesNothing) {
        {"mailout"},
        {},
        1,
-       // A drive no variable maps is the host's root, or the real drive on Windows.
-#ifdef _WIN32
-       {"MAILOUT: E:\\MAILOUT\\ -> E:/MAILOUT/: missing (VEXA_DRIVE_E is not set)"}},
-#else
-       {"MAILOUT: E:\\MAILOUT\\ -> /MAILOUT/: missing (VEXA_DRIVE_E is not set)"}},
-#endif
+       {"MAILOUT: E:\\MAILOUT\\ -> " + unmappedMailout + ": missing (VEXA_DRIVE_E is not set)"}},
   };
   for (const Case& c : cases) {
     BbsDir bbs;
