@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -63,7 +64,14 @@ TEST(HtmlRunTest, ARunWithNobodyOnTheLineBecomesAPage) {
   // The missing log is on the page and, as in any run, in the sysop's lines.
   EXPECT_NE(html.find("GT.LOG doesn't exist."), std::string::npos);
   ASSERT_EQ(host.sysopLines.size(), 1u);
+#ifdef _WIN32
+  // A directory with a drive letter is a DOS path there, spelt with backslashes; the host's
+  // spelling of it follows.
+  const std::string shown = std::filesystem::path(bbs.File("GT.LOG")).make_preferred().string();
+  EXPECT_EQ(host.sysopLines[0], "vexa: " + shown + " doesn't exist (" + bbs.File("GT.LOG") + ")");
+#else
   EXPECT_EQ(host.sysopLines[0], "vexa: " + bbs.File("GT.LOG") + " doesn't exist");
+#endif
   EXPECT_NE(bbs.Read("VEXA.CNF").find("PauseWait = 0\r\nLastN = "), std::string::npos);
 }
 

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/SystemClock.h"
+#include "platform/TemporaryNames.h"
 #include "platform/posix/HostFiles.h"
 
 namespace vexa::platform {
@@ -155,16 +156,10 @@ class EndingSignalsHeld {
   sigset_t before_;
 };
 
-// Temporary files beside a file: "<name>.tmp.<12 random letters and digits>.<process id>". The
-// random part comes from the host's generator, so no other account can know a name ahead and
-// plant something there; the process id tells the next run whether the file's run is dead.
-constexpr size_t kRandomPart = 12;
-constexpr std::string_view kNameLetters =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 constexpr int kNameTries = 100;
 
-std::string RandomPart() {
-  unsigned char bytes[kRandomPart];
+// The random bytes of a temporary name (TemporaryNames.h), from the host's generator.
+void RandomPart(unsigned char (&bytes)[kRandomPart]) {
   size_t got = 0;
   while (got < sizeof bytes) {
     const ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
@@ -182,9 +177,6 @@ std::string RandomPart() {
       got = sizeof bytes;
     }
   }
-  std::string part;
-  for (unsigned char byte : bytes) part += kNameLetters[byte % kNameLetters.size()];
-  return part;
 }
 
 // Creates a temporary file beside host under a fresh name: new and exclusively (whatever stands
@@ -192,30 +184,15 @@ std::string RandomPart() {
 // following links and without blocking. The descriptor, or -1 with errno set.
 int CreateTemporary(const std::string& host, mode_t mode, std::string& temporary) {
   for (int tries = 0; tries < kNameTries; ++tries) {
-    temporary = host + ".tmp." + RandomPart() + "." + std::to_string(getpid());
+    unsigned char random[kRandomPart];
+    RandomPart(random);
+    temporary = TemporaryName(host, random, static_cast<uint32_t>(getpid()));
     const int fd = OpenRetrying(
         temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, mode);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   errno = EEXIST;
   return -1;
-}
-
-// The process id of a temporary file's run, from its name after "<name>.tmp." (the random part
-// and a dot, or none, as an earlier version named them); 0 when the name is no temporary's.
-pid_t TemporaryOwner(std::string_view rest) {
-  const size_t dot = rest.find('.');
-  if (dot != rest.npos) {
-    const std::string_view random = rest.substr(0, dot);
-    if (random.size() != kRandomPart || random.find_first_not_of(kNameLetters) != random.npos) {
-      return 0;
-    }
-    rest = rest.substr(dot + 1);
-  }
-  if (rest.empty() || rest.size() > 9 || rest.find_first_not_of("0123456789") != rest.npos) {
-    return 0;
-  }
-  return static_cast<pid_t>(std::stol(std::string(rest)));
 }
 
 // The mode of the lock beside a file: read and write for each class that may write the file,
@@ -405,7 +382,7 @@ void RemoveStaleTemporaries(const PathMap& paths, std::string_view bbsPath) {
   while (dirent* entry = readdir(dir)) {
     const std::string_view name = entry->d_name;
     if (name.size() <= prefix.size() || name.substr(0, prefix.size()) != prefix) continue;
-    const pid_t pid = TemporaryOwner(name.substr(prefix.size()));
+    const pid_t pid = static_cast<pid_t>(TemporaryOwner(name.substr(prefix.size())));
     if (pid <= 0 || pid == getpid()) continue;
     if (kill(pid, 0) == 0 || errno != ESRCH) continue;  // alive (EPERM: alive, another user's)
     stale.emplace_back(name);

@@ -2,7 +2,9 @@
 // the BBS's own programs use them at the same time, positioned reads that leave the file's
 // position alone, ReplaceFileW for the atomic write-back, LockFileEx for the write-back lock.
 // Failures come back as DOS-style codes.
+#define _CRT_RAND_S
 #include <aclapi.h>
+#include <stdlib.h>
 #include <windows.h>
 
 #include <algorithm>
@@ -13,6 +15,7 @@
 #include "platform/FileReaders.h"
 #include "platform/FileWrites.h"
 #include "platform/SystemClock.h"
+#include "platform/TemporaryNames.h"
 #include "platform/win32/WinFiles.h"
 #include "platform/win32/WinText.h"
 
@@ -241,14 +244,29 @@ class EndingSignalsHeld {
   EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
 };
 
+constexpr int kNameTries = 100;
+
+// A temporary name beside host (TemporaryNames.h), its random part from the system's generator.
 std::string TemporaryFor(const std::string& host) {
-  return host + ".tmp." + std::to_string(GetCurrentProcessId());
+  unsigned char random[kRandomPart];
+  for (size_t i = 0; i < kRandomPart; ++i) {
+    unsigned int value = 0;
+    if (rand_s(&value) != 0) value = static_cast<unsigned int>(GetTickCount64() >> (i % 8)) ^ i;
+    random[i] = static_cast<unsigned char>(value);
+  }
+  return TemporaryName(host, random, GetCurrentProcessId());
 }
 
-// Writes the bytes to a new temporary file and flushes them to the disk.
-IoError WriteTemporary(const std::string& temporary, std::string_view bbsPath,
+// Writes the bytes to a temporary file made new and exclusively beside host (whatever stands at
+// a name, a link too, is never opened: another name is tried) and flushes them to the disk.
+IoError WriteTemporary(const std::string& host, std::string& temporary, std::string_view bbsPath,
                        std::string_view bytes) {
-  Handle file(OpenPath(temporary, GENERIC_WRITE, CREATE_NEW));
+  Handle file;
+  for (int tries = 0; tries < kNameTries && !file.valid(); ++tries) {
+    temporary = TemporaryFor(host);
+    file.Reset(OpenPath(temporary, GENERIC_WRITE, CREATE_NEW, FILE_FLAG_OPEN_REPARSE_POINT));
+    if (!file.valid() && GetLastError() != ERROR_FILE_EXISTS) break;
+  }
   if (!file.valid()) {
     IoError error = ErrorFromWindows(GetLastError(), bbsPath, true);
     error.reason += " (creating " + NameOf(temporary) + " beside it)";
@@ -518,9 +536,9 @@ IoError WriteWholeFile(const PathMap& paths, std::string_view bbsPath, std::stri
   }
   const std::string& host = target.host;
   RemoveStaleTemporaries(paths, bbsPath);
-  const std::string temporary = TemporaryFor(host);
+  std::string temporary;
   const EndingSignalsHeld held;
-  if (IoError error = WriteTemporary(temporary, bbsPath, bytes)) return error;
+  if (IoError error = WriteTemporary(host, temporary, bbsPath, bytes)) return error;
   const std::wstring wideHost = WidePath(host), wideTemporary = WidePath(temporary);
   // ReplaceFileW keeps the old file's attributes and permissions on the new one; a file that is
   // not there (yet) is moved into place.
@@ -555,9 +573,7 @@ void RemoveStaleTemporaries(const PathMap& paths, std::string_view bbsPath) {
     const std::string name = Narrow(entry.cFileName);
     if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
     if (name.size() <= prefix.size()) continue;
-    const std::string digits = name.substr(prefix.size());
-    if (digits.size() > 9 || digits.find_first_not_of("0123456789") != digits.npos) continue;
-    const DWORD pid = static_cast<DWORD>(std::stoul(digits));
+    const DWORD pid = TemporaryOwner(std::string_view(name).substr(prefix.size()));
     if (pid == 0 || pid == GetCurrentProcessId() || ProcessAlive(pid)) continue;
     stale.push_back(name);
   } while (FindNextFileW(search, &entry));
@@ -617,9 +633,9 @@ IoError CreateNewFile(const PathMap& paths, std::string_view bbsPath, std::strin
   }
   // Written whole under a temporary name and moved to its own name only if that is still free.
   RemoveStaleTemporaries(paths, bbsPath);
-  const std::string temporary = TemporaryFor(host);
+  std::string temporary;
   const EndingSignalsHeld held;
-  if (IoError error = WriteTemporary(temporary, bbsPath, bytes)) return error;
+  if (IoError error = WriteTemporary(host, temporary, bbsPath, bytes)) return error;
   const std::wstring wideTemporary = WidePath(temporary);
   if (!MoveFileExW(wideTemporary.c_str(), WidePath(host).c_str(), MOVEFILE_WRITE_THROUGH)) {
     const DWORD error = GetLastError();
