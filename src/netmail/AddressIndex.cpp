@@ -8,8 +8,7 @@ AddressIndex::AddressIndex(std::vector<NodelistEntry>& entries) : entries_(entri
   Build(entries.size(), [&](size_t i) { return entries[i].Address.View(); });
 }
 
-NodelistEntry* AddressIndex::Find(std::string_view address) const {
-  const int32_t number = FindNumber(address);
+NodelistEntry* AddressIndex::Entry(int32_t number) const {
   return number < 0 || entries_ == nullptr ? nullptr : &entries_[static_cast<size_t>(number)];
 }
 

@@ -30,7 +30,9 @@ class AddressIndex {
   }
 
   // The entry, when the index was built over the entries; none otherwise.
-  NodelistEntry* Find(std::string_view address) const;
+  NodelistEntry* Find(std::string_view address) const { return Entry(FindNumber(address)); }
+  // The entry at a place FindNumber gave (-1: none).
+  NodelistEntry* Entry(int32_t number) const;
   // The entry's place in the list; -1 when the list lacks the address.
   int32_t FindNumber(std::string_view address) const {
     if (address.size() > kAddressMax) return -1;

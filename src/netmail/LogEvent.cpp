@@ -57,7 +57,10 @@ LogEvent ParseLine(std::string_view line, const LineSelection& selection,
     if (words.Next() != "ID:") return remark();
     event.kind = LogEvent::kAddress;
     event.a = words.Next().substr(0, kAddressMax);
-    if (index != nullptr) event.entry = index->Find(event.a);
+    if (index != nullptr) {
+      event.system = index->FindNumber(event.a);
+      event.entry = index->Entry(event.system);
+    }
     words.Next();
     words.Next();
     event.b = words.Next().substr(0, kProgramCodeMax);

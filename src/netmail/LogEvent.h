@@ -60,6 +60,7 @@ struct LogEvent {
   int day = 0;
   int64_t number = 0;              // kConnect: speed; kReceived, kSent: size in bytes
   NodelistEntry* entry = nullptr;  // kAddress: the system, when the nodelist holds it
+  int32_t system = -1;             // kAddress: that system's place in the nodelist
   // kConnect: time; kAddress: address, program code; kReceived, kSent: event word, file name,
   // size as written; kRemote: identity; kDisconnect: duration; kRemark: the remark.
   std::string_view a, b, c;

@@ -1,6 +1,6 @@
-// The figures alone, read in pieces: each piece's lines folded into its thread's tallies, what
-// it leaves to the lines before it settled in the order of the pieces, the re-reads a Ctrl-Z or
-// a nodelist unlike the one read meanwhile call for, and the tallies put together.
+// The figures alone, read in pieces: each piece's lines, parsed as every report parses them,
+// folded into its thread's tallies, what it leaves to the lines before it settled in the order
+// of the pieces, the re-read a Ctrl-Z calls for, and the tallies put together.
 #include "netmail/NetmailFigures.h"
 
 #include <algorithm>
@@ -8,9 +8,6 @@
 #include <limits>
 #include <string_view>
 #include <thread>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 #include <vector>
 
 #include "app/Run.h"
@@ -18,6 +15,7 @@
 #include "netmail/NetmailNumbers.h"
 #include "netmail/Nodelist.h"
 #include "netmail/PiecePool.h"
+#include "platform/LineEnds.h"
 #include "text/Text.h"
 
 namespace vexa::netmail::detail {
@@ -138,101 +136,34 @@ struct Figure {
   std::string_view text;  // kAddress: program code; kRemote: identity
 };
 
-// The figures' part of ParseLine, word for word the same, for when every line counts.
-Figure FigureOfLine(std::string_view line, const AddressIndex* index) {
-  Figure figure;
-  WordCursor words{line};
-  words.Next();
-  words.Next();
-  const std::string_view word = words.Next();
-  switch (word.size()) {
-    case 5:
-      if (word == "BIRX:" || word == "ZMRX:" || word == "RECV:") {
-        figure.kind = LogEvent::kReceived;
-      } else if (word == "BITX:" || word == "ZMTX:" || word == "XMIT:") {
-        figure.kind = LogEvent::kSent;
-      } else {
-        return figure;
-      }
-      words.Next();
-      figure.number = SizeInBytes(words.Next());
-      return figure;
-    case 4:
-    case 6:
-      if (word == "HOST" || word == "ACCEPT") {
-        if (words.Next() != "ID:") return figure;
-        figure.kind = LogEvent::kAddress;
-        const std::string_view address = words.Next().substr(0, kAddressMax);
-        if (index != nullptr) figure.system = index->FindNumber(address);
-        words.Next();
-        words.Next();
-        figure.text = words.Next().substr(0, kProgramCodeMax);
-      } else if (word == "ANSWER") {
-        figure.kind = LogEvent::kConnect;
-        figure.answer = true;
-        figure.number = SpeedOf(words.Next());
-      } else if (word == "REMOTE") {
-        figure.kind = LogEvent::kRemote;
-        words.Next();
-        int32_t serial = 0;
-        if (!text::ParseWholeNumber(words.Next(), serial) || serial < INT16_MIN ||
-            serial > INT16_MAX) {
-          serial = 0;
-        }
-        figure.serial = static_cast<int16_t>(serial);
-        figure.text = words.Rest().substr(0, kIdentityMax);
-      }
-      return figure;
-    case 7:
-      if (word == "CONNECT") {
-        figure.kind = LogEvent::kConnect;
-        figure.number = SpeedOf(words.Next());
-      }
-      return figure;
-    default:
-      return figure;
-  }
-}
-
-Figure FigureOfEvent(const LogEvent& event, const NodelistEntry* entries) {
+// What a line of the log means for the figures alone.
+Figure FigureOfEvent(const LogEvent& event) {
   Figure figure;
   figure.kind = event.kind;
   figure.answer = event.answer;
   figure.serial = event.serial;
   figure.number = event.number;
-  if (event.entry != nullptr) figure.system = static_cast<int32_t>(event.entry - entries);
+  figure.system = event.system;
   figure.text = event.kind == LogEvent::kAddress ? event.b : event.a;
   return figure;
 }
 
 // Where the line from at ends: its first CR or LF, or the end of the text.
 size_t LineEnd(const char* text, size_t size, size_t at) {
-#if defined(__SSE2__)
-  const __m128i cr = _mm_set1_epi8('\r');
-  const __m128i lf = _mm_set1_epi8('\n');
-  for (; at + 16 <= size; at += 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
-    const int found =
-        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)));
-    if (found != 0) return at + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(found)));
-  }
-#endif
-  while (at < size && text[at] != '\r' && text[at] != '\n') ++at;
-  return at;
+  const char* end = platform::FindLineEnd(text + at, size - at);
+  return end == nullptr ? size : static_cast<size_t>(end - text);
 }
 
 // Reads a piece of whole lines into its thread's tallies and the figures that rest on the lines
 // before it: the lines of the text that begin before stopAt, split as LineSplitter splits them.
 void FoldPiece(std::string_view text, size_t stopAt, uint64_t stamp, const LineSelection& selection,
-               const AddressIndex* index, const NodelistEntry* entries, Tallies& tallies,
-               PieceFigures& piece) {
+               const AddressIndex* index, Tallies& tallies, PieceFigures& piece) {
   piece.lines = 0;
   piece.received = piece.sent = 0;
   piece.remote = false;
   piece.pending.clear();
   piece.anyAddress = piece.anyConnect = false;
   piece.lastSystem = -1;
-  const bool everyLine = !selection.today && !selection.last24hr;
   int64_t count = 0;
   int32_t current = -1;
   bool inbound = false;
@@ -266,8 +197,7 @@ void FoldPiece(std::string_view text, size_t stopAt, uint64_t stamp, const LineS
     at = stop + 1;
     if (stop < size && data[stop] == '\r' && at < size && data[at] == '\n') ++at;
     ++count;
-    const Figure event = everyLine ? FigureOfLine(line, index)
-                                   : FigureOfEvent(ParseLine(line, selection, index), entries);
+    const Figure event = FigureOfEvent(ParseLine(line, selection, index));
     switch (event.kind) {
       case LogEvent::kConnect:
         piece.anyConnect = true;
@@ -411,7 +341,6 @@ struct Piece {
 void ReadFigures(Run& run, platform::SharedFile& file, const int64_t sizeAtOpen, size_t pieceBytes,
                  const LineSelection& selection, const AddressIndex* addresses, size_t systems,
                  const LinesRead& turnIndicator, size_t threadCount) {
-  std::vector<NodelistEntry>& entries = run.nodelist.Entries;
   int64_t fileSize = sizeAtOpen;
   // The waiting thread reads pieces too: one worker fewer, and none more than a short log has
   // pieces for.
@@ -441,9 +370,7 @@ void ReadFigures(Run& run, platform::SharedFile& file, const int64_t sizeAtOpen,
     if (mine.size() != systems) mine.resize(systems);  // made on the thread that fills it
     size_t stopAt = 0;
     const std::string_view text = piece.error ? std::string_view() : piece.Lines(stopAt);
-    // The entries are only looked at when lines are chosen by day, and then they are loaded.
-    const NodelistEntry* list = selection.today || selection.last24hr ? entries.data() : nullptr;
-    FoldPiece(text, stopAt, firstStamp + number, selection, addresses, list, mine, piece.figures);
+    FoldPiece(text, stopAt, firstStamp + number, selection, addresses, mine, piece.figures);
   });
   Tallies& settled = tallies[pool.WaiterIndex()];
   // The session state from one piece to the next.
