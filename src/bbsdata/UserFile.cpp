@@ -82,6 +82,12 @@ struct NameOf {
   }
 };
 
+// The entry of the name (cut as the list holds names), or none.
+UserEntry* FoundByName(const UserData& users, std::string_view name) {
+  const int64_t found = users.ByName.Find(name.substr(0, kNameMax), NameOf{users});
+  return found < 0 ? nullptr : users.Loaded[static_cast<size_t>(found)];
+}
+
 }  // namespace
 
 std::string FixedToText(std::string_view field) {
@@ -168,9 +174,12 @@ void ReadUserFile(Run& run) {
   users.UserFileLoaded = true;
 }
 
+const UserEntry* FindUserByName(const UserData& users, std::string_view name) {
+  return FoundByName(users, name);
+}
+
 UserEntry* FindUserByName(Run& run, std::string_view name) {
-  const int64_t found = run.users.ByName.Find(name.substr(0, kNameMax), NameOf{run.users});
-  return found < 0 ? nullptr : run.users.Loaded[static_cast<size_t>(found)];
+  return FoundByName(run.users, name);
 }
 
 UserEntry* FindUserByNumber(Run& run, int32_t number) {

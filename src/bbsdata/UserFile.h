@@ -56,6 +56,8 @@ struct UserData {
 std::string FixedToText(std::string_view field);
 void ReadUserFile(Run& run);
 UserEntry* FindUserByName(Run& run, std::string_view name);
+// The same in a list that is only read (a worker thread's look-up).
+const UserEntry* FindUserByName(const UserData& users, std::string_view name);
 UserEntry* FindUserByNumber(Run& run, int32_t number);
 // False (after "Severe system error in UpdateUser") when the record no longer belongs to the
 // entry's user: nothing is written then.

@@ -149,7 +149,7 @@ void SetSpeed(ShortText<14>& speed, std::string_view word) {
 template <class Source>
 class Pass {
  public:
-  Pass(Run& run, PassState& state, Source& source)
+  Pass(const Run& run, PassState& state, Source& source)
       : run_(run), state_(state), pending_(state.pending), totals_(state.totals), source_(source) {}
 
   // The whole log, as one plain pass: the line read with the end is processed too.
@@ -225,7 +225,7 @@ class Pass {
     SetSpeed(pending_.speed, speed);
     // A netmail call names no caller.
     const std::string_view name = words.Span(5, kLastNameWord);
-    pending_.caller = crash ? nullptr : bbsdata::FindUserByName(run_, name);
+    pending_.caller = crash ? nullptr : bbsdata::FindUserByName(run_.users, name);
     // The entry found carries the name looked up, so the sysop test needs no look at the entry.
     pending_.bySysop =
         pending_.caller != nullptr && name.substr(0, kCallerNameMax) == run_.users.SysopName;
@@ -314,7 +314,7 @@ class Pass {
     }
   }
 
-  Run& run_;
+  const Run& run_;
   PassState& state_;
   PendingCall& pending_;
   LogTotals& totals_;
@@ -330,13 +330,13 @@ struct alignas(64) RangeResult {
   std::exception_ptr failure;
 };
 
-bool StartsCall(Run& run, std::string_view line) {
+bool StartsCall(const Run& run, std::string_view line) {
   const LineWords words(line);
   if (words.Word(1) == run.settings.LogBodge) return false;
   return words.Word(3) == "ANSWER" || words.Word(3) == "CRASH";
 }
 
-void ReadRange(Run& run, platform::SharedFile& file, int64_t start, int64_t end, bool logEnd,
+void ReadRange(const Run& run, platform::SharedFile& file, int64_t start, int64_t end, bool logEnd,
                RangeResult& result) {
   try {
     result.callStart = end;
@@ -483,7 +483,7 @@ void AssembleCallsInRanges(Run& run, int threads, int64_t smallestRange) {
     int64_t started = 1;
     try {
       for (; started < ranges; ++started) {
-        workers.emplace_back(ReadRange, std::ref(run), std::ref(file), bounds[started],
+        workers.emplace_back(ReadRange, std::cref(run), std::ref(file), bounds[started],
                              bounds[started + 1], started + 1 == ranges,
                              std::ref(results[started]));
       }

@@ -34,7 +34,7 @@ bool IsSysop(const Run& run, const bbsdata::UserEntry* caller) {
   return caller != nullptr && caller->Name == run.users.SysopName;
 }
 
-void AddRecord(Run& run, PassState& pass, bool netmail, bool sinceMarker) {
+void AddRecord(const Run& run, PassState& pass, bool netmail, bool sinceMarker) {
   const PendingCall& pending = pass.pending;
   VisitorList& list = pass.visitors;
   CallRecord record;
@@ -265,7 +265,7 @@ std::string NationalNumber(std::string_view phone) {
 
 namespace {
 
-bool WantedInList(Run& run, const PendingCall& pending, bool netmail, bool sinceMarker) {
+bool WantedInList(const Run& run, const PendingCall& pending, bool netmail, bool sinceMarker) {
   const app::RunOptions& options = run.options;
   if (netmail) {
     if (options.nocrash) return false;
@@ -291,7 +291,7 @@ bool WantedInList(Run& run, const PendingCall& pending, bool netmail, bool since
 
 }  // namespace
 
-void RecordCall(Run& run, PassState& pass, bool netmail, bool sinceMarker) {
+void RecordCall(const Run& run, PassState& pass, bool netmail, bool sinceMarker) {
   PendingCall& pending = pass.pending;
   LogTotals& totals = pass.totals;
   if (netmail) {

@@ -19,7 +19,7 @@ void CallLogReport(Run& run);
 // The same with the pass split as given.
 void CallLogReport(Run& run, const PassSplit& split);
 // Ends the pending call of a pass: counts it, and lists it when it is wanted.
-void RecordCall(Run& run, PassState& pass, bool netmail, bool sinceMarker);
+void RecordCall(const Run& run, PassState& pass, bool netmail, bool sinceMarker);
 
 // The form of a nodelist telephone number shown with "sysopnum": numbers of country 44 become
 // national numbers grouped by the length of their area code; others stay as they are.

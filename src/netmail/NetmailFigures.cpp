@@ -341,6 +341,8 @@ struct Piece {
 void ReadFigures(Run& run, platform::SharedFile& file, const int64_t sizeAtOpen, size_t pieceBytes,
                  const LineSelection& selection, const AddressIndex* addresses, size_t systems,
                  const LinesRead& turnIndicator, size_t threadCount) {
+  // The pool's threads are given the figures they merge into, never the run.
+  auto& stats = run.nodelist.Stats;
   int64_t fileSize = sizeAtOpen;
   // The waiting thread reads pieces too: one worker fewer, and none more than a short log has
   // pieces for.
@@ -360,8 +362,7 @@ void ReadFigures(Run& run, platform::SharedFile& file, const int64_t sizeAtOpen,
   int64_t limit = std::numeric_limits<int64_t>::max();
   PiecePool pool(threads, [&](size_t number, size_t worker) {
     if (step == Step::kMerge) {
-      MergeTallies(tallies, systems * number / slices, systems * (number + 1) / slices,
-                   run.nodelist.Stats);
+      MergeTallies(tallies, systems * number / slices, systems * (number + 1) / slices, stats);
       return;
     }
     Piece& piece = pieces[number];

@@ -140,15 +140,17 @@ void OutboundReport(Run& run) {
   std::condition_variable progress;
   bool listed = false, requestsRead = false;
   platform::IoError listFailure;
+  // The gatherer's thread is given the path map, never the run.
+  const platform::PathMap& paths = run.paths;
   auto gather = [&] {
-    std::vector<Waiting> found = WaitingFiles(run.paths, directory, listFailure);
+    std::vector<Waiting> found = WaitingFiles(paths, directory, listFailure);
     {
       std::lock_guard<std::mutex> lock(mutex);
       waiting = std::move(found);
       listed = true;
     }
     progress.notify_all();
-    if (!personal) ReadRequests(run.paths, directory, waiting);
+    if (!personal) ReadRequests(paths, directory, waiting);
     {
       std::lock_guard<std::mutex> lock(mutex);
       requestsRead = true;
