@@ -146,7 +146,11 @@ TEST(SysopCheck, AWrongGtpathIsTheFirstThingSaid) {
 // in the current directory, the sysop's message area; and the directory relative paths of GT.CNF
 // are taken from.
 TEST(SysopCheck, FindsWhatTheUserMayNotWriteAndWhereRelativePathsStart) {
+#ifdef _WIN32
+  GTEST_SKIP() << "file modes and another user have no Windows form here";
+#else
   if (geteuid() != 0) GTEST_SKIP() << "needs root to run the check as another user";
+#endif
   BbsDir bbs;
   bbs.Write("GT.CNF", "LO .\r\nSM MSGS\r\n");
   bbs.Write("VEXA.CNF", "Country = 'Here'\r\n");
