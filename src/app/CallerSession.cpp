@@ -25,15 +25,11 @@ int16_t MinutesOf(std::string_view word) {
 }  // namespace
 
 std::string ReadFirstLine(Run& run, std::string_view path) {
-  if (!text::FileExists(run.paths, path)) {
-    terminal::SayMissing(run.screen, run.paths, path);
-    return "";
-  }
-  platform::TextReader reader;
-  platform::CheckIo(reader.Open(run.paths, path));
   std::string line;
-  if (!reader.AtEnd()) platform::CheckIo(reader.ReadLine(line));
-  reader.Close();
+  bool exists = false;
+  const platform::IoError error = platform::ReadFirstLine(run.paths, path, line, exists);
+  if (!exists) terminal::SayMissing(run.screen, run.paths, path);
+  platform::CheckIo(error);
   return line;
 }
 

@@ -15,6 +15,7 @@
 #include "dates/Today.h"
 #include "netmail/NetmailReport.h"
 #include "outbound/Outbound.h"
+#include "platform/DosNames.h"
 #include "services/DoorFile.h"
 #include "services/PasswordChange.h"
 #include "services/PhoneVerify.h"
@@ -182,14 +183,14 @@ int EditDistance(const std::string& a, const std::string& b) {
 }  // namespace
 
 std::string LikelyWord(const std::string& word, const std::vector<std::string>& known) {
-  const std::string upper = text::UpperCase(word);
+  const std::string upper = platform::UpperText(word);
   for (const std::string& candidate : known) {
-    if (text::UpperCase(candidate) == upper) return candidate;
+    if (platform::UpperText(candidate) == upper) return candidate;
   }
   std::string best;
   int bestDistance = 3;
   for (const std::string& candidate : known) {
-    const int distance = EditDistance(upper, text::UpperCase(candidate));
+    const int distance = EditDistance(upper, platform::UpperText(candidate));
     // A short word is not "meant" by something that shares nothing with it.
     if (distance < bestDistance && distance < static_cast<int>(candidate.size())) {
       best = candidate;

@@ -55,14 +55,7 @@ struct Waiting {
 
 RequestLine ReadRequest(const platform::PathMap& paths, const std::string& path) {
   RequestLine request;
-  if (!text::FileExists(paths, path)) {
-    request.exists = false;
-    return request;
-  }
-  platform::TextReader reader;
-  request.error = reader.Open(paths, path);
-  if (!request.error && !reader.AtEnd()) request.error = reader.ReadLine(request.line);
-  reader.Close();
+  request.error = platform::ReadFirstLine(paths, path, request.line, request.exists);
   return request;
 }
 

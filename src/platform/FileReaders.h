@@ -79,4 +79,9 @@ class TextReader {
   IoError lastError_;
 };
 
+// The first line of a text file (empty for an empty file): exists is false, and line empty, when
+// the file is not there; a failure to read comes back.
+IoError ReadFirstLine(const PathMap& paths, std::string_view bbsPath, std::string& line,
+                      bool& exists);
+
 }  // namespace vexa::platform

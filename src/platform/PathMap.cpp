@@ -2,6 +2,7 @@
 // element that is not found as written is looked up ignoring case, as DOS would find it.
 #include <filesystem>
 
+#include "platform/DosNames.h"
 #include "platform/PathHost.h"
 #include "platform/PathMap.h"
 
@@ -14,10 +15,6 @@ bool IsSeparator(char c) {
 
 bool IsLetter(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
-char Upper(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
 // The host path of the elements as written, after root (which ends in a separator, or is empty):
@@ -49,7 +46,7 @@ std::string JoinElements(const std::string& root, std::string_view elements) {
 PathMap::PathMap(const std::vector<std::string>& environment) : environment_(environment) {}
 
 std::string PathMap::DriveVariable(char letter) const {
-  const std::string name = std::string("VEXA_DRIVE_") + Upper(letter) + "=";
+  const std::string name = std::string("VEXA_DRIVE_") + UpperAscii(letter) + "=";
   for (const std::string& entry : environment_) {
     if (entry.compare(0, name.size(), name) == 0 && entry.size() > name.size()) {
       return entry.substr(name.size());
@@ -60,17 +57,18 @@ std::string PathMap::DriveVariable(char letter) const {
 
 std::string PathMap::DriveRoot(char letter) const {
   const std::string root = DriveVariable(letter);
-  return root.empty() ? UnmappedDriveRoot(Upper(letter)) : root;
+  return root.empty() ? UnmappedDriveRoot(UpperAscii(letter)) : root;
 }
 
 char PathMap::DriveOf(std::string_view bbsPath) const {
-  if (bbsPath.size() >= 2 && IsLetter(bbsPath[0]) && bbsPath[1] == ':') return Upper(bbsPath[0]);
+  if (bbsPath.size() >= 2 && IsLetter(bbsPath[0]) && bbsPath[1] == ':')
+    return UpperAscii(bbsPath[0]);
   if (bbsPath.empty() || bbsPath[0] != '\\') return 0;
   const std::string name = "VEXA_DRIVE=";
   for (const std::string& entry : environment_) {
     if (entry.compare(0, name.size(), name) == 0 && entry.size() > name.size() &&
         IsLetter(entry[name.size()])) {
-      return Upper(entry[name.size()]);
+      return UpperAscii(entry[name.size()]);
     }
   }
   return 'C';

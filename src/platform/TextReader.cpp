@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/FileReaders.h"
+#include "platform/FileSearch.h"
 #include "platform/LineEnds.h"
 
 namespace vexa::platform {
@@ -116,6 +117,18 @@ IoError TextReader::ReadLine(std::string& line, size_t maxLength) {
     }
     return {};
   }
+}
+
+IoError ReadFirstLine(const PathMap& paths, std::string_view bbsPath, std::string& line,
+                      bool& exists) {
+  line.clear();
+  exists = PathExists(paths, bbsPath);
+  if (!exists) return {};
+  TextReader reader;
+  IoError error = reader.Open(paths, bbsPath);
+  if (!error && !reader.AtEnd()) error = reader.ReadLine(line);
+  reader.Close();
+  return error;
 }
 
 }  // namespace vexa::platform

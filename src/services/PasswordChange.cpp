@@ -6,6 +6,7 @@
 #include "app/CallerSession.h"
 #include "app/Run.h"
 #include "bbsdata/UserFile.h"
+#include "platform/DosNames.h"
 #include "services/FindCaller.h"
 #include "services/PasswordChange.h"
 #include "terminal/Input.h"
@@ -20,7 +21,7 @@ constexpr int kPasswordMax = 20;
 
 // A typed word as the user file holds passwords: upper case, at most 20 characters.
 std::string AskPassword(Run& run, std::string_view prompt) {
-  return text::Cut(text::UpperCase(terminal::AskText(run.screen, prompt)), kPasswordMax);
+  return text::Cut(platform::UpperText(terminal::AskText(run.screen, prompt)), kPasswordMax);
 }
 
 void EndMessage(Run& run) {

@@ -3,6 +3,7 @@
 // less, counts past the end and empty texts each have one defined answer.
 #include "text/Text.h"
 
+#include "platform/DosNames.h"
 #include "platform/FileSearch.h"
 
 #include <algorithm>
@@ -172,20 +173,12 @@ std::string ExtractWords(std::string_view text, int first, int count) {
   return Copy(text, s, e - s);
 }
 
-std::string UpperCase(std::string_view text) {
-  std::string result(text);
-  for (char& c : result) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return result;
-}
-
 void AppendChar(std::string& text, char c) {
   if (Length(text) < kMaxText) text.push_back(c);
 }
 
 std::string GetEnvValue(const std::vector<std::string>& environment, std::string_view name) {
-  const std::string upperName = UpperCase(name);
+  const std::string upperName = platform::UpperText(name);
   for (const std::string& entry : environment) {
     // An empty entry ends the block.
     if (entry.empty()) break;

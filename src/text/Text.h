@@ -33,7 +33,6 @@ std::vector<std::string> Words(std::string_view text);
 int WordStart(std::string_view text, int wordNumber);
 int WordLength(std::string_view text, int wordNumber);
 std::string ExtractWords(std::string_view text, int first, int count);
-std::string UpperCase(std::string_view text);
 void AppendChar(std::string& text, char c);
 
 // The value of an environment variable: the name is upper-cased, the entries are compared as

@@ -10,12 +10,22 @@
 #include <map>
 
 #include "TempDir.h"
+#include "platform/DosNames.h"
 #include "platform/FileSearch.h"
 
 namespace vexa::platform {
 namespace {
 
 using vexa::testing::TempDir;
+
+// The one upper-casing of the program: ASCII letters only, so PC characters stay as they are.
+TEST(UpperTextTest, TouchesOnlyAsciiLetters) {
+  EXPECT_EQ(UpperText("gtPath-9_z{a}"), "GTPATH-9_Z{A}");
+  EXPECT_EQ(UpperText("\x81\x84x"), "\x81\x84X");
+  EXPECT_EQ(UpperText(""), "");
+  EXPECT_EQ(UpperAscii('q'), 'Q');
+  EXPECT_EQ(UpperAscii('@'), '@');
+}
 
 std::vector<std::string> Names(const PathMap& paths, const std::string& pattern, uint8_t mask) {
   std::vector<std::string> names;

@@ -185,13 +185,6 @@ TEST(TextTest, ExtractWordsKeepsInnerSpacing) {
   EXPECT_EQ(ExtractWords("  lead trail  ", 1, 0), "lead trail");
 }
 
-TEST(TextTest, UpperCaseTouchesOnlyAsciiLetters) {
-  EXPECT_EQ(UpperCase("gtPath-9_z{a}"), "GTPATH-9_Z{A}");
-  // PC characters above 127 stay as they are.
-  EXPECT_EQ(UpperCase("\x81\x84x"), "\x81\x84X");
-  EXPECT_EQ(UpperCase(""), "");
-}
-
 TEST(TextTest, AppendCharStopsAt255) {
   std::string text(254, 'a');
   AppendChar(text, 'b');
