@@ -10,8 +10,8 @@
 
 #include "FuzzBbs.h"
 #include "app/BbsPaths.h"
-#include "app/CallerSession.h"
 #include "app/Defaults.h"
+#include "bbsdata/CallerSession.h"
 #include "bbsdata/UserFile.h"
 #include "calllog/VisitorList.h"
 #include "config/ConfigFile.h"

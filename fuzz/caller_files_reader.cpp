@@ -4,8 +4,8 @@
 
 #include "FuzzBbs.h"
 #include "app/BbsPaths.h"
-#include "app/CallerSession.h"
 #include "app/Defaults.h"
+#include "bbsdata/CallerSession.h"
 #include "config/ConfigFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -14,8 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vexa::fuzz::FuzzRun r;
   vexa::app::SetDefaults(*r.run);
   vexa::app::LocateBbsFiles(*r.run);
-  vexa::app::ReadCallerSession(*r.run);
-  const vexa::app::CallerSession& caller = r.run->caller;
+  vexa::bbsdata::ReadCallerSession(*r.run);
+  const vexa::bbsdata::CallerSession& caller = r.run->caller;
   if (caller.CallerName.size() > 30 || caller.SpeedWord.size() > 6) abort();
   if (r.run->bbs.ComPort.size() > 6) abort();
   return 0;

@@ -1,9 +1,9 @@
 #include "app/BbsPaths.h"
 
-#include "app/PathText.h"
 #include "app/Run.h"
 #include "platform/FileReaders.h"
 #include "terminal/Output.h"
+#include "text/PathText.h"
 #include "text/Text.h"
 
 namespace vexa::app {
@@ -30,7 +30,7 @@ bool LocateBbsFiles(Run& run) {
   BbsPaths& bbs = run.bbs;
   // Paths keep their full length here: a path cut at DOS's 64 characters would name another file.
   bbs.BbsDir = text::GetEnvValue(run.screen.platform.EnvironmentBlock(), "GTPATH");
-  if (!bbs.BbsDir.empty()) bbs.BbsDir = WithSeparator(bbs.BbsDir);
+  if (!bbs.BbsDir.empty()) bbs.BbsDir = text::WithSeparator(bbs.BbsDir);
   BuildFromBbsDir(bbs);
 
   if (!text::FileExists(run.paths, bbs.ConfigPath)) {
@@ -56,10 +56,10 @@ bool LocateBbsFiles(Run& run) {
     const std::string value = text::Copy(line, 4, text::kMaxText);
     if (key == "LO") {
       logSeen = true;
-      bbs.CallLogPath = (value.empty() ? value : WithSeparator(value)) + "GT.LOG";
+      bbs.CallLogPath = (value.empty() ? value : text::WithSeparator(value)) + "GT.LOG";
     } else if (key == "SM") {
       messageDirSeen = true;
-      bbs.SysopMessageDir = value.empty() ? "\\" : WithSeparator(value);
+      bbs.SysopMessageDir = value.empty() ? "\\" : text::WithSeparator(value);
     } else if (key == "CM") {
       comPortSeen = true;
       bbs.ComPort = text::Cut(value, kComPortMax);

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "app/CallerSession.h"
 #include "app/Run.h"
+#include "bbsdata/CallerSession.h"
 #include "bbsdata/UserFile.h"
 #include "terminal/Chat.h"
 
@@ -17,7 +17,7 @@ class RunParties : public terminal::ChatParties {
   explicit RunParties(Run& run) : run_(run) {}
 
   void Find() override {
-    ReadCallerSession(run_);
+    bbsdata::ReadCallerSession(run_);
     bbsdata::ReadSysopName(run_);
   }
   std::string SysopName() override { return run_.users.SysopName; }

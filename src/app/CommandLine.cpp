@@ -4,12 +4,12 @@
 #include <array>
 #include <string_view>
 
-#include "app/CallerSession.h"
 #include "app/ChatCommand.h"
 #include "app/Help.h"
 #include "app/Run.h"
 #include "app/TimeCommands.h"
 #include "bbsdata/AreaScan.h"
+#include "bbsdata/CallerSession.h"
 #include "calllog/VisitorList.h"
 #include "config/Entries.h"
 #include "dates/Today.h"
@@ -279,7 +279,8 @@ void RunCommandLine(Run& run) {
   if (!run.options.door && NoColourAtShell(run)) run.options.noANSI = true;
   if (run.options.noANSI) run.screen.output.AnsiOn = false;
   run.screen.platform.SetDoorMode(run.options.door);
-  if (run.options.door || run.options.ansiQuery || run.options.personal) ReadCallerSession(run);
+  if (run.options.door || run.options.ansiQuery || run.options.personal)
+    bbsdata::ReadCallerSession(run);
 
   const int commandWords = text::WordCount(commandText);
   const std::vector<std::string> known = KnownWords(run.settings);

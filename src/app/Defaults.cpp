@@ -15,7 +15,7 @@ void SetDefaults(Run& run) {
   run.settingsRead = config::Settings{};
   // The caller not yet read ("Fred Bloggs" until then), the PC line-drawing characters, the
   // colour letters and the output and input start states.
-  run.caller = CallerSession{};
+  run.caller = bbsdata::CallerSession{};
   run.screen.output = terminal::OutputState{};
   run.screen.input = terminal::InputState{};
   run.users = bbsdata::UserData{};

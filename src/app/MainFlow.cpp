@@ -6,12 +6,12 @@
 #include <new>
 
 #include "app/BbsPaths.h"
-#include "app/CallerSession.h"
 #include "app/CommandLine.h"
 #include "app/Help.h"
 #include "app/Run.h"
 #include "app/SettingsReport.h"
 #include "app/TimeCommands.h"
+#include "bbsdata/CallerSession.h"
 #include "config/ConfigFile.h"
 #include "dates/Today.h"
 #include "terminal/Output.h"
@@ -65,7 +65,7 @@ int16_t ComputeExitLevel(Run& run) {
   if (options.logonOKQuery && !run.exitFlags.PasswordLineSeen) level += kLogonBit;
   if (options.msgexit && run.exitFlags.NewMessagesFound) level += kMessagesBit;
   if (options.baudQuery) {
-    ReadCallerSession(run);
+    bbsdata::ReadCallerSession(run);
     int32_t speed = 0;
     if (!text::ParseWholeNumber(run.caller.SpeedWord, speed)) speed = 0;
     level = speed / 100;

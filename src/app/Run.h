@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "app/BbsPaths.h"
-#include "app/CallerSession.h"
 #include "app/RunOptions.h"
+#include "bbsdata/CallerSession.h"
 #include "bbsdata/MessageWriter.h"
 #include "bbsdata/UserFile.h"
 #include "calllog/CallLog.h"
@@ -57,7 +57,7 @@ struct Run {
   config::Settings settings;
   config::Settings settingsRead;  // the single values VEXA.CNF gave at start (no lists)
   app::RunOptions options;
-  app::CallerSession caller;
+  bbsdata::CallerSession caller;
   terminal::Screen screen;  // the platform, output and input
   dates::TodayInfo today;
   bbsdata::UserData users;

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "app/CallerSession.h"
 #include "app/Run.h"
 #include "bbsdata/AppendLog.h"
+#include "bbsdata/CallerSession.h"
 #include "bbsdata/MessageArea.h"
 #include "bbsdata/MessageWriter.h"
 #include "bbsdata/UserFile.h"
@@ -350,12 +350,12 @@ void ScanMessageAreas(Run& run) {
   ReadSysopName(run);
 
   const app::RunOptions& options = run.options;
-  app::CallerSession& caller = run.caller;
+  bbsdata::CallerSession& caller = run.caller;
   if (options.sysop) {
     caller.CallerName = run.users.SysopName;
     caller.CallerLevel = 0;
   } else {
-    app::ReadCallerSession(run);
+    bbsdata::ReadCallerSession(run);
   }
 
   Scan scan;

@@ -7,10 +7,10 @@
 #include <cstring>
 #include <string>
 
-#include "app/PathText.h"
 #include "app/Run.h"
 #include "platform/FileReaders.h"
 #include "platform/FileWrites.h"
+#include "text/PathText.h"
 #include "text/Text.h"
 
 namespace vexa::bbsdata {
@@ -60,7 +60,7 @@ MessageState PostMessage(std::string_view areaDir, std::string_view to, int16_t 
                          int16_t destNode, std::string_view subject) {
   MessageState message;
   message.Open = true;
-  message.AreaDirectory = app::WithSeparator(areaDir);
+  message.AreaDirectory = text::WithSeparator(areaDir);
   message.To = std::string(to);
   message.Subject = std::string(subject);
   message.DestinationNet = destNet;

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
-#include "app/CallerSession.h"
 #include "app/Run.h"
+#include "bbsdata/CallerSession.h"
 #include "bbsdata/UserFile.h"
 #include "calllog/AssembleCalls.h"
 #include "calllog/LogTotals.h"
@@ -351,7 +351,7 @@ void CallLogReport(Run& run, const PassSplit& split) {
     data.pass = PassState{};
     data.pass.visitors.window = run.options.lastn ? static_cast<size_t>(EffectiveLastN(run)) : 0;
     terminal::Heading(run.screen, ListTitle(run), true);
-    if (run.options.sincelast) app::ReadCallerSession(run);
+    if (run.options.sincelast) bbsdata::ReadCallerSession(run);
     bbsdata::ReadUserFile(run);
     bbsdata::ReadSysopName(run);
     if (run.options.sysoploc) netmail::LoadNodelist(run);

@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/CallerSession.h"
 #include "app/Run.h"
+#include "bbsdata/CallerSession.h"
 #include "netmail/AddressIndex.h"
 #include "netmail/Nodelist.h"
 #include "outbound/Outbound.h"
@@ -168,7 +168,7 @@ void OutboundReport(Run& run) {
   } joined{gatherer};
   if (!personal) terminal::Heading(run.screen, "Outbound mailbag report", true);
   netmail::LoadNodelist(run);
-  if (personal) app::ReadCallerSession(run);
+  if (personal) bbsdata::ReadCallerSession(run);
   await(listed);
   platform::CheckIo(listFailure);
 

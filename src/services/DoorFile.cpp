@@ -1,8 +1,8 @@
 // DOOR.SYS: six lines describing the caller on line, for the door program the BBS starts next.
 #include <string>
 
-#include "app/CallerSession.h"
 #include "app/Run.h"
+#include "bbsdata/CallerSession.h"
 #include "platform/FileWrites.h"
 #include "services/DoorFile.h"
 #include "terminal/Output.h"
@@ -25,8 +25,8 @@ void AddLine(std::string& file, std::string_view line) {
 
 void WriteDoorFile(Run& run) {
   terminal::Heading(run.screen, "Preparing for door", true);
-  app::ReadCallerSession(run);
-  const app::CallerSession& caller = run.caller;
+  bbsdata::ReadCallerSession(run);
+  const bbsdata::CallerSession& caller = run.caller;
 
   // Line by line: the caller's name; the COM port, 0 for a local caller; the connection speed
   // or LOCAL; the minutes left in the call; G for ANSI colour, M for mono; A.

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
-#include "app/CallerSession.h"
 #include "app/Run.h"
+#include "bbsdata/CallerSession.h"
 #include "bbsdata/UserFile.h"
 #include "platform/DosNames.h"
 #include "services/FindCaller.h"
@@ -32,7 +32,7 @@ void EndMessage(Run& run) {
 }  // namespace
 
 void ChangePassword(Run& run) {
-  app::ReadCallerSession(run);
+  bbsdata::ReadCallerSession(run);
   bbsdata::ReadUserFile(run);
   bbsdata::UserEntry* entry = FindCaller(run);
 

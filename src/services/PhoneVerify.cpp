@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "app/CallerSession.h"
 #include "app/Run.h"
+#include "bbsdata/CallerSession.h"
 #include "bbsdata/MessageWriter.h"
 #include "bbsdata/UserFile.h"
 #include "services/FindCaller.h"
@@ -85,7 +85,7 @@ bool Store(Run& run, bbsdata::UserEntry& entry, const bbsdata::UserEntry& change
 }  // namespace
 
 void VerifyCaller(Run& run) {
-  app::ReadCallerSession(run);
+  bbsdata::ReadCallerSession(run);
   bbsdata::ReadUserFile(run);
   bbsdata::UserEntry* entry = FindCaller(run);
   if (entry == nullptr) return;

@@ -1,4 +1,4 @@
-#include "app/CallerSession.h"
+#include "bbsdata/CallerSession.h"
 
 #include <algorithm>
 
@@ -9,7 +9,7 @@
 #include "terminal/Output.h"
 #include "text/Text.h"
 
-namespace vexa::app {
+namespace vexa::bbsdata {
 
 namespace {
 
@@ -64,4 +64,4 @@ void ReadCallerSession(Run& run) {
   caller.SessionRead = true;
 }
 
-}  // namespace vexa::app
+}  // namespace vexa::bbsdata

@@ -5,10 +5,10 @@
 #include <string>
 #include <string_view>
 
-namespace vexa::app {
+namespace vexa::text {
 
 bool EndsInSeparator(std::string_view directory);
 // The directory with its separator added when it does not already end in one.
 std::string WithSeparator(std::string_view directory);
 
-}  // namespace vexa::app
+}  // namespace vexa::text

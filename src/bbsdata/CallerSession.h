@@ -11,7 +11,7 @@ namespace vexa {
 struct Run;
 }
 
-namespace vexa::app {
+namespace vexa::bbsdata {
 
 struct CallerSession {
   std::string CallerName = "Fred Bloggs";  // at most 30
@@ -27,4 +27,4 @@ void ReadCallerSession(Run& run);
 // The first line of a text file; empty (after a message) when the file does not exist.
 std::string ReadFirstLine(Run& run, std::string_view path);
 
-}  // namespace vexa::app
+}  // namespace vexa::bbsdata

@@ -1,6 +1,6 @@
-#include "app/PathText.h"
+#include "text/PathText.h"
 
-namespace vexa::app {
+namespace vexa::text {
 
 bool EndsInSeparator(std::string_view directory) {
   return !directory.empty() && (directory.back() == '\\' || directory.back() == '/');
@@ -15,4 +15,4 @@ std::string WithSeparator(std::string_view directory) {
   return result;
 }
 
-}  // namespace vexa::app
+}  // namespace vexa::text

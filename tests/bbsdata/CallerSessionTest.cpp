@@ -1,11 +1,11 @@
 // The current caller, read from the first line of GTUSER.BBS.
 #include <gtest/gtest.h>
 
-#include "AppFixture.h"
-#include "app/CallerSession.h"
+#include "app/AppFixture.h"
+#include "bbsdata/CallerSession.h"
 #include "dates/Today.h"
 
-namespace vexa::app {
+namespace vexa::bbsdata {
 namespace {
 
 using testing::BbsRun;
@@ -121,4 +121,4 @@ TEST(CallerSessionTest, ReadFirstLineOfAFile) {
 }
 
 }  // namespace
-}  // namespace vexa::app
+}  // namespace vexa::bbsdata
