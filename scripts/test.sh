@@ -56,8 +56,12 @@ step_g++() {
   ctest --test-dir "$builds/ci-g++" --output-on-failure -j2
 }
 
-# clang with the fuzz targets, so they keep up with the code.
-step_clang() { build_tree ci-clang clang++ -DVEXA_FUZZ=ON -DVEXA_TESTS=ON; }
+# clang with the fuzz targets, so they keep up with the code, and the fuzz harness's own test
+# (only this build has the targets).
+step_clang() {
+  build_tree ci-clang clang++ -DVEXA_FUZZ=ON -DVEXA_TESTS=ON
+  ctest --test-dir "$builds/ci-clang" --output-on-failure -R '^FuzzHarness'
+}
 
 # Any memory fault or undefined behaviour fails the test that meets it (end-to-end ones too).
 step_sanitize() {
