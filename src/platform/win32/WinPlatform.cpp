@@ -173,6 +173,9 @@ class WinPlatform : public Platform {
     output_ = GetStdHandle(STD_OUTPUT_HANDLE);
     const bool inputConsole = IsConsole(input_);
     const bool outputConsole = IsConsole(output_);
+    outputIsTerminal_ = outputConsole;
+    outputIsFile_ = output_ != nullptr && output_ != INVALID_HANDLE_VALUE &&
+                    GetFileType(output_) == FILE_TYPE_DISK;
     const DWORD inputType = input_ == nullptr || input_ == INVALID_HANDLE_VALUE
                                 ? FILE_TYPE_UNKNOWN
                                 : GetFileType(input_);
@@ -242,6 +245,9 @@ class WinPlatform : public Platform {
     output_bytes_.clear();
     local_.Flush();
   }
+
+  bool OutputIsFile() override { return outputIsFile_; }
+  bool OutputIsTerminal() override { return outputIsTerminal_; }
 
   bool HasLocalScreen() override { return screenShown_; }
   void LocalWrite(std::string_view text) override {
@@ -448,6 +454,8 @@ class WinPlatform : public Platform {
   bool inputIsFile_ = false;
   bool utf8Output_ = false;
   bool outputBroken_ = false;
+  bool outputIsFile_ = false;
+  bool outputIsTerminal_ = false;
   bool keyboardOffered_ = false;
   bool keyboardTaken_ = false;
   bool screenShown_ = false;
