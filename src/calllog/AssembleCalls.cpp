@@ -23,6 +23,7 @@
 #include "calllog/CallLog.h"
 #include "calllog/CallLogReader.h"
 #include "calllog/VisitorList.h"
+#include "platform/Threads.h"
 #include "text/Text.h"
 
 namespace vexa::calllog {
@@ -479,22 +480,10 @@ void AssembleCallsInRanges(Run& run, int threads, int64_t smallestRange) {
     }
     bounds.push_back(end);
     std::vector<RangeResult> results(static_cast<size_t>(ranges));
-    std::vector<std::thread> workers;
-    int64_t started = 1;
-    try {
-      for (; started < ranges; ++started) {
-        workers.emplace_back(ReadRange, std::cref(run), std::ref(file), bounds[started],
-                             bounds[started + 1], started + 1 == ranges,
-                             std::ref(results[started]));
-      }
-    } catch (const std::system_error&) {
-      // No more threads to be had: the ranges left are read here.
-    }
-    ReadRange(run, file, bounds[0], bounds[1], ranges == 1, results[0]);
-    for (int64_t k = started; k < ranges; ++k) {
-      ReadRange(run, file, bounds[k], bounds[k + 1], k + 1 == ranges, results[k]);
-    }
-    for (std::thread& worker : workers) worker.join();
+    platform::OnThreadsOrHere(static_cast<size_t>(ranges), [&](size_t k) {
+      ReadRange(run, file, bounds[k], bounds[k + 1], k + 1 == static_cast<size_t>(ranges),
+                results[k]);
+    });
     for (const RangeResult& result : results) {
       if (result.failure) std::rethrow_exception(result.failure);
     }

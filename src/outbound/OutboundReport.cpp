@@ -15,6 +15,7 @@
 #include "outbound/Outbound.h"
 #include "platform/FileReaders.h"
 #include "platform/FileSearch.h"
+#include "platform/Threads.h"
 #include "terminal/Output.h"
 #include "text/Text.h"
 
@@ -73,17 +74,9 @@ void ReadRequests(const platform::PathMap& paths, const std::string& directory,
     }
   };
   const size_t threads = std::clamp<size_t>(requests.size() / kRequestsPerThread, 1, kMaxThreads);
-  std::vector<std::thread> workers;
-  for (size_t t = 1; t < threads; ++t) {
-    const size_t from = requests.size() * t / threads, to = requests.size() * (t + 1) / threads;
-    try {
-      workers.emplace_back(read, from, to);
-    } catch (const std::system_error&) {
-      read(from, to);  // no thread to be had: read here
-    }
-  }
-  read(0, requests.size() / threads);
-  for (std::thread& worker : workers) worker.join();
+  platform::OnThreadsOrHere(threads, [&](size_t t) {
+    read(requests.size() * t / threads, requests.size() * (t + 1) / threads);
+  });
 }
 
 }  // namespace

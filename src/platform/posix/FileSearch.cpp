@@ -17,6 +17,7 @@
 
 #include "platform/DosNames.h"
 #include "platform/FileSearch.h"
+#include "platform/Threads.h"
 #include "platform/posix/HostFiles.h"
 
 namespace vexa::platform {
@@ -215,16 +216,7 @@ class DescribeQueue {
   // Runs work(r) for every range r, one thread each.
   template <typename Work>
   static void InRanges(size_t ranges, const Work& work) {
-    std::vector<std::thread> threads;
-    for (size_t r = 1; r < ranges; ++r) {
-      try {
-        threads.emplace_back(work, r);
-      } catch (const std::system_error&) {
-        work(r);  // no thread to be had: done here
-      }
-    }
-    work(0);
-    for (std::thread& thread : threads) thread.join();
+    OnThreadsOrHere(ranges, work);
   }
 
   std::vector<FoundFile> SortAll(size_t total) {
