@@ -18,6 +18,7 @@
 #include "platform/Charset.h"
 #include "platform/FileReaders.h"
 #include "platform/FileWrites.h"
+#include "platform/LineTimeout.h"
 #include "platform/Platform.h"
 #include "platform/SystemClock.h"
 #include "text/Text.h"
@@ -202,6 +203,15 @@ void CheckCharsets(Checker& check, const std::vector<std::string>& environment) 
   }
 }
 
+// The line's time limit the host reads: a value it would refuse is a problem here.
+void CheckLineTimeout(Checker& check, const std::vector<std::string>& environment) {
+  const std::string value = text::GetEnvValue(environment, "VEXA_LINE_TIMEOUT");
+  if (!platform::LineTimeoutOfSetting(value)) {
+    check.Problem("VEXA_LINE_TIMEOUT=" + text::Printable(value) +
+                  " is not a whole number of seconds (180 would be used)");
+  }
+}
+
 void CheckSettingsLines(Checker& check) {
   for (const config::BadSettingsLine& bad : check.run.BadSettingsLines) {
     check.Problem("VEXA.CNF line " + std::to_string(bad.number) +
@@ -228,6 +238,7 @@ int RunSysopCheck(const std::vector<std::string>& words,
   try {
     app::SetDefaults(run);
     CheckCharsets(check, environment);
+    CheckLineTimeout(check, environment);
     const bool located = LocateBbsFiles(run);
     check.File("GT.CNF", run.bbs.ConfigPath);
     if (!located) {

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <exception>
 #include <new>
+#include <optional>
 #include <random>
 #include <string>
 #include <utility>
@@ -24,6 +25,7 @@
 #include "platform/Cp437.h"
 #include "platform/IoError.h"
 #include "platform/KeyStream.h"
+#include "platform/LineTimeout.h"
 #include "platform/LocalScreen.h"
 #include "platform/SystemClock.h"
 #include "platform/Terminal.h"
@@ -54,21 +56,16 @@ void SleepMs(int ms) {
 
 // How long a write to the caller's line may make no progress before the line counts as dropped:
 // VEXA_LINE_TIMEOUT in whole seconds, 0 for never; three minutes when unset.
-constexpr int64_t kDefaultLineTimeoutMs = 180000;
-
 int64_t LineTimeoutMs() {
   const char* value = getenv("VEXA_LINE_TIMEOUT");
-  if (value == nullptr || *value == '\0') return kDefaultLineTimeoutMs;
-  int64_t seconds = 0;
-  const char* c = value;
-  for (; *c >= '0' && *c <= '9' && seconds < 1000000000; ++c) seconds = seconds * 10 + (*c - '0');
-  if (*c != '\0') {
+  const std::optional<int64_t> limit = LineTimeoutOfSetting(value == nullptr ? "" : value);
+  if (!limit) {
     const std::string message =
         std::string("VEXA_LINE_TIMEOUT=") + value + " is not a number of seconds: 180 is used\n";
     (void)!write(2, message.data(), message.size());
     return kDefaultLineTimeoutMs;
   }
-  return seconds * 1000;
+  return *limit;
 }
 
 // What standard output is, for the limit on a line that takes nothing.
