@@ -64,8 +64,6 @@ struct Run {
   netmail::NodelistData nodelist;
   calllog::CallLogData calllog;
   ExitFlags exitFlags;
-  // VEXA.CNF lines reported as bad, in file order, each once with its number (from 1).
-  std::vector<config::BadSettingsLine> BadSettingsLines;
   int16_t ExitLevel = 0;
 };
 

@@ -23,12 +23,12 @@ void ReportConfigError(Run& run, std::string_view line) {
 
 void ReadRunSettings(Run& run) {
   // Shown as each line is read: its pause prompt follows the settings of the lines before it.
-  run.BadSettingsLines =
+  const std::vector<config::BadSettingsLine> badLines =
       config::ReadSettings(run.paths, run.bbs.SettingsPath, run.settings, run.settingsRead,
                            [&run](std::string_view line) { ReportConfigError(run, line); });
   const std::string host = run.paths.ResolveWhole(run.bbs.SettingsPath);
   const std::vector<config::BadSettingsLine>& kept = run.settings.UnusableLines;
-  for (const config::BadSettingsLine& bad : run.BadSettingsLines) {
+  for (const config::BadSettingsLine& bad : badLines) {
     // A line that set nothing stays in the file; one that set something (a Pause letter of its
     // own) is written back in its usual form, and a line of spaces is left out.
     const bool stays = std::any_of(kept.begin(), kept.end(),

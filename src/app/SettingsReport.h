@@ -10,7 +10,8 @@ struct Run;
 
 namespace vexa::app {
 
-// Reads the settings into the run and keeps its bad lines as BadSettingsLines.
+// Reads the settings into the run; each bad line is shown to the caller as it is read and then
+// named to the sysop on standard error.
 void ReadRunSettings(Run& run);
 
 // Shows a bad line between "Error [" and "] Please tell sysop", then the pause prompt.

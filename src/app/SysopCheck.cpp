@@ -212,8 +212,8 @@ void CheckLineTimeout(Checker& check, const std::vector<std::string>& environmen
   }
 }
 
-void CheckSettingsLines(Checker& check) {
-  for (const config::BadSettingsLine& bad : check.run.BadSettingsLines) {
+void CheckSettingsLines(Checker& check, const std::vector<config::BadSettingsLine>& badLines) {
+  for (const config::BadSettingsLine& bad : badLines) {
     check.Problem("VEXA.CNF line " + std::to_string(bad.number) +
                   " is bad: " + text::Printable(bad.text));
   }
@@ -248,9 +248,8 @@ int RunSysopCheck(const std::vector<std::string>& words,
       return 1;
     }
     check.File("VEXA.CNF", run.bbs.SettingsPath, false, "the defaults are used");
-    run.BadSettingsLines =
-        config::ReadSettings(run.paths, run.bbs.SettingsPath, run.settings, run.settingsRead);
-    CheckSettingsLines(check);
+    CheckSettingsLines(check, config::ReadSettings(run.paths, run.bbs.SettingsPath, run.settings,
+                                                   run.settingsRead));
 
     SettingsWrites(check);
 
