@@ -1,6 +1,7 @@
 // The one seam between the program and its host: the caller's line, the local screen and
 // keyboard, the clock, random numbers and the environment. The real host implements it in
-// PosixPlatform; tests use a fake that captures bytes, scripts keys and steps the clock.
+// posix/PosixPlatform or win32/WinPlatform; tests use a fake that captures bytes, scripts keys
+// and steps the clock.
 #pragma once
 
 #include <cstdint>
