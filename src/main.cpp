@@ -3,6 +3,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/HostOptions.h"
@@ -30,13 +31,19 @@ int main(int argc, char** argv) {
     vexa::Run run(*host, args);
     code = vexa::app::RunProgram(run, errors);
   }
-  // The terminal is given back before a run-time error is shown, so its line ends look right.
-  host.reset();
   std::string shown = errors.str();
   // Out of memory, the line may not have fitted in the stream; the run's memory is free now.
   if (code == vexa::platform::kOutOfMemory && shown.empty()) {
     shown = std::string(vexa::platform::kOutOfMemoryLine) + "\n";
   }
-  std::cerr << shown;
+  // Through the host's channel for the sysop: a terminal gets the lines once it is given back,
+  // so their line ends look right, and a caller's line that takes nothing more is not waited on.
+  for (size_t start = 0; start < shown.size();) {
+    size_t end = shown.find('\n', start);
+    if (end == std::string::npos) end = shown.size();
+    host->SysopLine(std::string_view(shown).substr(start, end - start));
+    start = end + 1;
+  }
+  host.reset();
   return code;
 }
