@@ -29,20 +29,22 @@ std::string_view Columns(std::string_view line, size_t first, size_t width) {
 }
 
 std::string_view WithoutSpaces(std::string_view text) {
-  const size_t first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+  size_t first = 0, last = text.size();
+  while (first < last && text[first] == ' ') ++first;
+  while (last > first && text[last - 1] == ' ') --last;
+  return text.substr(first, last - first);
 }
 
 // The second space-separated word.
 std::string_view SecondWord(std::string_view line) {
-  size_t at = line.find_first_not_of(' ');
-  if (at == std::string_view::npos) return {};
-  at = line.find(' ', at);
-  if (at == std::string_view::npos) return {};
-  at = line.find_first_not_of(' ', at);
-  if (at == std::string_view::npos) return {};
-  return line.substr(at, line.find(' ', at) - at);
+  size_t at = 0;
+  const size_t size = line.size();
+  while (at < size && line[at] == ' ') ++at;
+  while (at < size && line[at] != ' ') ++at;
+  while (at < size && line[at] == ' ') ++at;
+  size_t end = at;
+  while (end < size && line[end] != ' ') ++end;
+  return line.substr(at, end - at);
 }
 
 // The system name field without its trailing ".XX" word; one word stays whole.

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -18,7 +19,7 @@ struct FixedText {
   // Keeps the first N characters of the text.
   void Set(std::string_view text) {
     length = static_cast<uint8_t>(text.size() < N ? text.size() : N);
-    for (size_t i = 0; i < length; ++i) bytes[i] = text[i];
+    if (length > 0) std::memcpy(bytes, text.data(), length);
   }
   std::string_view View() const { return std::string_view(bytes, length); }
   operator std::string_view() const { return View(); }
