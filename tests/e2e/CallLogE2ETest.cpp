@@ -91,12 +91,22 @@ TEST(CallLogE2ETest, LogonOkExitLevelFollowsTheLastCall) {
 }
 
 TEST(CallLogE2ETest, AFifoOrDirectoryForTheLogIsRefusedWithoutHanging) {
-  for (const bool fifo : {true, false}) {
+#ifdef _WIN32
+  const bool fifos[] = {false};  // Windows has no fifo: the directory alone
+#else
+  const bool fifos[] = {true, false};
+#endif
+  for (const bool fifo : fifos) {
     DemoBbs bbs;
     std::filesystem::remove(bbs.File("GT.LOG"));
-    ASSERT_EQ(
-        fifo ? mkfifo(bbs.File("GT.LOG").c_str(), 0644) : mkdir(bbs.File("GT.LOG").c_str(), 0755),
-        0);
+#ifndef _WIN32
+    if (fifo) {
+      ASSERT_EQ(mkfifo(bbs.File("GT.LOG").c_str(), 0644), 0);
+    }
+#endif
+    if (!fifo) {
+      ASSERT_TRUE(std::filesystem::create_directory(bbs.File("GT.LOG")));
+    }
     const VexaResult result = bbs.Run({"noANSI", "nowork", "gtlog"});
     ASSERT_FALSE(result.timedOut) << fifo;
     EXPECT_EQ(result.exitCode, 5) << fifo << result.err;

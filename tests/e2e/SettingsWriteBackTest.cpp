@@ -2,8 +2,10 @@
 // edits survive each other, and runs killed during the write-back leave no temporary file and
 // never a partial VEXA.CNF.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <signal.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <filesystem>
@@ -11,8 +13,10 @@
 #include <vector>
 
 #include "BbsDir.h"
-#include "FileWatch.h"
 #include "platform/FileWrites.h"
+#ifndef _WIN32
+#include "FileWatch.h"
+#endif
 
 namespace vexa::testing {
 namespace {
@@ -52,6 +56,7 @@ TEST(SettingsWriteBackTest, OverlappingRunsAndAHandEditKeepEachOthersChanges) {
 
   first.Type("\r");
   EXPECT_EQ(first.Wait(), 0);
+  EXPECT_EQ(TemporaryFiles(bbs.path()), std::vector<std::string>{});
   const std::string settings = bbs.Read("VEXA.CNF");
   for (const char* line : {"Country = 'By hand'\r\n", "USdate = True\r\n", "PauseTimer = False\r\n",
                            "Pause = 'Enter'\r\n"}) {
@@ -70,6 +75,9 @@ TEST(SettingsWriteBackTest, OverlappingRunsAndAHandEditKeepEachOthersChanges) {
   EXPECT_NE(next.err.find(" is bad (kept as it is): Typo line\n"), std::string::npos) << next.err;
   EXPECT_TRUE(bbs.Read("VEXA.CNF").ends_with("\r\nTypo line\r\n"));
 }
+
+// The write-back watched through inotify, and runs ended by signals: POSIX's.
+#ifndef _WIN32
 
 // A run at its write-back waits while another holds the lock, and then writes over the file as
 // that other left it.
@@ -182,6 +190,8 @@ TEST(SettingsWriteBackTest, LinesTheReaderCannotUseStayWhereTheSysopWroteThem) {
     EXPECT_EQ(settings, afterFirst) << "the file moves no further";
   }
 }
+
+#endif
 
 }  // namespace
 }  // namespace vexa::testing
