@@ -11,6 +11,7 @@
 #include "calllog/VisitorList.h"
 #include "config/ConfigFile.h"
 #include "netmail/Nodelist.h"
+#include "platform/Threads.h"
 #include "terminal/Output.h"
 #include "text/Text.h"
 
@@ -354,9 +355,22 @@ void CallLogReport(Run& run, const PassSplit& split) {
     if (run.options.sincelast) bbsdata::ReadCallerSession(run);
     bbsdata::ReadUserFile(run);
     bbsdata::ReadSysopName(run);
-    if (run.options.sysoploc) netmail::LoadNodelist(run);
     run.screen.output.WrapIndent = kListIndent;
-    AssembleCalls(run, split);
+    // With no indicator to turn, a nodelist that is there loads while the log is read: neither
+    // shows anything meanwhile, and a failure of the load still comes first.
+    if (run.options.sysoploc && run.screen.nowork && !run.nodelist.NodelistLoaded &&
+        text::FileExists(run.paths, run.bbs.NodelistPath)) {
+      platform::OnThreadsOrHere(2, [&](size_t share) {
+        if (share == 0) {
+          netmail::LoadNodelist(run);
+        } else {
+          AssembleCalls(run, split);
+        }
+      });
+    } else {
+      if (run.options.sysoploc) netmail::LoadNodelist(run);
+      AssembleCalls(run, split);
+    }
   }
   data.anyLineShown = false;
   ShowVisitorList(run);
