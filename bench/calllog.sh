@@ -38,17 +38,6 @@ in_bbs() {  # in_bbs <directory> <words>...
   shift
   (cd "$dir" && GTPATH="$dir" "$vexa" noANSI nowork "$@")
 }
-# Peak resident memory in KB of one run in a BBS directory, from the kernel's own count.
-peak_kb() {  # peak_kb <directory> <output file> <words>...
-  local dir=$1 out=$2
-  shift 2
-  GTPATH="$dir" python3 - "$dir" "$out" "$vexa" noANSI nowork "$@" <<'PY'
-import resource, subprocess, sys
-with open(sys.argv[2], "wb") as out:
-    subprocess.run(sys.argv[3:], cwd=sys.argv[1], stdout=out, stdin=subprocess.DEVNULL, check=False)
-print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)
-PY
-}
 answers() { awk '$3=="ANSWER"{n++} END{print n}' "${1:-$log}"; }
 count_lines() { wc -l "${1:-$log}"; }
 build_limit_probe "$work"

@@ -74,12 +74,7 @@ t_rwc=$(wall $r count_lines "$real/GTNET.LOG")
 t_real=$(wall $r run_real nodetail nettots netlog)
 t_rprobe=""
 [ -z "$probe" ] || t_rprobe=$(wall $r "$probe" "$real/GTNET.LOG")
-kb_real=$(cd "$real" && GTPATH="$real" python3 - "$vexa" noANSI noIBM nowork nodetail nettots netlog <<'PY'
-import resource, subprocess, sys
-subprocess.run(sys.argv[1:], stdout=subprocess.DEVNULL, stdin=subprocess.DEVNULL, check=False)
-print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)
-PY
-)
+kb_real=$(peak_kb "$real" /dev/null noIBM nodetail nettots netlog)
 t_wc=$(wall $runs count_lines)
 t_netlog=$(wall $runs run_vexa nodetail nettots netlog)
 t_probe=""

@@ -32,16 +32,6 @@ row "vexa time, VEXA.CNF left alone" "$t_same" "$t_true" "goal <= 3, $runs runs,
 # The peak memory of a run that loads a nodelist of 1,000,000 systems, over that of the same run
 # with the demo's own nodelist, a line.
 if command -v python3 >/dev/null; then
-  peak_kb() {  # peak_kb <directory> <output file> <words>...
-    local dir=$1 out=$2
-    shift 2
-    GTPATH="$dir" python3 - "$dir" "$out" "$vexa" noANSI nowork "$@" <<'PY'
-import resource, subprocess, sys
-with open(sys.argv[2], "wb") as out:
-    subprocess.run(sys.argv[3:], cwd=sys.argv[1], stdout=out, stdin=subprocess.DEVNULL, check=False)
-print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)
-PY
-  }
   mkdir -p "$work/nodes"
   cp -r "$root/examples/demo-bbs/." "$work/nodes/"
   kb_small=$(peak_kb "$work/nodes" "$work/nodes.out" sysoploc gtlog)

@@ -46,3 +46,15 @@ row() {  # row <what> <vexa s> <base s> <goal and baseline> [probe s]
   if [ -n "${5:-}" ]; then printf '   %.2fx the limit probe' "$(ratio "$2" "$5")"; fi
   printf '\n'
 }
+
+# Peak resident memory in KB of one run in a BBS directory, from the kernel's own count.
+peak_kb() {  # peak_kb <directory> <output file> <words>...
+  local dir=$1 out=$2
+  shift 2
+  GTPATH="$dir" python3 - "$dir" "$out" "$vexa" noANSI nowork "$@" <<'PY'
+import resource, subprocess, sys
+with open(sys.argv[2], "wb") as out:
+    subprocess.run(sys.argv[3:], cwd=sys.argv[1], stdout=out, stdin=subprocess.DEVNULL, check=False)
+print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)
+PY
+}
