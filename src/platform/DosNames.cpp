@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/DosNames.h"
 #include "platform/FileSearch.h"
 
 namespace vexa::platform {
@@ -95,6 +94,17 @@ uint32_t PackDosFields(int year, int month, int day, int hour, int minute, int s
   const uint32_t time = (static_cast<uint32_t>(hour) << 11) | (static_cast<uint32_t>(minute) << 5) |
                         static_cast<uint32_t>(std::min(second, 59) / 2);
   return (date << 16) | time;
+}
+
+// The entries a host's search found, walked the same way on every host.
+const FoundFile& FileSearch::Current() const {
+  static const FoundFile kNone;
+  return index_ < found_.size() ? found_[index_] : kNone;
+}
+
+bool FileSearch::Next() {
+  if (index_ < found_.size()) ++index_;
+  return index_ < found_.size();
 }
 
 }  // namespace vexa::platform

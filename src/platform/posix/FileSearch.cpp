@@ -368,16 +368,6 @@ bool FileSearch::First(const PathMap& paths, std::string_view pattern, uint8_t a
   return !found_.empty();
 }
 
-const FoundFile& FileSearch::Current() const {
-  static const FoundFile kNone;
-  return index_ < found_.size() ? found_[index_] : kNone;
-}
-
-bool FileSearch::Next() {
-  if (index_ < found_.size()) ++index_;
-  return index_ < found_.size();
-}
-
 bool PathExists(const PathMap& paths, std::string_view bbsPath) {
   const size_t cut = bbsPath.find_last_of("\\/:");
   const std::string_view name = cut == bbsPath.npos ? bbsPath : bbsPath.substr(cut + 1);

@@ -26,7 +26,7 @@
 #include "platform/IoError.h"
 #include "platform/KeyStream.h"
 #include "platform/LineTimeout.h"
-#include "platform/LocalScreen.h"
+#include "platform/LocalScreenPlatform.h"
 #include "platform/SystemClock.h"
 #include "platform/Terminal.h"
 
@@ -215,7 +215,7 @@ void OnTerminate() {
   abort();
 }
 
-class PosixPlatform : public Platform {
+class PosixPlatform : public LocalScreenPlatform {
  public:
   explicit PosixPlatform(KeyCalls calls) : calls_(std::move(calls)) {
     if (!calls_.poll)
@@ -414,26 +414,6 @@ class PosixPlatform : public Platform {
     return write(1, bytes, std::min<size_t>(size, kSmallWrite));
   }
 
-  bool HasLocalScreen() override { return screenShown_; }
-  void LocalWrite(std::string_view text) override {
-    if (screenShown_) local_.Write(text);
-  }
-  void LocalSetColour(int colour) override {
-    if (screenShown_) local_.SetColour(colour);
-  }
-  void LocalClearScreen() override {
-    if (screenShown_) local_.ClearScreen();
-  }
-  void LocalMoveCursor(int row, int column) override {
-    if (screenShown_) local_.MoveCursor(row, column);
-  }
-  void LocalCursorDown() override {
-    if (screenShown_) local_.CursorDown();
-  }
-  void LocalCursorLeft() override {
-    if (screenShown_) local_.CursorLeft();
-  }
-
   // A keyboard whose terminal is gone (end of file, hang-up) no longer counts: no key will come.
   bool HasLocalKeyboard() override {
     TakeKeyboard();
@@ -596,12 +576,10 @@ class PosixPlatform : public Platform {
   bool errorsOnLine_ = false;  // standard error is the same file as standard output
   LineKind lineKind_ = LineKind::kOther;
   int64_t lineTimeoutMs_ = 0;
-  int lineFd_ = -1;           // the line's own non-blocking descriptor; -2: none can be had
-  bool screenShown_ = false;  // the local screen is a screen of its own
+  int lineFd_ = -1;  // the line's own non-blocking descriptor; -2: none can be had
   int wakeFd_ = -1;
   KeySource remote_;
   KeySource keyboard_;
-  LocalScreen local_;
   std::mt19937 random_{5489u};
 };
 

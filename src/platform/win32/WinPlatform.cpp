@@ -21,7 +21,7 @@
 #include "platform/Cp437.h"
 #include "platform/Host.h"
 #include "platform/KeyStream.h"
-#include "platform/LocalScreen.h"
+#include "platform/LocalScreenPlatform.h"
 #include "platform/SystemClock.h"
 #include "platform/win32/WinFiles.h"
 
@@ -163,7 +163,7 @@ Charset CallerCharset(const std::vector<std::string>& environment) {
   return Charset::kAuto;
 }
 
-class WinPlatform : public Platform {
+class WinPlatform : public LocalScreenPlatform {
  public:
   WinPlatform() : inbox_(std::make_shared<Inbox>()) {
     environment_ = ProcessEnvironment();
@@ -248,26 +248,6 @@ class WinPlatform : public Platform {
 
   bool OutputIsFile() override { return outputIsFile_; }
   bool OutputIsTerminal() override { return outputIsTerminal_; }
-
-  bool HasLocalScreen() override { return screenShown_; }
-  void LocalWrite(std::string_view text) override {
-    if (screenShown_) local_.Write(text);
-  }
-  void LocalSetColour(int colour) override {
-    if (screenShown_) local_.SetColour(colour);
-  }
-  void LocalClearScreen() override {
-    if (screenShown_) local_.ClearScreen();
-  }
-  void LocalMoveCursor(int row, int column) override {
-    if (screenShown_) local_.MoveCursor(row, column);
-  }
-  void LocalCursorDown() override {
-    if (screenShown_) local_.CursorDown();
-  }
-  void LocalCursorLeft() override {
-    if (screenShown_) local_.CursorLeft();
-  }
 
   bool RemoteInputReady() override {
     Collect();
@@ -458,12 +438,10 @@ class WinPlatform : public Platform {
   bool outputIsTerminal_ = false;
   bool keyboardOffered_ = false;
   bool keyboardTaken_ = false;
-  bool screenShown_ = false;
   bool ended_[2] = {false, false};
   InputKind remoteKind_ = InputKind::kNone;
   KeyStream remote_;
   KeyStream keyboard_;
-  LocalScreen local_;
   std::mt19937 random_{5489u};
 };
 
