@@ -9,7 +9,8 @@
 #include "app/BbsPaths.h"
 #include "config/ConfigFile.h"
 #include "dates/Today.h"
-#include "outbound/Outbound.h"
+#include "outbound/MailoutSummary.h"
+#include "outbound/OutboundReport.h"
 
 namespace {
 

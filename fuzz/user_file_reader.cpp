@@ -5,6 +5,7 @@
 #include "FuzzBbs.h"
 #include "app/BbsPaths.h"
 #include "app/Defaults.h"
+#include "bbsdata/SysopFile.h"
 #include "bbsdata/UserFile.h"
 #include "config/ConfigFile.h"
 

@@ -5,6 +5,7 @@
 
 #include "app/Run.h"
 #include "bbsdata/CallerSession.h"
+#include "bbsdata/SysopFile.h"
 #include "bbsdata/UserFile.h"
 #include "terminal/Chat.h"
 

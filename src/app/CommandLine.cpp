@@ -14,7 +14,9 @@
 #include "config/Entries.h"
 #include "dates/Today.h"
 #include "netmail/NetmailReport.h"
-#include "outbound/Outbound.h"
+#include "outbound/MailoutSummary.h"
+#include "outbound/OutboundReport.h"
+
 #include "platform/DosNames.h"
 #include "services/DoorFile.h"
 #include "services/PasswordChange.h"

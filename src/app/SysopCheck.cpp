@@ -14,7 +14,7 @@
 #include "bbsdata/MessageArea.h"
 #include "config/ConfigFile.h"
 #include "config/Entries.h"
-#include "outbound/Outbound.h"
+#include "outbound/OutboundReport.h"
 #include "platform/Charset.h"
 #include "platform/FileReaders.h"
 #include "platform/FileWrites.h"

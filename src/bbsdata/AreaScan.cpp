@@ -13,6 +13,7 @@
 #include "bbsdata/CallerSession.h"
 #include "bbsdata/MessageArea.h"
 #include "bbsdata/MessageWriter.h"
+#include "bbsdata/SysopFile.h"
 #include "bbsdata/UserFile.h"
 #include "config/ConfigFile.h"
 #include "netmail/Nodelist.h"

@@ -1,5 +1,7 @@
 // SYSOP.BBS: the third line names the sysop. Loaded once; a missing file is reported and tried
 // again at the next request.
+#include "bbsdata/SysopFile.h"
+
 #include <string>
 
 #include "app/Run.h"

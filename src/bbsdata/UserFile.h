@@ -62,6 +62,5 @@ UserEntry* FindUserByNumber(Run& run, int32_t number);
 // False (after "Severe system error in UpdateUser") when the record no longer belongs to the
 // entry's user: nothing is written then.
 bool UpdateUser(Run& run, const UserEntry& entry);
-void ReadSysopName(Run& run);
 
 }  // namespace vexa::bbsdata

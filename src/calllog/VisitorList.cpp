@@ -5,6 +5,7 @@
 
 #include "app/Run.h"
 #include "bbsdata/CallerSession.h"
+#include "bbsdata/SysopFile.h"
 #include "bbsdata/UserFile.h"
 #include "calllog/AssembleCalls.h"
 #include "calllog/LogTotals.h"

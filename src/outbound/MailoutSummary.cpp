@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "app/Run.h"
-#include "outbound/Outbound.h"
+#include "outbound/MailoutSummary.h"
+#include "outbound/OutboundReport.h"
 #include "platform/FileSearch.h"
 #include "terminal/Output.h"
 #include "text/Text.h"

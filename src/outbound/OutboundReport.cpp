@@ -12,7 +12,7 @@
 #include "bbsdata/CallerSession.h"
 #include "netmail/AddressIndex.h"
 #include "netmail/Nodelist.h"
-#include "outbound/Outbound.h"
+#include "outbound/OutboundReport.h"
 #include "platform/FileReaders.h"
 #include "platform/FileSearch.h"
 #include "platform/Threads.h"

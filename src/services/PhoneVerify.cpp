@@ -9,6 +9,7 @@
 #include "app/Run.h"
 #include "bbsdata/CallerSession.h"
 #include "bbsdata/MessageWriter.h"
+#include "bbsdata/SysopFile.h"
 #include "bbsdata/UserFile.h"
 #include "services/FindCaller.h"
 #include "services/PhoneVerify.h"

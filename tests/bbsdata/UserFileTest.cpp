@@ -9,6 +9,7 @@
 #include "TempDir.h"
 #include "UserRecord.h"
 #include "app/Run.h"
+#include "bbsdata/SysopFile.h"
 #include "bbsdata/UserFile.h"
 
 namespace vexa::bbsdata {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "CallLogFixture.h"
+#include "bbsdata/SysopFile.h"
 #include "bbsdata/UserFile.h"
 #include "calllog/AssembleCalls.h"
 

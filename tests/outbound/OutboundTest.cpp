@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "netmail/ReportFixture.h"
-#include "outbound/Outbound.h"
+#include "outbound/MailoutSummary.h"
+#include "outbound/OutboundReport.h"
 
 namespace vexa::outbound {
 namespace {
