@@ -11,6 +11,7 @@
 #include "calllog/LogTotals.h"
 #include "calllog/VisitorList.h"
 #include "config/ConfigFile.h"
+#include "dates/Clock.h"
 #include "netmail/Nodelist.h"
 #include "platform/Threads.h"
 #include "terminal/Output.h"

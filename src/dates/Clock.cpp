@@ -1,5 +1,5 @@
 // The clock-text helpers: two-character fields and hh:mm texts for display and for comparison.
-#include "dates/Today.h"
+#include "dates/Clock.h"
 #include "text/Text.h"
 
 namespace vexa::dates {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "dates/MinuteStamp.h"
 #include "dates/Today.h"
 #include "text/Text.h"
 

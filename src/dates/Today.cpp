@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "dates/Clock.h"
 #include "dates/Today.h"
 #include "text/Text.h"
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "dates/Clock.h"
 #include "dates/Today.h"
 #include "netmail/NetmailNumbers.h"
 #include "text/Text.h"

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/Run.h"
+#include "dates/Clock.h"
 #include "dates/Today.h"
 #include "netmail/NetmailNumbers.h"
 #include "terminal/Output.h"

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "dates/Clock.h"
 #include "dates/Today.h"
 
 namespace vexa::dates {
