@@ -13,11 +13,13 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
 #include <utility>
 
+#include "platform/Charset.h"
 #include "platform/Cp437.h"
 #include "platform/Host.h"
 #include "platform/KeyStream.h"
@@ -136,8 +138,6 @@ void ReadInto(std::shared_ptr<Inbox> inbox, int source, HANDLE handle) {
   }
 }
 
-enum class Charset { kCp437, kUtf8, kAuto };
-
 // The value of a variable in the environment block; nullptr when it is not there. (An empty
 // value counts: VEXA_CONSOLE= means no local screen.)
 const char* Variable(const std::vector<std::string>& environment, std::string_view name) {
@@ -148,19 +148,6 @@ const char* Variable(const std::vector<std::string>& environment, std::string_vi
     }
   }
   return nullptr;
-}
-
-Charset CallerCharset(const std::vector<std::string>& environment) {
-  const char* value = Variable(environment, "VEXA_CHARSET");
-  if (value == nullptr || *value == '\0' || _stricmp(value, "auto") == 0) return Charset::kAuto;
-  if (_stricmp(value, "cp437") == 0) return Charset::kCp437;
-  if (_stricmp(value, "utf8") == 0 || _stricmp(value, "utf-8") == 0) return Charset::kUtf8;
-  const std::string message =
-      std::string("VEXA_CHARSET=") + value + " is not cp437, utf8 or auto: auto is used\n";
-  DWORD written = 0;
-  WriteFile(GetStdHandle(STD_ERROR_HANDLE), message.data(), static_cast<DWORD>(message.size()),
-            &written, nullptr);
-  return Charset::kAuto;
 }
 
 class WinPlatform : public LocalScreenPlatform {
@@ -183,7 +170,7 @@ class WinPlatform : public LocalScreenPlatform {
     inputIsFile_ = inputType == FILE_TYPE_DISK || (inputType == FILE_TYPE_CHAR && !inputConsole);
     // On Windows the console shows PC characters itself in code page 437: "auto" sends them as
     // they are; UTF-8 only when asked for.
-    utf8Output_ = CallerCharset(environment_) == Charset::kUtf8;
+    utf8Output_ = ShowsUtf8(CharsetOf("VEXA_CHARSET"), false);
     if (outputConsole) EnterVirtualTerminal(output_, utf8Output_ ? CP_UTF8 : 437);
     if (inputConsole) EnterRawInput(input_);
     remote_.Configure(inputConsole, utf8Output_);
@@ -201,6 +188,7 @@ class WinPlatform : public LocalScreenPlatform {
       inbox_->sources[kRemote].ended = true;
     }
     local_.Open(Variable(environment_, "VEXA_CONSOLE"));
+    local_.SetCharset(CharsetOf("VEXA_CONSOLE_CHARSET"));
     // The console that is the caller's own gives its keys on standard input only, and shows
     // what the caller gets already; any other console is the sysop's screen and keyboard.
     const bool consoleIsCallers = local_.IsTerminal() && (inputConsole || outputConsole);
@@ -336,6 +324,17 @@ class WinPlatform : public LocalScreenPlatform {
   static constexpr int kPipeNapMs = 10;
   static constexpr int kRemote = 0;
   static constexpr int kKeyboard = 1;
+
+  // A character-set variable's setting; a value the host refuses is said to the sysop, and auto
+  // is used.
+  Charset CharsetOf(std::string_view name) {
+    const char* value = Variable(environment_, name);
+    const std::optional<Charset> charset = CharsetOfSetting(value == nullptr ? "" : value);
+    if (charset) return *charset;
+    SysopLine("vexa: " + std::string(name) + "=" + value +
+              " is not cp437, utf8 or auto: auto is used");
+    return Charset::kAuto;
+  }
 
   void StartReader(int source, HANDLE handle) {
     try {
