@@ -20,7 +20,7 @@
 #include "app/Defaults.h"
 #include "app/Run.h"
 #include "app/TimeCommands.h"
-#include "config/ConfigFile.h"
+#include "config/Settings.h"
 #include "dates/Today.h"
 
 namespace vexa::fuzz {

@@ -14,7 +14,7 @@
 #include "bbsdata/CallerSession.h"
 #include "bbsdata/UserFile.h"
 #include "calllog/VisitorList.h"
-#include "config/ConfigFile.h"
+#include "config/ReadSettings.h"
 #include "dates/Today.h"
 #include "netmail/Nodelist.h"
 

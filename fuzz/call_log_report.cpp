@@ -10,7 +10,7 @@
 #include "UserRecord.h"
 #include "app/BbsPaths.h"
 #include "calllog/VisitorList.h"
-#include "config/ConfigFile.h"
+#include "config/Settings.h"
 #include "dates/Today.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "app/BbsPaths.h"
 #include "app/Defaults.h"
 #include "bbsdata/CallerSession.h"
-#include "config/ConfigFile.h"
+#include "config/Settings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vexa::fuzz::WriteFile("GT.CNF", data, size);

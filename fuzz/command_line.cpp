@@ -9,8 +9,8 @@
 #include "app/BbsPaths.h"
 #include "app/CommandLine.h"
 #include "app/Defaults.h"
-#include "config/ConfigFile.h"
-#include "config/Entries.h"
+#include "config/Defines.h"
+#include "config/ReadSettings.h"
 #include "text/Text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

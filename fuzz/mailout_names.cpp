@@ -7,7 +7,7 @@
 
 #include "FuzzBbs.h"
 #include "app/BbsPaths.h"
-#include "config/ConfigFile.h"
+#include "config/Settings.h"
 #include "dates/Today.h"
 #include "outbound/MailoutSummary.h"
 #include "outbound/OutboundReport.h"

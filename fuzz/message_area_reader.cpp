@@ -8,7 +8,7 @@
 #include "FuzzBbs.h"
 #include "app/BbsPaths.h"
 #include "bbsdata/AreaScan.h"
-#include "config/ConfigFile.h"
+#include "config/Settings.h"
 #include "dates/Today.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "FuzzBbs.h"
 #include "app/BbsPaths.h"
 #include "app/Defaults.h"
-#include "config/ConfigFile.h"
+#include "config/Settings.h"
 #include "netmail/Nodelist.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

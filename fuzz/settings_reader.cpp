@@ -5,7 +5,8 @@
 #include "FuzzBbs.h"
 #include "app/BbsPaths.h"
 #include "app/Defaults.h"
-#include "config/ConfigFile.h"
+#include "config/ReadSettings.h"
+#include "config/WriteSettings.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "app/Defaults.h"
 #include "bbsdata/SysopFile.h"
 #include "bbsdata/UserFile.h"
-#include "config/ConfigFile.h"
+#include "config/Settings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vexa::fuzz::WriteFile("GT.CNF", reinterpret_cast<const uint8_t*>("LO .\r\n"), 6);

@@ -12,7 +12,7 @@
 #include "app/SettingsReport.h"
 #include "app/TimeCommands.h"
 #include "bbsdata/CallerSession.h"
-#include "config/ConfigFile.h"
+#include "config/WriteSettings.h"
 #include "dates/Today.h"
 #include "terminal/Output.h"
 #include "text/Text.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/Run.h"
-#include "config/ConfigFile.h"
+#include "config/ReadSettings.h"
 #include "terminal/Input.h"
 #include "terminal/Output.h"
 

@@ -15,7 +15,7 @@
 #include "bbsdata/MessageWriter.h"
 #include "bbsdata/SysopFile.h"
 #include "bbsdata/UserFile.h"
-#include "config/ConfigFile.h"
+#include "config/ValueReaders.h"
 #include "netmail/Nodelist.h"
 #include "platform/FileReaders.h"
 #include "platform/FileSearch.h"

@@ -10,7 +10,7 @@
 #include "calllog/AssembleCalls.h"
 #include "calllog/LogTotals.h"
 #include "calllog/VisitorList.h"
-#include "config/ConfigFile.h"
+#include "config/ValueReaders.h"
 #include "dates/Clock.h"
 #include "netmail/Nodelist.h"
 #include "platform/Threads.h"

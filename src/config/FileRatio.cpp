@@ -2,8 +2,9 @@
 #include <string>
 #include <vector>
 
-#include "config/ConfigFile.h"
-#include "config/Entries.h"
+#include "config/FileRatio.h"
+#include "config/ReadSettings.h"
+#include "config/ValueReaders.h"
 #include "text/Text.h"
 
 namespace vexa::config {

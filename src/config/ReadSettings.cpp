@@ -4,8 +4,11 @@
 #include <string>
 #include <string_view>
 
-#include "config/ConfigFile.h"
-#include "config/Entries.h"
+#include "config/Defines.h"
+#include "config/FileRatio.h"
+#include "config/ReadSettings.h"
+#include "config/Stamps.h"
+#include "config/ValueReaders.h"
 #include "platform/FileReaders.h"
 #include "platform/FileWrites.h"
 #include "text/Text.h"

@@ -1,8 +1,10 @@
 // Stamp entries: names a command-line word selects for the "since" message scan.
 #include <string>
 
-#include "config/ConfigFile.h"
-#include "config/Entries.h"
+#include "config/Defines.h"
+#include "config/ReadSettings.h"
+#include "config/Stamps.h"
+#include "config/ValueReaders.h"
 
 namespace vexa::config {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "config/ConfigFile.h"
+#include "config/ValueReaders.h"
 #include "text/Text.h"
 
 namespace vexa::config {

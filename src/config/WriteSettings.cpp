@@ -5,8 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "config/ConfigFile.h"
-#include "config/Entries.h"
+#include "config/Defines.h"
+#include "config/FileRatio.h"
+#include "config/ReadSettings.h"
+#include "config/Stamps.h"
+#include "config/ValueReaders.h"
+#include "config/WriteSettings.h"
 #include "platform/FileWrites.h"
 
 namespace vexa::config {

@@ -4,7 +4,7 @@
 #include "AppFixture.h"
 #include "app/CommandLine.h"
 #include "app/MainFlow.h"
-#include "config/Entries.h"
+#include "config/Defines.h"
 #include "config/Settings.h"
 
 namespace vexa::app {

@@ -8,7 +8,7 @@
 #include "AreaFixture.h"
 #include "bbsdata/AreaScan.h"
 #include "bbsdata/MessageArea.h"
-#include "config/Entries.h"
+#include "config/Stamps.h"
 #include "text/Text.h"
 
 namespace vexa::bbsdata {

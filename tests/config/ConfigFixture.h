@@ -11,7 +11,7 @@
 #include "app/Defaults.h"
 #include "app/Run.h"
 #include "app/SettingsReport.h"
-#include "config/ConfigFile.h"
+#include "config/WriteSettings.h"
 
 namespace vexa::testing {
 

@@ -2,7 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "ConfigFixture.h"
-#include "config/Entries.h"
+#include "config/Defines.h"
+#include "config/Stamps.h"
 
 namespace vexa::config {
 namespace {

@@ -11,7 +11,7 @@
 #include "ConfigFixture.h"
 #include "DefaultSettings.h"
 #include "app/MainFlow.h"
-#include "config/Entries.h"
+#include "config/ValueReaders.h"
 #include "text/Text.h"
 
 namespace vexa::config {

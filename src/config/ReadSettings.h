@@ -1,7 +1,6 @@
-// VEXA.CNF: read once at start-up, rewritten whole at the end of the run.
+// Reading VEXA.CNF: once at start-up, and again in silence before the write-back.
 #pragma once
 
-#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -23,16 +22,6 @@ using BadLineShown = std::function<void(std::string_view line)>;
 std::vector<BadSettingsLine> ReadSettings(const platform::PathMap& paths, const std::string& path,
                                           Settings& settings, Settings& settingsRead,
                                           const BadLineShown& show = {});
-// The write-back, under VEXA.CNF's lock (waited for at most kSettingsLockWaitMs): the file is
-// read again as it is now (in silence), every single-valued setting this run changed (its value
-// differs from the one read at start) is put into it, and the whole is written in the order of
-// SettingsText, with every line of it that set nothing (UnusableLines) kept as it stands at its
-// own line number, so the sysop can mend it. So runs that overlap and the sysop's hand edits keep
-// each other's changes, and a command changes a setting just by setting its field. A failure ends
-// the run with a run-time error; the old file stays.
-void WriteSettings(const platform::PathMap& paths, const std::string& path,
-                   const Settings& settingsRead, const Settings& settings);
-constexpr int kSettingsLockWaitMs = 10000;
 
 // Where the lines of VEXA.CNF go: the settings they fill, and who is shown the bad lines (none:
 // they are passed over in silence, as when the file is read again at the end).
@@ -58,24 +47,5 @@ void ReadSettingsFile(const SettingsInput& input, const platform::PathMap& paths
 
 // Sets in onDisk every single-valued setting whose value now differs from its value atStart.
 void ApplyChanges(const Settings& atStart, const Settings& now, Settings& onDisk);
-
-// The whole file as WriteSettings writes it: the settings, then the lines of UnusableLines,
-// each put back at its own line number (or at the end when the file is shorter now).
-std::string SettingsText(const Settings& settings);
-
-// Value readers: each takes the trimmed value and leaves the destination alone when it is bad.
-bool ReadTextValue(std::string_view value, std::string& destination);      // 80 kept
-bool ReadLongTextValue(std::string_view value, std::string& destination);  // 255 kept
-bool ReadFlagValue(std::string_view value, bool& destination);
-bool ReadNumberValue(std::string_view value, int16_t& destination);
-bool ReadLongNumberValue(std::string_view value, int32_t& destination);
-
-// Line writers, each line ended by CR LF.
-std::string WriteTextLine(std::string_view key, std::string_view text);
-std::string WriteFlagLine(std::string_view key, bool flag);
-std::string WriteNumberLine(std::string_view key, int32_t number);
-
-// True when the name, cut to 30, equals an entry of NonSysopList exactly.
-bool NonSysopListed(const Settings& settings, std::string_view name);
 
 }  // namespace vexa::config
