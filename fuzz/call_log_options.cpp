@@ -20,7 +20,7 @@
 
 namespace {
 
-using vexa::app::RunOptions;
+using vexa::session::RunOptions;
 
 constexpr bool RunOptions::*kOptions[] = {
     &RunOptions::lastbit,   &RunOptions::names,   &RunOptions::duration, &RunOptions::extra,

@@ -15,7 +15,7 @@
 
 namespace {
 
-using Option = bool vexa::app::RunOptions::*;
+using Option = bool vexa::session::RunOptions::*;
 
 std::string ReportWith(const std::vector<Option>& options, int threads) {
   vexa::fuzz::FuzzRun r;
@@ -39,7 +39,7 @@ void Compare(const std::vector<Option>& options) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  using vexa::app::RunOptions;
+  using vexa::session::RunOptions;
   const std::string users =
       vexa::testing::UserFile({{.name = "Sam Sysop", .location = "Here", .number = 1},
                                {.name = "Jane Caller", .location = "There", .number = 2}});

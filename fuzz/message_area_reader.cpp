@@ -10,15 +10,16 @@
 #include "bbsdata/AreaScan.h"
 #include "config/Settings.h"
 #include "dates/Today.h"
+#include "platform/IoError.h"
 
 namespace {
 
-void ScanWith(const std::vector<bool vexa::app::RunOptions::*>& options) {
+void ScanWith(const std::vector<bool vexa::session::RunOptions::*>& options) {
   std::remove((vexa::fuzz::FuzzDir() + "/GT.LOG").c_str());
   vexa::fuzz::FuzzRun r;
   vexa::Run& run = r.StartReport("Ann Smith");
   run.options.nowork = true;
-  for (bool vexa::app::RunOptions::*option : options) run.options.*option = true;
+  for (bool vexa::session::RunOptions::*option : options) run.options.*option = true;
   run.caller.CallerLevel = 'B';
   try {
     vexa::bbsdata::ScanMessageAreas(run);
@@ -44,7 +45,7 @@ void ScanWith(const std::vector<bool vexa::app::RunOptions::*>& options) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  using vexa::app::RunOptions;
+  using vexa::session::RunOptions;
   const std::string dir = vexa::fuzz::FuzzDir();
   vexa::fuzz::WriteFile("GT.CNF", reinterpret_cast<const uint8_t*>("LO .\r\n"), 6);
   const std::string areas = "Z " + dir + "/ Fuzzed area\r\n";

@@ -14,11 +14,11 @@
 
 namespace {
 
-void ReportWith(const std::vector<bool vexa::app::RunOptions::*>& options) {
+void ReportWith(const std::vector<bool vexa::session::RunOptions::*>& options) {
   vexa::fuzz::FuzzRun r;
   vexa::Run& run = r.StartReport("Jane Caller");
   run.options.nowork = true;
-  for (bool vexa::app::RunOptions::*option : options) run.options.*option = true;
+  for (bool vexa::session::RunOptions::*option : options) run.options.*option = true;
   vexa::netmail::NetmailReport(run);
   for (char c : r.host.output) {
     if (static_cast<unsigned char>(c) < 32 && c != '\r' && c != '\n') abort();
@@ -29,7 +29,7 @@ void ReportWith(const std::vector<bool vexa::app::RunOptions::*>& options) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  using vexa::app::RunOptions;
+  using vexa::session::RunOptions;
   vexa::fuzz::WriteFile("GT.CNF", reinterpret_cast<const uint8_t*>("LO .\r\n"), 6);
   vexa::fuzz::WriteFile("GTNET.LOG", data, size);
   vexa::fuzz::WriteFile("NODELIST.BBS", data, size);

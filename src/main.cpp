@@ -11,6 +11,7 @@
 #include "app/MainFlow.h"
 #include "app/Run.h"
 #include "platform/Host.h"
+#include "platform/IoError.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);

@@ -144,18 +144,19 @@ void TakeStamp(Run& run) {
   run.settings.TimeStamp = run.today.NowStamp;
 }
 
+// The subsystems' commands take the part of the run they work on.
 constexpr std::array<CommandWord, 15> kCommandWords{{
-    {"netlog", netmail::NetmailReport, NetmailFiles},
-    {"gtlog", calllog::CallLogReport, CallLogFiles},
+    {"netlog", [](Run& run) { netmail::NetmailReport(run); }, NetmailFiles},
+    {"gtlog", [](Run& run) { calllog::CallLogReport(run); }, CallLogFiles},
     {"pause", Pause, NoFiles},
     {"help", ShowHelp, NoFiles},
-    {"outbound", outbound::OutboundReport, OutboundFiles},
-    {"messages", bbsdata::ScanMessageAreas, MessageFiles},
-    {"mailout", outbound::MailoutSummary, MailoutFiles},
+    {"outbound", [](Run& run) { outbound::OutboundReport(run); }, OutboundFiles},
+    {"messages", [](Run& run) { bbsdata::ScanMessageAreas(run); }, MessageFiles},
+    {"mailout", [](Run& run) { outbound::MailoutSummary(run); }, MailoutFiles},
     {"LF", LineEnd, NoFiles},
-    {"verify", services::VerifyCaller, VerifyFiles},
-    {"change", services::ChangePassword, ChangeFiles},
-    {"door.sys", services::WriteDoorFile, DoorFileFiles},
+    {"verify", [](Run& run) { services::VerifyCaller(run); }, VerifyFiles},
+    {"change", [](Run& run) { services::ChangePassword(run); }, ChangeFiles},
+    {"door.sys", [](Run& run) { services::WriteDoorFile(run); }, DoorFileFiles},
     {"time", ShowTime, NoFiles},
     {"stamp", TakeStamp, NoFiles},
     {"chat", Chat, ChatFiles},

@@ -5,14 +5,16 @@
 #include <string>
 #include <vector>
 
-#include "app/RunOptions.h"
 #include "config/Settings.h"
+#include "session/RunOptions.h"
 
 namespace vexa {
 struct Run;
 }
 
 namespace vexa::app {
+
+using session::RunOptions;
 
 constexpr int kWordMax = 16;
 

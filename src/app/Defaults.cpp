@@ -9,7 +9,7 @@ void SetDefaults(Run& run) {
   run.screen.platform.SeedRandom();
   run.ExitLevel = 0;
   run.options = RunOptions{};
-  run.exitFlags = ExitFlags{};
+  run.exitFlags = session::ExitFlags{};
   // The settings, and the four lists emptied with no Stamp entry selected.
   run.settings = config::Settings{};
   run.settingsRead = config::Settings{};

@@ -1,5 +1,6 @@
 #include "app/MainFlow.h"
 #include "app/Defaults.h"
+#include "platform/IoError.h"
 
 #include <algorithm>
 

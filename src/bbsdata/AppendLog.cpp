@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "app/Run.h"
+#include "bbsdata/BbsRun.h"
 #include "platform/FileReaders.h"
 #include "platform/FileWrites.h"
 #include "text/Text.h"
@@ -14,7 +14,7 @@ namespace {
 
 // True when the log holds bytes and its last line has no line end yet (the BBS or an editor
 // left it so): a line appended there would run on into it.
-bool LastLineOpen(Run& run) {
+bool LastLineOpen(BbsRun& run) {
   const std::string& path = run.bbs.CallLogPath;
   platform::SharedFile file;
   if (file.Open(run.paths, path)) return false;  // missing: made new; else the append reports it
@@ -29,7 +29,7 @@ bool LastLineOpen(Run& run) {
 
 }  // namespace
 
-void AppendLogLine(Run& run, std::string_view text) {
+void AppendLogLine(BbsRun& run, std::string_view text) {
   std::string line = LastLineOpen(run) ? "\r\n" : "";
   // The names and paths in the line come from the BBS's files: a control character of theirs
   // (a line end, an escape) is written as "?", so it neither splits the line nor reaches the

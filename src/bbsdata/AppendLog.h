@@ -3,8 +3,8 @@
 
 #include <string_view>
 
-namespace vexa {
-struct Run;
+namespace vexa::bbsdata {
+struct BbsRun;
 }
 
 namespace vexa::bbsdata {
@@ -13,6 +13,6 @@ namespace vexa::bbsdata {
 // creating the file when it is missing, so the line is on disk as soon as the call returns. A log
 // whose last line has no line end gets one first, in the same write, so the two lines stay apart. A
 // failure ends the run.
-void AppendLogLine(Run& run, std::string_view text);
+void AppendLogLine(BbsRun& run, std::string_view text);
 
 }  // namespace vexa::bbsdata

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/Run.h"
 #include "bbsdata/AppendLog.h"
+#include "bbsdata/BbsRun.h"
 #include "bbsdata/CallerSession.h"
 #include "bbsdata/MessageArea.h"
 #include "bbsdata/MessageWriter.h"
@@ -91,7 +91,7 @@ size_t ReadBlock(platform::SharedFile& file, std::vector<char>& buffer) {
 
 // Opens one of an area's files. A file that is not there is reported and the area goes on
 // without it; any other failure ends the run.
-bool OpenAreaFile(Run& run, platform::SharedFile& file, const std::string& path) {
+bool OpenAreaFile(BbsRun& run, platform::SharedFile& file, const std::string& path) {
   const platform::IoError error = file.Open(run.paths, path);
   if (error.code == platform::kFileNotFound || error.code == platform::kPathNotFound) {
     terminal::ClearWorking(run.screen);
@@ -102,19 +102,19 @@ bool OpenAreaFile(Run& run, platform::SharedFile& file, const std::string& path)
   return true;
 }
 
-void AppendTagLine(Run& run, const std::string& line, terminal::ColourCode colour) {
+void AppendTagLine(BbsRun& run, const std::string& line, terminal::ColourCode colour) {
   bbsdata::AppendLogLine(run, text::Cut(line, text::kMaxText));
   SayData(run.screen, colour, line);
   NewLine(run.screen);
 }
 
-void ShowAreaName(Run& run, const AreaLine& area) {
+void ShowAreaName(BbsRun& run, const AreaLine& area) {
   Say(run.screen, 2, "Area: ");
   SayCoded(run.screen, area.Name, 73, false);
   NewLine(run.screen);
 }
 
-void ListUnread(Run& run, Scan& scan, const MessageRecord& message, bool& headerShown) {
+void ListUnread(BbsRun& run, Scan& scan, const MessageRecord& message, bool& headerShown) {
   run.exitFlags.UnreadMailFound = true;
   terminal::ClearWorking(run.screen);
   scan.foundAny = true;
@@ -135,7 +135,7 @@ void ListUnread(Run& run, Scan& scan, const MessageRecord& message, bool& header
 
 // One area's MESSAGE.CTL: counts its messages, lists unread personal mail and, when lookForNew,
 // lists or counts the messages entered in the period.
-void ScanAreaMessages(Run& run, Scan& scan, bool lookForNew) {
+void ScanAreaMessages(BbsRun& run, Scan& scan, bool lookForNew) {
   scan.messageCount = 0;
   platform::SharedFile file;
   if (!OpenAreaFile(run, file, scan.area->Directory + "MESSAGE.CTL")) return;
@@ -192,7 +192,7 @@ void ScanAreaMessages(Run& run, Scan& scan, bool lookForNew) {
 
 // One pass over USER_MSG.CTL, giving each record that counts to visit.
 template <typename Visit>
-bool ForEachLastRead(Run& run, Scan& scan, Visit visit) {
+bool ForEachLastRead(BbsRun& run, Scan& scan, Visit visit) {
   platform::SharedFile file;
   if (!OpenAreaFile(run, file, scan.area->Directory + "USER_MSG.CTL")) return false;
   std::vector<char> block(kLastReadBlockRecords * kLastReadRecordSize);
@@ -213,7 +213,7 @@ bool ForEachLastRead(Run& run, Scan& scan, Visit visit) {
   return true;
 }
 
-void ScanLastRead(Run& run, Scan& scan) {
+void ScanLastRead(BbsRun& run, Scan& scan) {
   scan.memberCount = scan.highestRead = scan.sum = scan.average = scan.beyond = 0;
   const bool read = ForEachLastRead(run, scan, [&](const LastReadRecord& record) {
     if (record.UserNumber != 0) ++scan.memberCount;
@@ -237,7 +237,7 @@ void ScanLastRead(Run& run, Scan& scan) {
   });
 }
 
-void ShowTotalsLine(Run& run, const Scan& scan) {
+void ShowTotalsLine(BbsRun& run, const Scan& scan) {
   Say(run.screen, 15, RightAligned(scan.messageCount, 5));
   Say(run.screen, 2, " messages in ");
   SayCoded(run.screen, scan.area->Name, 61, false);
@@ -257,7 +257,7 @@ void ShowTotalsLine(Run& run, const Scan& scan) {
   NewLine(run.screen);
 }
 
-void ShowColumnsRow(Run& run, const Scan& scan) {
+void ShowColumnsRow(BbsRun& run, const Scan& scan) {
   const terminal::OutputState& out = run.screen.output;
   SayCoded(run.screen, scan.area->Name, 59, true);
   Say(run.screen, 6, out.LineVertical);
@@ -269,7 +269,7 @@ void ShowColumnsRow(Run& run, const Scan& scan) {
   NewLine(run.screen);
 }
 
-void ShowColumnTitles(Run& run) {
+void ShowColumnTitles(BbsRun& run) {
   const terminal::OutputState& out = run.screen.output;
   Say(run.screen, 4, "       ");
   Say(run.screen, 6, out.LineVertical);
@@ -288,7 +288,7 @@ void ShowColumnTitles(Run& run) {
 }
 
 // The file time of an area's MESSAGE.CTL as a MinuteStamp; false when the file is not there.
-bool ControlFileStamp(Run& run, const AreaLine& area, int32_t& stamp) {
+bool ControlFileStamp(BbsRun& run, const AreaLine& area, int32_t& stamp) {
   platform::FileSearch search;
   if (!search.First(run.paths, area.Directory + "MESSAGE.CTL", platform::kAttrArchive)) {
     return false;
@@ -297,7 +297,7 @@ bool ControlFileStamp(Run& run, const AreaLine& area, int32_t& stamp) {
   return true;
 }
 
-void ScanArea(Run& run, Scan& scan, const AreaLine& area) {
+void ScanArea(BbsRun& run, Scan& scan, const AreaLine& area) {
   scan.area = &area;
   scan.messageCount = 0;
   scan.memberCount = scan.highestRead = scan.sum = scan.average = scan.beyond = 0;
@@ -340,7 +340,7 @@ void ScanArea(Run& run, Scan& scan, const AreaLine& area) {
 
 }  // namespace
 
-void ScanMessageAreas(Run& run) {
+void ScanMessageAreas(BbsRun& run) {
   const std::string& listPath = run.bbs.AreaListPath;
   if (!text::FileExists(run.paths, listPath)) {
     terminal::SayMissing(run.screen, run.paths, listPath);
@@ -350,7 +350,7 @@ void ScanMessageAreas(Run& run) {
   platform::CheckIo(areas.Open(run.paths, listPath));
   ReadSysopName(run);
 
-  const app::RunOptions& options = run.options;
+  const session::RunOptions& options = run.options;
   bbsdata::CallerSession& caller = run.caller;
   if (options.sysop) {
     caller.CallerName = run.users.SysopName;

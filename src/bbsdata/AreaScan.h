@@ -3,12 +3,12 @@
 // and reports each area's message count and how far its members have read.
 #pragma once
 
-namespace vexa {
-struct Run;
+namespace vexa::bbsdata {
+struct BbsRun;
 }
 
 namespace vexa::bbsdata {
 
-void ScanMessageAreas(Run& run);
+void ScanMessageAreas(BbsRun& run);
 
 }  // namespace vexa::bbsdata

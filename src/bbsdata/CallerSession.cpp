@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/Run.h"
+#include "bbsdata/BbsRun.h"
 #include "dates/Today.h"
 #include "platform/FileReaders.h"
 #include "platform/FileSearch.h"
@@ -24,7 +24,7 @@ int16_t MinutesOf(std::string_view word) {
 
 }  // namespace
 
-std::string ReadFirstLine(Run& run, std::string_view path) {
+std::string ReadFirstLine(BbsRun& run, std::string_view path) {
   std::string line;
   bool exists = false;
   const platform::IoError error = platform::ReadFirstLine(run.paths, path, line, exists);
@@ -33,7 +33,7 @@ std::string ReadFirstLine(Run& run, std::string_view path) {
   return line;
 }
 
-void ReadCallerSession(Run& run) {
+void ReadCallerSession(BbsRun& run) {
   CallerSession& caller = run.caller;
   if (caller.SessionRead) return;
 

@@ -7,8 +7,8 @@
 
 #include "dates/Today.h"
 
-namespace vexa {
-struct Run;
+namespace vexa::bbsdata {
+struct BbsRun;
 }
 
 namespace vexa::bbsdata {
@@ -23,8 +23,8 @@ struct CallerSession {
   bool SessionRead = false;
 };
 
-void ReadCallerSession(Run& run);
+void ReadCallerSession(BbsRun& run);
 // The first line of a text file; empty (after a message) when the file does not exist.
-std::string ReadFirstLine(Run& run, std::string_view path);
+std::string ReadFirstLine(BbsRun& run, std::string_view path);
 
 }  // namespace vexa::bbsdata

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/Run.h"
+#include "bbsdata/BbsRun.h"
 #include "platform/FileReaders.h"
 #include "platform/FileWrites.h"
 #include "text/PathText.h"
@@ -75,7 +75,7 @@ void PostMessageLine(MessageState& open, std::string_view text) {
   AddLine(open, text);
 }
 
-void SignOffMessage(Run& run, MessageState& open) {
+void SignOffMessage(BbsRun& run, MessageState& open) {
   if (!open.Open) return;
   MessageState message = std::move(open);
   open = MessageState{};

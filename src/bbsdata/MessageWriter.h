@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-namespace vexa {
-struct Run;
+namespace vexa::bbsdata {
+struct BbsRun;
 }
 
 namespace vexa::bbsdata {
@@ -63,6 +63,6 @@ void PostMessageLine(MessageState& message, std::string_view text);
 // Writes the text file whole, then appends the control record with one write, and closes the
 // message (one not open: nothing). A failure removes what this message made and ends the run;
 // the area's other records and files stay untouched.
-void SignOffMessage(Run& run, MessageState& message);
+void SignOffMessage(BbsRun& run, MessageState& message);
 
 }  // namespace vexa::bbsdata

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/Run.h"
+#include "bbsdata/BbsRun.h"
 #include "bbsdata/UserFile.h"
 #include "platform/FileReaders.h"
 #include "terminal/Output.h"
@@ -19,7 +19,7 @@ constexpr int kNameLine = 3;
 
 }  // namespace
 
-void ReadSysopName(Run& run) {
+void ReadSysopName(BbsRun& run) {
   UserData& users = run.users;
   if (users.SysopNameLoaded) return;
   const std::string& path = run.bbs.SysopFilePath;

@@ -1,13 +1,13 @@
 // SYSOP.BBS: the sysop's name, read at most once a run.
 #pragma once
 
-namespace vexa {
-struct Run;
+namespace vexa::bbsdata {
+struct BbsRun;
 }
 
 namespace vexa::bbsdata {
 
 // The sysop's name from the third line of SYSOP.BBS, kept in the user list's SysopName.
-void ReadSysopName(Run& run);
+void ReadSysopName(BbsRun& run);
 
 }  // namespace vexa::bbsdata

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Run.h"
+#include "bbsdata/BbsRun.h"
 #include "platform/FileReaders.h"
 #include "platform/FileWrites.h"
 #include "terminal/Output.h"
@@ -96,7 +96,7 @@ std::string FixedToText(std::string_view field) {
   return std::string(field.substr(0, end));
 }
 
-void ReadUserFile(Run& run) {
+void ReadUserFile(BbsRun& run) {
   UserData& users = run.users;
   if (users.UserFileLoaded) return;
   users.UserList.clear();
@@ -178,16 +178,16 @@ const UserEntry* FindUserByName(const UserData& users, std::string_view name) {
   return FoundByName(users, name);
 }
 
-UserEntry* FindUserByName(Run& run, std::string_view name) {
+UserEntry* FindUserByName(BbsRun& run, std::string_view name) {
   return FoundByName(run.users, name);
 }
 
-UserEntry* FindUserByNumber(Run& run, int32_t number) {
+UserEntry* FindUserByNumber(BbsRun& run, int32_t number) {
   const auto found = run.users.ByNumber.find(number);
   return found == run.users.ByNumber.end() ? nullptr : found->second;
 }
 
-bool UpdateUser(Run& run, const UserEntry& entry) {
+bool UpdateUser(BbsRun& run, const UserEntry& entry) {
   platform::RecordFile file;
   platform::CheckIo(file.Open(run.paths, run.bbs.UserFilePath));
   const int64_t offset = static_cast<int64_t>(entry.RecordIndex) * kUserRecordSize;

@@ -11,8 +11,8 @@
 
 #include "text/NameIndex.h"
 
-namespace vexa {
-struct Run;
+namespace vexa::bbsdata {
+struct BbsRun;
 }
 
 namespace vexa::bbsdata {
@@ -54,13 +54,13 @@ struct UserData {
 };
 
 std::string FixedToText(std::string_view field);
-void ReadUserFile(Run& run);
-UserEntry* FindUserByName(Run& run, std::string_view name);
+void ReadUserFile(BbsRun& run);
+UserEntry* FindUserByName(BbsRun& run, std::string_view name);
 // The same in a list that is only read (a worker thread's look-up).
 const UserEntry* FindUserByName(const UserData& users, std::string_view name);
-UserEntry* FindUserByNumber(Run& run, int32_t number);
+UserEntry* FindUserByNumber(BbsRun& run, int32_t number);
 // False (after "Severe system error in UpdateUser") when the record no longer belongs to the
 // entry's user: nothing is written then.
-bool UpdateUser(Run& run, const UserEntry& entry);
+bool UpdateUser(BbsRun& run, const UserEntry& entry);
 
 }  // namespace vexa::bbsdata

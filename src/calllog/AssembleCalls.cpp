@@ -17,11 +17,11 @@
 #include <thread>
 #include <vector>
 
-#include "app/Run.h"
 #include "bbsdata/UserFile.h"
 #include "calllog/AssembleCalls.h"
 #include "calllog/CallLog.h"
 #include "calllog/CallLogReader.h"
+#include "calllog/CallLogRun.h"
 #include "calllog/VisitorList.h"
 #include "platform/Threads.h"
 #include "text/Text.h"
@@ -150,7 +150,7 @@ void SetSpeed(ShortText<14>& speed, std::string_view word) {
 template <class Source>
 class Pass {
  public:
-  Pass(const Run& run, PassState& state, Source& source)
+  Pass(const CallLogRun& run, PassState& state, Source& source)
       : run_(run), state_(state), pending_(state.pending), totals_(state.totals), source_(source) {}
 
   // The whole log, as one plain pass: the line read with the end is processed too.
@@ -315,7 +315,7 @@ class Pass {
     }
   }
 
-  const Run& run_;
+  const CallLogRun& run_;
   PassState& state_;
   PendingCall& pending_;
   LogTotals& totals_;
@@ -331,14 +331,14 @@ struct alignas(64) RangeResult {
   std::exception_ptr failure;
 };
 
-bool StartsCall(const Run& run, std::string_view line) {
+bool StartsCall(const CallLogRun& run, std::string_view line) {
   const LineWords words(line);
   if (words.Word(1) == run.settings.LogBodge) return false;
   return words.Word(3) == "ANSWER" || words.Word(3) == "CRASH";
 }
 
-void ReadRange(const Run& run, platform::SharedFile& file, int64_t start, int64_t end, bool logEnd,
-               RangeResult& result) {
+void ReadRange(const CallLogRun& run, platform::SharedFile& file, int64_t start, int64_t end,
+               bool logEnd, RangeResult& result) {
   try {
     result.callStart = end;
     LogLines scan(file, start, end, logEnd, kScanBlock);
@@ -408,7 +408,7 @@ void ReleaseNames(NameStore& names, const CallRecord& record) {
 }
 
 // Adds what a range built, from its first call line on, to the pass that has read up to there.
-void MergeRange(Run& run, PassState& pass, PassState& range) {
+void MergeRange(CallLogRun& run, PassState& pass, PassState& range) {
   AddTotals(pass.totals, range.totals);
   if (range.sawDay) {
     pass.totals.days += range.totals.days - (pass.totals.previousDay == range.firstDay ? 1 : 0);
@@ -457,7 +457,7 @@ void AddFileName(std::string& list, std::string_view fileName) {
   }
 }
 
-void AssembleCallsInRanges(Run& run, int threads, int64_t smallestRange) {
+void AssembleCallsInRanges(CallLogRun& run, int threads, int64_t smallestRange) {
   PassState& pass = run.calllog.pass;
   pass.pending = PendingCall{};
   pass.passwordLineSeen = run.exitFlags.PasswordLineSeen;
@@ -513,7 +513,7 @@ void AssembleCallsInRanges(Run& run, int threads, int64_t smallestRange) {
   run.exitFlags.PasswordLineSeen = pass.passwordLineSeen;
 }
 
-void AssembleCalls(Run& run, const PassSplit& split) {
+void AssembleCalls(CallLogRun& run, const PassSplit& split) {
   const int threads =
       split.threads > 0
           ? split.threads

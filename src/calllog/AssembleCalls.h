@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-namespace vexa {
-struct Run;
+namespace vexa::calllog {
+struct CallLogRun;
 }
 
 namespace vexa::calllog {
@@ -20,9 +20,9 @@ struct PassSplit {
 
 // One pass over GT.LOG: finished calls go to RecordCall, the totals are counted on the way.
 // A large log is read in ranges by several threads; the result is that of one plain pass.
-void AssembleCalls(Run& run, const PassSplit& split = {});
+void AssembleCalls(CallLogRun& run, const PassSplit& split = {});
 // The same with a given number of threads and smallest range (1 thread: one plain pass).
-void AssembleCallsInRanges(Run& run, int threads, int64_t smallestRange);
+void AssembleCallsInRanges(CallLogRun& run, int threads, int64_t smallestRange);
 
 // Adds a file name to a name list (at most 80 characters; growing stops once past 50, with " +").
 void AddFileName(std::string& list, std::string_view fileName);

@@ -10,8 +10,8 @@
 
 #include "text/FixedText.h"
 
-namespace vexa {
-struct Run;
+namespace vexa::calllog {
+struct CallLogRun;
 }
 
 namespace vexa::bbsdata {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/Run.h"
+#include "calllog/CallLogRun.h"
 #include "platform/LineEnds.h"
 #include "terminal/Output.h"
 #include "text/Text.h"

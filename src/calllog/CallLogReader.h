@@ -13,8 +13,8 @@
 
 #include "platform/FileReaders.h"
 
-namespace vexa {
-struct Run;
+namespace vexa::calllog {
+struct CallLogRun;
 }
 
 namespace vexa::calllog {
@@ -60,7 +60,7 @@ class CallLogReader {
   static constexpr int64_t kTailThreshold = 32768;
   static constexpr int64_t kRecordSize = 128;
 
-  explicit CallLogReader(Run& run) : run_(run) {}
+  explicit CallLogReader(CallLogRun& run) : run_(run) {}
 
   // Opens GT.LOG (CallLogPath) and positions the reader at the first line to report. The size
   // seen now bounds the pass: lines the BBS appends meanwhile are left for the next run.
@@ -81,7 +81,7 @@ class CallLogReader {
   void CountLines(int64_t count);
 
  private:
-  Run& run_;
+  CallLogRun& run_;
   platform::SharedFile file_;
   std::optional<LogLines> lines_;
   int64_t end_ = 0;

@@ -1,8 +1,8 @@
 // The "logtots" table: the counts gathered while GT.LOG was read, in two columns.
 #include <string>
 
-#include "app/Run.h"
 #include "calllog/CallLog.h"
+#include "calllog/CallLogRun.h"
 #include "calllog/LogTotals.h"
 #include "terminal/Output.h"
 #include "text/Text.h"
@@ -25,7 +25,7 @@ struct Half {
   terminal::ColourCode countColour;
 };
 
-void Row(Run& run, const Half& left, const Half& right) {
+void Row(CallLogRun& run, const Half& left, const Half& right) {
   for (const Half& half : {left, right}) {
     terminal::Say(run.screen, half.labelColour, half.label);
     terminal::Say(run.screen, half.countColour, CountText(half.count));
@@ -35,7 +35,7 @@ void Row(Run& run, const Half& left, const Half& right) {
 
 }  // namespace
 
-void ShowLogTotals(Run& run) {
+void ShowLogTotals(CallLogRun& run) {
   const LogTotals& t = run.calllog.pass.totals;
   terminal::Heading(run.screen, run.settings.LogTotalsTitle, true);
   Row(run, {"Number of days in log:        ", 10, t.days, 11},

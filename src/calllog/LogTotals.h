@@ -1,12 +1,12 @@
 // The "logtots" table of the call log's totals.
 #pragma once
 
-namespace vexa {
-struct Run;
+namespace vexa::calllog {
+struct CallLogRun;
 }
 
 namespace vexa::calllog {
 
-void ShowLogTotals(Run& run);
+void ShowLogTotals(CallLogRun& run);
 
 }  // namespace vexa::calllog

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <string>
 
-#include "app/Run.h"
 #include "bbsdata/CallerSession.h"
 #include "bbsdata/SysopFile.h"
 #include "bbsdata/UserFile.h"
 #include "calllog/AssembleCalls.h"
+#include "calllog/CallLogRun.h"
 #include "calllog/LogTotals.h"
 #include "calllog/VisitorList.h"
 #include "config/ValueReaders.h"
@@ -25,7 +25,7 @@ constexpr int kListIndent = 19;
 constexpr int kPhoneFormMax = 14;
 
 // LastN as the list uses it: a value below 1 counts as 1.
-int EffectiveLastN(const Run& run) {
+int EffectiveLastN(const CallLogRun& run) {
   return std::max<int>(run.settings.LastN, 1);
 }
 
@@ -33,11 +33,11 @@ int32_t Clamped(int64_t count) {
   return static_cast<int32_t>(std::clamp<int64_t>(count, INT32_MIN, INT32_MAX));
 }
 
-bool IsSysop(const Run& run, const bbsdata::UserEntry* caller) {
+bool IsSysop(const CallLogRun& run, const bbsdata::UserEntry* caller) {
   return caller != nullptr && caller->Name == run.users.SysopName;
 }
 
-void AddRecord(const Run& run, PassState& pass, bool netmail, bool sinceMarker) {
+void AddRecord(const CallLogRun& run, PassState& pass, bool netmail, bool sinceMarker) {
   const PendingCall& pending = pass.pending;
   VisitorList& list = pass.visitors;
   CallRecord record;
@@ -81,7 +81,7 @@ void AddRecord(const Run& run, PassState& pass, bool netmail, bool sinceMarker) 
   ++list.appended;
 }
 
-void ShowLineStart(Run& run, const CallRecord& record) {
+void ShowLineStart(CallLogRun& run, const CallRecord& record) {
   run.calllog.anyLineShown = true;
   if (run.options.notime) return;
   if (!run.options.today) {
@@ -94,19 +94,19 @@ void ShowLineStart(Run& run, const CallRecord& record) {
   terminal::Say(run.screen, 12, " ");
 }
 
-void ShowSpeed(Run& run, const CallRecord& record) {
+void ShowSpeed(CallLogRun& run, const CallRecord& record) {
   const std::string_view speed = record.speed.View();
   terminal::SayData(run.screen, speed == "local" ? 5 : speed == " 9600" ? 12 : 9, speed);
 }
 
-void ShowNetmailLine(Run& run, const CallRecord& record) {
+void ShowNetmailLine(CallLogRun& run, const CallRecord& record) {
   ShowLineStart(run, record);
   ShowSpeed(run, record);
   terminal::SayData(run.screen, 10, " " + run.settings.Postman);
   terminal::NewLine(run.screen);
 }
 
-void ShowCaller(Run& run, const CallRecord& record) {
+void ShowCaller(CallLogRun& run, const CallRecord& record) {
   const bbsdata::UserEntry& caller = *record.caller;
   if (IsSysop(run, &caller)) {
     terminal::SayData(run.screen, 6, " " + caller.Name);
@@ -135,7 +135,7 @@ void ShowCaller(Run& run, const CallRecord& record) {
   }
 }
 
-void ShowDuration(Run& run, const CallRecord& record) {
+void ShowDuration(CallLogRun& run, const CallRecord& record) {
   terminal::Say(run.screen, 2, " for");
   const std::string_view hours = record.hours.View();
   std::string_view minutes = record.minutes.View();
@@ -152,12 +152,12 @@ void ShowDuration(Run& run, const CallRecord& record) {
 }
 
 // One entry of the activity line: "  " before the first, ", " before the others.
-void EntryStart(Run& run, bool& entryShown) {
+void EntryStart(CallLogRun& run, bool& entryShown) {
   terminal::Say(run.screen, 2, entryShown ? ", " : "  ");
   entryShown = true;
 }
 
-void ShowCount(Run& run, int32_t count, terminal::ColourCode wordColour,
+void ShowCount(CallLogRun& run, int32_t count, terminal::ColourCode wordColour,
                terminal::ColourCode countColour, std::string_view lead, std::string_view noun) {
   terminal::Say(run.screen, wordColour, lead);
   terminal::Say(run.screen, countColour, std::to_string(count));
@@ -165,7 +165,7 @@ void ShowCount(Run& run, int32_t count, terminal::ColourCode wordColour,
   if (count > 1) terminal::Say(run.screen, wordColour, "s");
 }
 
-void ShowTransfers(Run& run, int32_t count, std::string_view names, bool& entryShown,
+void ShowTransfers(CallLogRun& run, int32_t count, std::string_view names, bool& entryShown,
                    terminal::ColourCode wordColour, terminal::ColourCode valueColour,
                    std::string_view lead) {
   const bool withNames = run.options.names;
@@ -182,7 +182,7 @@ void ShowTransfers(Run& run, int32_t count, std::string_view names, bool& entryS
   }
 }
 
-void ShowActivity(Run& run, const CallRecord& record) {
+void ShowActivity(CallLogRun& run, const CallRecord& record) {
   const NameStore& store = run.calllog.pass.names;
   const std::string_view uploads = store.Text(record.uploadNames);
   const std::string_view downloads = store.Text(record.downloadNames);
@@ -210,7 +210,7 @@ void ShowActivity(Run& run, const CallRecord& record) {
   }
 }
 
-void ShowCallLine(Run& run, const CallRecord& record) {
+void ShowCallLine(CallLogRun& run, const CallRecord& record) {
   ShowLineStart(run, record);
   if (record.sinceMarker) {
     terminal::SayData(run.screen, 13, run.calllog.pass.names.Text(record.markerText));
@@ -225,7 +225,7 @@ void ShowCallLine(Run& run, const CallRecord& record) {
   if (run.options.extra) ShowActivity(run, record);
 }
 
-void ShowRecord(Run& run, const CallRecord& record) {
+void ShowRecord(CallLogRun& run, const CallRecord& record) {
   if (record.netmail) {
     ShowNetmailLine(run, record);
   } else {
@@ -233,8 +233,8 @@ void ShowRecord(Run& run, const CallRecord& record) {
   }
 }
 
-std::string ListTitle(Run& run) {
-  const app::RunOptions& options = run.options;
+std::string ListTitle(CallLogRun& run) {
+  const session::RunOptions& options = run.options;
   const std::string reverse = options.reverse ? " (in reverse order)" : "";
   if (options.lastn) {
     const int count = EffectiveLastN(run);
@@ -268,8 +268,9 @@ std::string NationalNumber(std::string_view phone) {
 
 namespace {
 
-bool WantedInList(const Run& run, const PendingCall& pending, bool netmail, bool sinceMarker) {
-  const app::RunOptions& options = run.options;
+bool WantedInList(const CallLogRun& run, const PendingCall& pending, bool netmail,
+                  bool sinceMarker) {
+  const session::RunOptions& options = run.options;
   if (netmail) {
     if (options.nocrash) return false;
   } else if (!sinceMarker) {
@@ -294,7 +295,7 @@ bool WantedInList(const Run& run, const PendingCall& pending, bool netmail, bool
 
 }  // namespace
 
-void RecordCall(const Run& run, PassState& pass, bool netmail, bool sinceMarker) {
+void RecordCall(const CallLogRun& run, PassState& pass, bool netmail, bool sinceMarker) {
   PendingCall& pending = pass.pending;
   LogTotals& totals = pass.totals;
   if (netmail) {
@@ -315,8 +316,8 @@ void RecordCall(const Run& run, PassState& pass, bool netmail, bool sinceMarker)
 
 namespace {
 
-void ShowVisitorList(Run& run) {
-  const app::RunOptions& options = run.options;
+void ShowVisitorList(CallLogRun& run) {
+  const session::RunOptions& options = run.options;
   const VisitorList& list = run.calllog.pass.visitors;
   if (!options.reverse) {
     int64_t first = list.First();
@@ -339,11 +340,11 @@ void ShowVisitorList(Run& run) {
 
 }  // namespace
 
-void CallLogReport(Run& run) {
+void CallLogReport(CallLogRun& run) {
   CallLogReport(run, PassSplit{});
 }
 
-void CallLogReport(Run& run, const PassSplit& split) {
+void CallLogReport(CallLogRun& run, const PassSplit& split) {
   CallLogData& data = run.calllog;
   if (!text::FileExists(run.paths, run.bbs.CallLogPath)) {
     terminal::SayMissing(run.screen, run.paths, run.bbs.CallLogPath);

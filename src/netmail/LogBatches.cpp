@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/Run.h"
+#include "netmail/NetmailRun.h"
 
 namespace vexa::netmail {
 

@@ -10,9 +10,9 @@
 #include <thread>
 #include <vector>
 
-#include "app/Run.h"
 #include "netmail/LogBatches.h"
 #include "netmail/NetmailNumbers.h"
+#include "netmail/NetmailRun.h"
 #include "netmail/Nodelist.h"
 #include "netmail/PiecePool.h"
 #include "platform/LineEnds.h"
@@ -338,9 +338,9 @@ struct Piece {
 
 }  // namespace
 
-void ReadFigures(Run& run, platform::SharedFile& file, const int64_t sizeAtOpen, size_t pieceBytes,
-                 const LineSelection& selection, const AddressIndex* addresses, size_t systems,
-                 const LinesRead& turnIndicator, size_t threadCount) {
+void ReadFigures(NetmailRun& run, platform::SharedFile& file, const int64_t sizeAtOpen,
+                 size_t pieceBytes, const LineSelection& selection, const AddressIndex* addresses,
+                 size_t systems, const LinesRead& turnIndicator, size_t threadCount) {
   // The pool's threads are given the figures they merge into, never the run.
   auto& stats = run.nodelist.Stats;
   int64_t fileSize = sizeAtOpen;

@@ -13,8 +13,8 @@
 #include "netmail/LogEvent.h"
 #include "platform/FileReaders.h"
 
-namespace vexa {
-struct Run;
+namespace vexa::netmail {
+struct NetmailRun;
 }
 
 namespace vexa::netmail::detail {
@@ -27,7 +27,7 @@ using LinesRead = std::function<void(int64_t lines)>;
 // hold no Ctrl-Z and no failure, folded into per-thread tallies; what each piece leaves to the
 // lines before it is settled in the order of the pieces, as one pass would, and the tallies are
 // put together at the end.
-void ReadFigures(Run& run, platform::SharedFile& file, int64_t sizeAtOpen, size_t pieceBytes,
+void ReadFigures(NetmailRun& run, platform::SharedFile& file, int64_t sizeAtOpen, size_t pieceBytes,
                  const LineSelection& selection, const AddressIndex* addresses, size_t systems,
                  const LinesRead& turnIndicator, size_t threadCount);
 

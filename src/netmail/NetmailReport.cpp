@@ -13,11 +13,11 @@
 #include <thread>
 #include <vector>
 
-#include "app/Run.h"
 #include "netmail/AddressIndex.h"
 #include "netmail/LogBatches.h"
 #include "netmail/LogEvent.h"
 #include "netmail/NetmailFigures.h"
+#include "netmail/NetmailRun.h"
 #include "netmail/NetmailSession.h"
 #include "netmail/Nodelist.h"
 #include "platform/FileReaders.h"
@@ -42,11 +42,11 @@ constexpr size_t kPiecesPerBlock = 32;          // the figures read the log in p
 
 }  // namespace
 
-void NetmailReport(Run& run) {
+void NetmailReport(NetmailRun& run) {
   NetmailReport(run, kBlockSize);
 }
 
-void NetmailReport(Run& run, size_t blockSize, size_t threads) {
+void NetmailReport(NetmailRun& run, size_t blockSize, size_t threads) {
   const std::string& path = run.bbs.GtNetLogPath;
   if (!text::FileExists(run.paths, path)) {
     terminal::SayMissing(run.screen, run.paths, path);

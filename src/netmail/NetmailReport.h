@@ -5,14 +5,14 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace vexa {
-struct Run;
+namespace vexa::netmail {
+struct NetmailRun;
 }
 
 namespace vexa::netmail {
 
-void NetmailReport(Run& run);
+void NetmailReport(NetmailRun& run);
 // The same, reading the log in blocks of the given size (tests make lines cross blocks), and
 // with "nodetail" on the given number of threads (0: one a core).
-void NetmailReport(Run& run, size_t blockSize, size_t threads = 0);
+void NetmailReport(NetmailRun& run, size_t blockSize, size_t threads = 0);
 }  // namespace vexa::netmail

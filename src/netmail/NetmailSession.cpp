@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "app/Run.h"
 #include "dates/Clock.h"
 #include "dates/Today.h"
 #include "netmail/NetmailNumbers.h"
+#include "netmail/NetmailRun.h"
 #include "terminal/Output.h"
 #include "text/Text.h"
 
@@ -24,7 +24,7 @@ constexpr int kFileNameMax = 12;
 
 }  // namespace
 
-NetmailSession::NetmailSession(Run& run) : run_(run), detail_(!run.options.nodetail) {}
+NetmailSession::NetmailSession(NetmailRun& run) : run_(run), detail_(!run.options.nodetail) {}
 
 void NetmailSession::Apply(const LogEvent& event) {
   switch (event.kind) {

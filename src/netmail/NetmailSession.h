@@ -10,8 +10,8 @@
 #include "netmail/LogEvent.h"
 #include "netmail/Nodelist.h"
 
-namespace vexa {
-struct Run;
+namespace vexa::netmail {
+struct NetmailRun;
 }
 
 namespace vexa::netmail::detail {
@@ -20,7 +20,7 @@ namespace vexa::netmail::detail {
 // "nodetail" is on, write the session lines.
 class NetmailSession {
  public:
-  explicit NetmailSession(Run& run);
+  explicit NetmailSession(NetmailRun& run);
 
   void Apply(const LogEvent& event);
 
@@ -32,7 +32,7 @@ class NetmailSession {
   void Transfer(const LogEvent& event);
   void Disconnect(const LogEvent& event);
 
-  Run& run_;
+  NetmailRun& run_;
   const bool detail_;
   int64_t startCount_ = 0;
   bool inbound_ = false;

@@ -5,9 +5,9 @@
 #include <string>
 #include <utility>
 
-#include "app/Run.h"
 #include "netmail/LogEvent.h"
 #include "netmail/NetmailNumbers.h"
+#include "netmail/NetmailRun.h"
 #include "netmail/NetmailSummary.h"
 #include "netmail/Nodelist.h"
 #include "terminal/Output.h"
@@ -40,7 +40,7 @@ struct DirectionColours {
 
 // The three columns of one direction of a system's calls: how many, their average speed, and the
 // kilobytes moved.
-void SayDirection(Run& run, DirectionColours colours, int64_t calls, int64_t speedSum,
+void SayDirection(NetmailRun& run, DirectionColours colours, int64_t calls, int64_t speedSum,
                   int64_t bytes, const std::string& separator) {
   terminal::Say(run.screen, colours.calls, NumberField(calls, calls != 0));
   terminal::Say(run.screen, 6, separator);
@@ -52,7 +52,7 @@ void SayDirection(Run& run, DirectionColours colours, int64_t calls, int64_t spe
 
 }  // namespace
 
-void ShowNetmailSummary(Run& run) {
+void ShowNetmailSummary(NetmailRun& run) {
   const terminal::OutputState& out = run.screen.output;
   const std::string& bar = out.LineVertical;
   terminal::Heading(run.screen, "Summary of current GTNET.LOG", true);

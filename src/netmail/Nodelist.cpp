@@ -5,7 +5,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "app/Run.h"
+#include "netmail/NetmailRun.h"
 #include "platform/FileReaders.h"
 #include "terminal/Output.h"
 #include "text/Text.h"
@@ -69,7 +69,7 @@ NodelistEntry* EntryOfName(NodelistData& nodelist, std::string_view name) {
 // Reads NODELIST.BBS line by line as the list is loaded, the indicator turning as it goes; the
 // file's size is told first. False (the missing list reported) when there is none.
 template <typename SizeSeen, typename EachLine>
-bool ReadNodelistLines(Run& run, const SizeSeen& sizeSeen, const EachLine& eachLine) {
+bool ReadNodelistLines(NetmailRun& run, const SizeSeen& sizeSeen, const EachLine& eachLine) {
   const std::string& path = run.bbs.NodelistPath;
   if (!text::FileExists(run.paths, path)) {
     terminal::SayMissing(run.screen, run.paths, path);
@@ -127,7 +127,7 @@ const AddressIndex& NodelistData::ByAddress() {
   return *byAddress_;
 }
 
-void LoadNodelist(Run& run) {
+void LoadNodelist(NetmailRun& run) {
   NodelistData& nodelist = run.nodelist;
   if (nodelist.NodelistLoaded) return;
   std::vector<NodelistEntry> entries;
@@ -156,12 +156,12 @@ void LoadNodelist(Run& run) {
   nodelist.NodelistLoaded = true;
 }
 
-NodelistEntry* FindNodeByName(Run& run, std::string_view name) {
+NodelistEntry* FindNodeByName(NetmailRun& run, std::string_view name) {
   LoadNodelist(run);
   return EntryOfName(run.nodelist, name);
 }
 
-bool NodelistHasSysop(Run& run, std::string_view name) {
+bool NodelistHasSysop(NetmailRun& run, std::string_view name) {
   if (run.nodelist.NodelistLoaded) return EntryOfName(run.nodelist, name) != nullptr;
   const std::string_view sought = name.substr(0, kLookupNameMax);
   bool found = false;
@@ -171,7 +171,7 @@ bool NodelistHasSysop(Run& run, std::string_view name) {
   return found;
 }
 
-void ResetNodeStatistics(Run& run) {
+void ResetNodeStatistics(NetmailRun& run) {
   run.nodelist.Stats.assign(run.nodelist.Entries.size(), NodeStatistics{});
 }
 

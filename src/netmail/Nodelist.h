@@ -13,8 +13,8 @@
 #include "text/FixedText.h"
 #include "text/NameIndex.h"
 
-namespace vexa {
-struct Run;
+namespace vexa::netmail {
+struct NetmailRun;
 }
 
 namespace vexa::netmail {
@@ -65,20 +65,20 @@ struct NodelistData {
  private:
   std::optional<AddressIndex> byAddress_;
   std::unordered_map<uint32_t, std::string> longPhones_;  // by entry number
-  friend void LoadNodelist(Run& run);
+  friend void LoadNodelist(NetmailRun& run);
 };
 
 // Builds one entry from a line of NODELIST.BBS (at most 255 characters of it are used).
 NodelistEntry ParseNodelistLine(std::string_view line);
-void LoadNodelist(Run& run);
+void LoadNodelist(NetmailRun& run);
 // Cuts the name as the lookups do, loads the list when needed, and gives the first entry of that
 // sysop name, or none.
-NodelistEntry* FindNodeByName(Run& run, std::string_view name);
+NodelistEntry* FindNodeByName(NetmailRun& run, std::string_view name);
 // Whether NODELIST.BBS has the name as a system's sysop, as FindNodeByName would find it, for a
 // run that asks only that: the list is read through once and not kept (a list loaded already is
 // asked instead). A missing list is reported as LoadNodelist reports it.
-bool NodelistHasSysop(Run& run, std::string_view name);
+bool NodelistHasSysop(NetmailRun& run, std::string_view name);
 // Gives every entry's figures their start values.
-void ResetNodeStatistics(Run& run);
+void ResetNodeStatistics(NetmailRun& run);
 
 }  // namespace vexa::netmail

@@ -5,7 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/Run.h"
+#include "bbsdata/BbsRun.h"
 #include "outbound/MailoutSummary.h"
 #include "outbound/OutboundReport.h"
 #include "platform/FileSearch.h"
@@ -44,7 +44,7 @@ using text::RightAligned;
 
 }  // namespace
 
-void MailoutSummary(Run& run) {
+void MailoutSummary(bbsdata::BbsRun& run) {
   terminal::Heading(run.screen, "Mailout summary", true);
   int64_t echoCount = 0;
   int64_t bagCount = 0;

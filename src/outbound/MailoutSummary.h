@@ -2,12 +2,12 @@
 // bags by echo.
 #pragma once
 
-namespace vexa {
-struct Run;
+namespace vexa::bbsdata {
+struct BbsRun;
 }
 
 namespace vexa::outbound {
 
-void MailoutSummary(Run& run);
+void MailoutSummary(bbsdata::BbsRun& run);
 
 }  // namespace vexa::outbound

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/Run.h"
+#include "bbsdata/BbsRun.h"
 #include "bbsdata/CallerSession.h"
 #include "netmail/AddressIndex.h"
 #include "netmail/Nodelist.h"
@@ -81,7 +81,7 @@ void ReadRequests(const platform::PathMap& paths, const std::string& directory,
 
 }  // namespace
 
-std::string MailoutDirectory(const Run& run) {
+std::string MailoutDirectory(const bbsdata::BbsRun& run) {
   const std::string& drive = run.settings.MailDrive;
   const std::string prefix = drive.empty() ? std::string() : drive.substr(0, 1) + ":";
   return text::Cut(prefix + "\\MAILOUT\\", kPathMax);
@@ -115,7 +115,7 @@ std::vector<Waiting> WaitingFiles(const platform::PathMap& paths, const std::str
 
 }  // namespace
 
-void OutboundReport(Run& run) {
+void OutboundReport(bbsdata::BbsRun& run) {
   const bool personal = run.options.personal;
   const std::string directory = MailoutDirectory(run);
   // The directory is searched, and without "personal" every request's first line read, on a

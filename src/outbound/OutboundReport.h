@@ -4,14 +4,14 @@
 
 #include <string>
 
-namespace vexa {
-struct Run;
+namespace vexa::bbsdata {
+struct BbsRun;
 }
 
 namespace vexa::outbound {
 
 // "\MAILOUT\" at the root of the current drive, or of the drive named by MailDrive's first letter.
-std::string MailoutDirectory(const Run& run);
-void OutboundReport(Run& run);
+std::string MailoutDirectory(const bbsdata::BbsRun& run);
+void OutboundReport(bbsdata::BbsRun& run);
 
 }  // namespace vexa::outbound

@@ -1,7 +1,7 @@
 // DOOR.SYS: six lines describing the caller on line, for the door program the BBS starts next.
 #include <string>
 
-#include "app/Run.h"
+#include "bbsdata/BbsRun.h"
 #include "bbsdata/CallerSession.h"
 #include "platform/FileWrites.h"
 #include "services/DoorFile.h"
@@ -23,7 +23,7 @@ void AddLine(std::string& file, std::string_view line) {
 
 }  // namespace
 
-void WriteDoorFile(Run& run) {
+void WriteDoorFile(bbsdata::BbsRun& run) {
   terminal::Heading(run.screen, "Preparing for door", true);
   bbsdata::ReadCallerSession(run);
   const bbsdata::CallerSession& caller = run.caller;

@@ -1,13 +1,13 @@
 // The "door.sys" command: the door information file.
 #pragma once
 
-namespace vexa {
-struct Run;
+namespace vexa::bbsdata {
+struct BbsRun;
 }
 
 namespace vexa::services {
 
 // Writes DOOR.SYS in the current directory for the door program that runs next.
-void WriteDoorFile(Run& run);
+void WriteDoorFile(bbsdata::BbsRun& run);
 
 }  // namespace vexa::services

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "app/Run.h"
+#include "bbsdata/BbsRun.h"
 #include "bbsdata/CallerSession.h"
 #include "bbsdata/UserFile.h"
 #include "platform/DosNames.h"
@@ -20,18 +20,18 @@ namespace {
 constexpr int kPasswordMax = 20;
 
 // A typed word as the user file holds passwords: upper case, at most 20 characters.
-std::string AskPassword(Run& run, std::string_view prompt) {
+std::string AskPassword(bbsdata::BbsRun& run, std::string_view prompt) {
   return text::Cut(platform::UpperText(terminal::AskText(run.screen, prompt)), kPasswordMax);
 }
 
-void EndMessage(Run& run) {
+void EndMessage(bbsdata::BbsRun& run) {
   terminal::NewLine(run.screen);
   terminal::NewLine(run.screen);
 }
 
 }  // namespace
 
-void ChangePassword(Run& run) {
+void ChangePassword(bbsdata::BbsRun& run) {
   bbsdata::ReadCallerSession(run);
   bbsdata::ReadUserFile(run);
   bbsdata::UserEntry* entry = FindCaller(run);

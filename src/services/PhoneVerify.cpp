@@ -6,11 +6,12 @@
 #include <optional>
 #include <string>
 
-#include "app/Run.h"
+#include "bbsdata/BbsRun.h"
 #include "bbsdata/CallerSession.h"
 #include "bbsdata/MessageWriter.h"
 #include "bbsdata/SysopFile.h"
 #include "bbsdata/UserFile.h"
+#include "platform/IoError.h"
 #include "services/FindCaller.h"
 #include "services/PhoneVerify.h"
 #include "terminal/Input.h"
@@ -26,7 +27,7 @@ constexpr int kMostPhoneDigits = 10;  // all a user record's number field holds
 
 // A telephone number as the caller types it: PhoneText above the prompt, at least MinPhoneLen
 // digits and at most 10. A setting above 10 would refuse every number; it counts as 10.
-terminal::NumberRule PhoneRule(const Run& run) {
+terminal::NumberRule PhoneRule(const bbsdata::BbsRun& run) {
   return terminal::NumberRule{run.settings.PhoneText,
                               std::min<int>(run.settings.MinPhoneLen, kMostPhoneDigits),
                               kMostPhoneDigits};
@@ -42,7 +43,7 @@ std::string FiledDigits(std::string_view phone) {
 }
 
 struct Check {
-  Run& run;
+  bbsdata::BbsRun& run;
   bool headingShown = false;
 
   void ShowHeading() {
@@ -53,7 +54,8 @@ struct Check {
   }
 };
 
-void TellSysop(Run& run, const std::string& filed, const std::string& entered, bool degraded) {
+void TellSysop(bbsdata::BbsRun& run, const std::string& filed, const std::string& entered,
+               bool degraded) {
   const std::string& degrade = run.settings.DegradeLevel;
   bbsdata::ReadSysopName(run);
   bbsdata::MessageState message = bbsdata::PostMessage(run.bbs.SysopMessageDir, run.users.SysopName,
@@ -77,7 +79,7 @@ void TellSysop(Run& run, const std::string& filed, const std::string& entered, b
 }
 
 // Writes the changed entry; the list takes the change only when the record did.
-bool Store(Run& run, bbsdata::UserEntry& entry, const bbsdata::UserEntry& changed) {
+bool Store(bbsdata::BbsRun& run, bbsdata::UserEntry& entry, const bbsdata::UserEntry& changed) {
   if (!bbsdata::UpdateUser(run, changed)) return false;
   entry = changed;
   return true;
@@ -85,7 +87,7 @@ bool Store(Run& run, bbsdata::UserEntry& entry, const bbsdata::UserEntry& change
 
 }  // namespace
 
-void VerifyCaller(Run& run) {
+void VerifyCaller(bbsdata::BbsRun& run) {
   bbsdata::ReadCallerSession(run);
   bbsdata::ReadUserFile(run);
   bbsdata::UserEntry* entry = FindCaller(run);

@@ -3,6 +3,7 @@
 
 #include "app/AppFixture.h"
 #include "bbsdata/AppendLog.h"
+#include "platform/IoError.h"
 
 namespace vexa::bbsdata {
 namespace {

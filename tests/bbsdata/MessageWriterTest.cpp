@@ -11,6 +11,7 @@
 #include "TempDir.h"
 #include "app/Run.h"
 #include "bbsdata/MessageWriter.h"
+#include "platform/IoError.h"
 
 namespace vexa::bbsdata {
 namespace {

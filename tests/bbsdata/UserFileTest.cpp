@@ -11,6 +11,7 @@
 #include "app/Run.h"
 #include "bbsdata/SysopFile.h"
 #include "bbsdata/UserFile.h"
+#include "platform/IoError.h"
 
 namespace vexa::bbsdata {
 namespace {

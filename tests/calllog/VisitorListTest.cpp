@@ -9,6 +9,7 @@
 #include "NodelistLine.h"
 #include "calllog/VisitorList.h"
 #include "dates/Today.h"
+#include "platform/IoError.h"
 
 namespace vexa::calllog {
 namespace {

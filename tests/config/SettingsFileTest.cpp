@@ -12,6 +12,7 @@
 #include "DefaultSettings.h"
 #include "app/MainFlow.h"
 #include "config/ValueReaders.h"
+#include "platform/IoError.h"
 #include "text/Text.h"
 
 namespace vexa::config {

@@ -10,6 +10,7 @@
 #include "ReportFixture.h"
 #include "netmail/NetmailNumbers.h"
 #include "netmail/NetmailReport.h"
+#include "platform/IoError.h"
 
 namespace vexa::netmail {
 namespace {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "ServicesFixture.h"
+#include "platform/IoError.h"
 #include "services/DoorFile.h"
 
 namespace vexa::services {

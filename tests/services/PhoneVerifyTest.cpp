@@ -9,6 +9,7 @@
 #include "ServicesFixture.h"
 #include "bbsdata/MessageWriter.h"
 #include "dates/Today.h"
+#include "platform/IoError.h"
 #include "services/PhoneVerify.h"
 
 namespace vexa::services {

@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-namespace vexa::app {
+namespace vexa::session {
 
 struct RunOptions {
   bool nosysop = false;
@@ -53,4 +53,4 @@ struct RunOptions {
   bool noIBM = false;
 };
 
-}  // namespace vexa::app
+}  // namespace vexa::session
