@@ -66,8 +66,9 @@ NodelistEntry* EntryOfName(NodelistData& nodelist, std::string_view name) {
   return found < 0 ? nullptr : &nodelist.Entries[static_cast<size_t>(found)];
 }
 
-// Reads NODELIST.BBS line by line as the list is loaded, the indicator turning as it goes; the
-// file's size is told first. False (the missing list reported) when there is none.
+// Reads NODELIST.BBS line by line as the list is loaded, the indicator turning as it goes (only
+// the first time in the run, as when the list was kept then); the file's size is told first.
+// False (the missing list reported) when there is none.
 template <typename SizeSeen, typename EachLine>
 bool ReadNodelistLines(NetmailRun& run, const SizeSeen& sizeSeen, const EachLine& eachLine) {
   const std::string& path = run.bbs.NodelistPath;
@@ -82,9 +83,10 @@ bool ReadNodelistLines(NetmailRun& run, const SizeSeen& sizeSeen, const EachLine
   sizeSeen(size);
   std::string line;
   int64_t linesRead = 0;
+  const bool turning = !run.nodelist.ReadThrough;
   // A line is read before the end is tested, so even an empty file gives one entry.
   do {
-    if (linesRead % kLinesPerIndicatorTurn == 0) {
+    if (turning && linesRead % kLinesPerIndicatorTurn == 0) {
       terminal::ShowWorking(run.screen, "Reading NODELIST", run.options.whyQuery);
     }
     ++linesRead;
@@ -92,7 +94,7 @@ bool ReadNodelistLines(NetmailRun& run, const SizeSeen& sizeSeen, const EachLine
     eachLine(std::string_view(line));
   } while (!reader.AtEnd());
   reader.Close();
-  terminal::ClearWorking(run.screen);
+  if (turning) terminal::ClearWorking(run.screen);
   return true;
 }
 
@@ -165,9 +167,11 @@ bool NodelistHasSysop(NetmailRun& run, std::string_view name) {
   if (run.nodelist.NodelistLoaded) return EntryOfName(run.nodelist, name) != nullptr;
   const std::string_view sought = name.substr(0, kLookupNameMax);
   bool found = false;
-  ReadNodelistLines(
-      run, [](int64_t) {},
-      [&](std::string_view line) { found = found || SysopNameOf(line) == sought; });
+  if (ReadNodelistLines(
+          run, [](int64_t) {},
+          [&](std::string_view line) { found = found || SysopNameOf(line) == sought; })) {
+    run.nodelist.ReadThrough = true;
+  }
   return found;
 }
 

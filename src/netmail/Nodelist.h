@@ -53,6 +53,9 @@ struct NodelistData {
 
   std::vector<NodelistEntry> Entries;  // file order
   bool NodelistLoaded = false;
+  // Read through once already (NodelistHasSysop), its indicator turned then: a later read turns
+  // it no more, as none would have once the list was kept.
+  bool ReadThrough = false;
   // The session report's figures, one for each entry (empty until ResetNodeStatistics).
   std::vector<NodeStatistics> Stats;
   // Each index gives the entry a walk of the list from its head would find first. The address

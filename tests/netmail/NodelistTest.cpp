@@ -166,6 +166,29 @@ TEST(Nodelist, WhetherASysopIsListedIsAnsweredAsTheLookupWould) {
             std::string::npos);
 }
 
+// The working indicator turns while the list is read the first time in a run and no more, so a
+// question asked before the list is loaded shows what it showed when the question loaded it.
+TEST(Nodelist, TheIndicatorTurnsOnlyForTheFirstReadOfTheRun) {
+  std::string file;
+  for (int i = 0; i < 250; ++i)
+    file += Line("1/" + std::to_string(i), "5", "A", "S", "Op") + "\r\n";
+  const auto outputOf = [&](const std::vector<int>& steps) {
+    NodelistRun n;
+    n.run.options.nowork = false;
+    n.bbs.Write("NODELIST.BBS", file);
+    for (const int step : steps) {
+      if (step == 0) NodelistHasSysop(n.run, "Op");
+      if (step == 1) LoadNodelist(n.run);
+      if (step == 2) FindNodeByName(n.run, "Op");
+    }
+    return n.host.output;
+  };
+  const std::string loadedFirst = outputOf({1, 0, 0, 2});
+  ASSERT_NE(loadedFirst, "");  // the indicator did turn
+  EXPECT_EQ(outputOf({0, 0, 1, 2}), loadedFirst);
+  EXPECT_EQ(outputOf({0, 2, 0}), loadedFirst);
+}
+
 TEST(Nodelist, StatisticsGoBackToTheirStartValues) {
   NodelistRun n;
   n.bbs.Write("NODELIST.BBS", Line("1/1", "5", "A", "One", "Ann") + "\r\n");
