@@ -23,6 +23,7 @@
 #include "platform/Cp437.h"
 #include "platform/Host.h"
 #include "platform/KeyStream.h"
+#include "platform/LineTimeout.h"
 #include "platform/LocalScreenPlatform.h"
 #include "platform/SystemClock.h"
 #include "platform/win32/WinFiles.h"
@@ -32,6 +33,8 @@ namespace {
 
 constexpr size_t kOutputFlushAt = 65536;
 constexpr DWORD kReadBlock = 4096;
+constexpr DWORD kWatchedPiece = 4096;
+constexpr DWORD kCancelWaitMs = 100;
 
 // The consoles' modes and code pages as found, put back at the end. At file scope because the
 // console's control handler, which runs on a thread of its own, reaches nothing else.
@@ -161,6 +164,8 @@ class WinPlatform : public LocalScreenPlatform {
     const bool inputConsole = IsConsole(input_);
     const bool outputConsole = IsConsole(output_);
     outputIsTerminal_ = outputConsole;
+    outputIsPipe_ = output_ != nullptr && output_ != INVALID_HANDLE_VALUE &&
+                    GetFileType(output_) == FILE_TYPE_PIPE;
     outputIsFile_ = output_ != nullptr && output_ != INVALID_HANDLE_VALUE &&
                     GetFileType(output_) == FILE_TYPE_DISK;
     const DWORD inputType = input_ == nullptr || input_ == INVALID_HANDLE_VALUE
@@ -187,6 +192,7 @@ class WinPlatform : public LocalScreenPlatform {
     } else {
       inbox_->sources[kRemote].ended = true;
     }
+    lineTimeoutMs_ = LineTimeoutMs();
     local_.Open(Variable(environment_, "VEXA_CONSOLE"));
     local_.SetCharset(CharsetOf("VEXA_CONSOLE_CHARSET"));
     // The console that is the caller's own gives its keys on standard input only, and shows
@@ -216,11 +222,16 @@ class WinPlatform : public LocalScreenPlatform {
 
   void FlushOutput() override {
     size_t done = 0;
+    const bool watched = LineWatched();
     while (!outputBroken_ && done < output_bytes_.size()) {
       DWORD n = 0;
-      const DWORD chunk =
-          static_cast<DWORD>(std::min<size_t>(output_bytes_.size() - done, 1 << 20));
-      if (!WriteFile(output_, output_bytes_.data() + done, chunk, &n, nullptr) || n == 0) {
+      // A watched line is written in small pieces, each of which must be taken in time.
+      const DWORD chunk = static_cast<DWORD>(
+          std::min<size_t>(output_bytes_.size() - done, watched ? kWatchedPiece : 1 << 20));
+      const bool written =
+          watched ? WriteInTime(output_bytes_.data() + done, chunk, n)
+                  : WriteFile(output_, output_bytes_.data() + done, chunk, &n, nullptr) != 0;
+      if (!written || n == 0) {
         // The caller is gone (a closed pipe, no standard output): nothing more can reach them
         // and no key will come.
         outputBroken_ = true;
@@ -233,6 +244,8 @@ class WinPlatform : public LocalScreenPlatform {
     output_bytes_.clear();
     local_.Flush();
   }
+
+  void SetDoorMode(bool door) override { doorMode_ = door; }
 
   bool OutputIsFile() override { return outputIsFile_; }
   bool OutputIsTerminal() override { return outputIsTerminal_; }
@@ -324,6 +337,63 @@ class WinPlatform : public LocalScreenPlatform {
   static constexpr int kPipeNapMs = 10;
   static constexpr int kRemote = 0;
   static constexpr int kKeyboard = 1;
+
+  // In door mode a pipe on standard output is the caller's line: a write it takes nothing of
+  // for VEXA_LINE_TIMEOUT counts as the line dropped, as after a hang-up.
+  bool LineWatched() const {
+    return lineTimeoutMs_ > 0 && !outputBroken_ && doorMode_ && outputIsPipe_;
+  }
+
+  // Writes on a thread of its own, so the wait for it can end. A write still waiting at the
+  // limit is cancelled, and left to end with the process where the system cannot cancel it: it
+  // owns its copy of the bytes. False when the write failed or was given up.
+  bool WriteInTime(const char* bytes, DWORD size, DWORD& written) {
+    struct Write {
+      HANDLE output;
+      std::string bytes;
+      DWORD written = 0;
+      BOOL ok = FALSE;
+      std::atomic<int> owners{2};  // the writing thread and this call
+      void Leave() {
+        if (--owners == 0) delete this;
+      }
+    };
+    Write* write = new Write{output_, std::string(bytes, size)};
+    HANDLE thread = CreateThread(
+        nullptr, 0,
+        [](void* data) -> DWORD {
+          Write* w = static_cast<Write*>(data);
+          w->ok = WriteFile(w->output, w->bytes.data(), static_cast<DWORD>(w->bytes.size()),
+                            &w->written, nullptr);
+          w->Leave();
+          return 0;
+        },
+        write, 0, nullptr);
+    if (thread == nullptr) {
+      delete write;
+      return WriteFile(output_, bytes, size, &written, nullptr) != 0;
+    }
+    bool done = WaitForSingleObject(thread, static_cast<DWORD>(lineTimeoutMs_)) == WAIT_OBJECT_0;
+    if (!done) {
+      CancelSynchronousIo(thread);
+      WaitForSingleObject(thread, kCancelWaitMs);
+    } else {
+      written = write->written;
+      done = write->ok != 0;
+    }
+    CloseHandle(thread);
+    write->Leave();
+    return done;
+  }
+
+  int64_t LineTimeoutMs() {
+    const char* value = Variable(environment_, "VEXA_LINE_TIMEOUT");
+    const std::optional<int64_t> limit = LineTimeoutOfSetting(value == nullptr ? "" : value);
+    if (limit) return *limit;
+    SysopLine("vexa: VEXA_LINE_TIMEOUT=" + std::string(value) +
+              " is not a number of seconds: 180 is used");
+    return kDefaultLineTimeoutMs;
+  }
 
   // A character-set variable's setting; a value the host refuses is said to the sysop, and auto
   // is used.
@@ -435,6 +505,9 @@ class WinPlatform : public LocalScreenPlatform {
   bool outputBroken_ = false;
   bool outputIsFile_ = false;
   bool outputIsTerminal_ = false;
+  bool outputIsPipe_ = false;
+  bool doorMode_ = false;
+  int64_t lineTimeoutMs_ = 0;
   bool keyboardOffered_ = false;
   bool keyboardTaken_ = false;
   bool ended_[2] = {false, false};
