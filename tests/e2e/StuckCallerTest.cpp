@@ -151,5 +151,16 @@ TEST(StuckCallerTest, ALineThatTakesNothingIsDroppedAPagerIsWaitedFor) {
   }
 }
 
+// A limit that is no whole number of seconds is said to the sysop in one line of vexa's own, and
+// the run goes on with the three minutes.
+TEST(StuckCallerTest, ARefusedLimitIsSaidToTheSysopAndTheRunGoesOn) {
+  BbsDir bbs;
+  bbs.CopyDemo();
+  bbs.AddEnv("VEXA_LINE_TIMEOUT=2m");
+  const VexaResult result = bbs.Run({"noANSI", "LF"});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.err, "vexa: VEXA_LINE_TIMEOUT=2m is not a number of seconds: 180 is used\n");
+}
+
 }  // namespace
 }  // namespace vexa::testing

@@ -60,8 +60,8 @@ int64_t LineTimeoutMs() {
   const char* value = getenv("VEXA_LINE_TIMEOUT");
   const std::optional<int64_t> limit = LineTimeoutOfSetting(value == nullptr ? "" : value);
   if (!limit) {
-    const std::string message =
-        std::string("VEXA_LINE_TIMEOUT=") + value + " is not a number of seconds: 180 is used\n";
+    const std::string message = std::string("vexa: VEXA_LINE_TIMEOUT=") + value +
+                                " is not a number of seconds: 180 is used\n";
     (void)!write(2, message.data(), message.size());
     return kDefaultLineTimeoutMs;
   }
