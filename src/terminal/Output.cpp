@@ -1,5 +1,7 @@
 #include "terminal/Output.h"
 
+#include <algorithm>
+
 #include "terminal/Input.h"
 #include "terminal/Screen.h"
 #include "text/Text.h"
@@ -33,21 +35,25 @@ void SetColour(Screen& screen, ColourCode colour, bool local) {
   OutputState& out = screen.output;
   if (!out.LocalCall && local) screen.platform.LocalSetColour(colour);
   if (!out.AnsiOn) return;
-  std::string parameters;
   const int bold = colour > 7 ? 1 : 0;
   const int digitIndex = colour % 8;
+  if (bold == out.AnsiBold && digitIndex == out.AnsiColour) return;
+  // At most ESC [ 0 ; 3 x m: built in place, as this runs before every piece of text.
+  char sequence[8] = {kEscape, '['};
+  size_t length = 2;
   if (bold != out.AnsiBold) {
-    parameters = bold ? "1" : "0";
+    sequence[length++] = bold ? '1' : '0';
     out.AnsiBold = bold;
     out.AnsiColour = -1;  // intensity 0 resets the colour too
   }
   if (digitIndex != out.AnsiColour) {
-    if (!parameters.empty()) parameters += ';';
-    parameters += '3';
-    parameters += kAnsiDigits[digitIndex];
+    if (length > 2) sequence[length++] = ';';
+    sequence[length++] = '3';
+    sequence[length++] = kAnsiDigits[digitIndex];
     out.AnsiColour = digitIndex;
   }
-  if (!parameters.empty()) Emit(screen, std::string("\x1b[") + parameters + "m", false);
+  sequence[length++] = 'm';
+  Emit(screen, std::string_view(sequence, length), false);
 }
 
 void NewLine(Screen& screen) {
@@ -58,8 +64,13 @@ void NewLine(Screen& screen) {
 }
 
 int VisibleLength(std::string_view text) {
-  int length = 0;
-  for (char c : text) length += c == kBackspace ? -1 : 1;
+  // Each backspace takes back the character before it as well as counting for none itself;
+  // most texts have none, and the search for one is a library scan, not a loop a character.
+  auto length = static_cast<int>(text.size());
+  for (size_t at = text.find(kBackspace); at != std::string_view::npos;
+       at = text.find(kBackspace, at + 1)) {
+    length -= 2;
+  }
   return length;
 }
 
@@ -72,7 +83,9 @@ void Say(Screen& screen, ColourCode colour, std::string_view text) {
     // A page pause inside the line end may have changed the colour; put this text's back.
     SetColour(screen, colour, screen.door);
     out.Column = static_cast<int16_t>(visible + out.WrapIndent);
-    Emit(screen, text::Replicate(" ", out.WrapIndent - 1), true);
+    static const std::string kSpaces(text::kMaxText, ' ');
+    const int indent = std::clamp(out.WrapIndent - 1, 0, text::kMaxText);
+    Emit(screen, std::string_view(kSpaces).substr(0, static_cast<size_t>(indent)), true);
     Emit(screen, text, true);
     return;
   }

@@ -7,6 +7,7 @@
 #include "platform/FileSearch.h"
 
 #include <algorithm>
+#include <charconv>
 #include <limits>
 
 namespace vexa::text {
@@ -51,10 +52,13 @@ std::string RightPart(std::string_view text, int count) {
 std::string Replicate(std::string_view pattern, int count) {
   count = std::clamp(count, 0, kMaxText);
   if (pattern.empty() || count == 0) return {};
+  // The pattern repeated count times, cut at kMaxText.
+  const size_t total =
+      std::min(pattern.size() * static_cast<size_t>(count), static_cast<size_t>(kMaxText));
   std::string result;
-  result.reserve(static_cast<size_t>(kMaxText));
-  for (int i = 0; i < count && Length(result) < kMaxText; ++i) result.append(pattern);
-  return Cut(result, kMaxText);
+  result.reserve(total);
+  while (result.size() < total) result.append(pattern.substr(0, total - result.size()));
+  return result;
 }
 
 int Position(std::string_view text, std::string_view sought, int start) {
@@ -240,9 +244,12 @@ std::string Printable(std::string_view text) {
 }
 
 std::string RightAligned(int64_t value, size_t width) {
-  std::string digits = std::to_string(value);
-  if (digits.size() < width) digits.insert(0, width - digits.size(), ' ');
-  return digits;
+  char digits[24];
+  const char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  const auto length = static_cast<size_t>(end - digits);
+  std::string result(length < width ? width - length : 0, ' ');
+  result.append(digits, length);
+  return result;
 }
 
 }  // namespace vexa::text

@@ -59,6 +59,26 @@ TEST(TextTest, ReplicateIsHeldTo255Characters) {
   EXPECT_EQ(Replicate("\b \b", 3), "\b \b\b \b\b \b");
 }
 
+TEST(TextTest, RightAlignedPadsToTheWidthAndNeverCuts) {
+  struct Case {
+    int64_t value;
+    size_t width;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {42, 5, "   42"},
+      {0, 3, "  0"},
+      {-7, 3, " -7"},
+      {123456, 3, "123456"},
+      {99999, 5, "99999"},
+      {INT64_MIN, 1, "-9223372036854775808"},
+      {INT64_MAX, 0, "9223372036854775807"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(RightAligned(c.value, c.width), c.shown) << c.value << " in " << c.width;
+  }
+}
+
 TEST(TextTest, PositionSearchesFromStart) {
   struct Case {
     std::string text;
