@@ -54,20 +54,6 @@ void SleepMs(int ms) {
   }
 }
 
-// How long a write to the caller's line may make no progress before the line counts as dropped:
-// VEXA_LINE_TIMEOUT in whole seconds, 0 for never; three minutes when unset.
-int64_t LineTimeoutMs() {
-  const char* value = getenv("VEXA_LINE_TIMEOUT");
-  const std::optional<int64_t> limit = LineTimeoutOfSetting(value == nullptr ? "" : value);
-  if (!limit) {
-    const std::string message = std::string("vexa: VEXA_LINE_TIMEOUT=") + value +
-                                " is not a number of seconds: 180 is used\n";
-    (void)!write(2, message.data(), message.size());
-    return kDefaultLineTimeoutMs;
-  }
-  return *limit;
-}
-
 // What standard output is, for the limit on a line that takes nothing.
 enum class LineKind { kOther, kSocket, kPipe, kTerminal };
 
@@ -247,10 +233,10 @@ class PosixPlatform : public LocalScreenPlatform {
     outputIsFile_ = fstat(1, &output) == 0 && S_ISREG(output.st_mode);
     outputIsTerminal_ = isatty(1) != 0;
     lineKind_ = KindOfOutput();
-    lineTimeoutMs_ = LineTimeoutMs();
     struct stat errors;
     errorsOnLine_ =
         fstat(2, &errors) == 0 && errors.st_dev == output.st_dev && errors.st_ino == output.st_ino;
+    lineTimeoutMs_ = LineTimeoutMs();
 
     local_.Open(getenv("VEXA_CONSOLE"));
     local_.SetCharset(CharsetOf("VEXA_CONSOLE_CHARSET"));
@@ -509,6 +495,18 @@ class PosixPlatform : public LocalScreenPlatform {
   const std::vector<std::string>& EnvironmentBlock() override { return environment_; }
 
  private:
+  // How long a write to the caller's line may make no progress before the line counts as
+  // dropped: VEXA_LINE_TIMEOUT in whole seconds, 0 for never; three minutes when unset. A value
+  // that is none is told of as the character sets' are.
+  int64_t LineTimeoutMs() {
+    const char* value = getenv("VEXA_LINE_TIMEOUT");
+    const std::optional<int64_t> limit = LineTimeoutOfSetting(value == nullptr ? "" : value);
+    if (limit) return *limit;
+    SysopLine("vexa: VEXA_LINE_TIMEOUT=" + std::string(value) +
+              " is not a number of seconds: 180 is used");
+    return kDefaultLineTimeoutMs;
+  }
+
   // A character-set variable's value; one that is none of the three is told of, and auto used.
   Charset CharsetOf(const char* variable) {
     const char* value = getenv(variable);
