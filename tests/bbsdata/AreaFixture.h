@@ -93,7 +93,10 @@ inline void SetFileTime(const std::string& path, int year, int month, int day, i
   local.tm_hour = hour;
   local.tm_isdst = -1;
   const time_t when = mktime(&local);
-  const struct utimbuf times { when, when };
+  // Not const: the Windows utime takes a pointer to a changeable one.
+  struct utimbuf times {
+    when, when
+  };
   utime(path.c_str(), &times);
 }
 

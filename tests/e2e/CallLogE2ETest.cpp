@@ -24,7 +24,7 @@ struct DemoBbs : BbsDir {
 const std::string kHeading = "Quendry's GT utility #135 - ";
 
 TEST(CallLogE2ETest, TheDemoLogWithEveryDetail) {
-  if (!HaveFakeTime()) GTEST_SKIP() << "faketime is not installed";
+  VEXA_SKIP_WITHOUT_FAKETIME();
   DemoBbs bbs;
   const VexaResult result =
       bbs.Run({"noANSI", "nowork", "lastn", "extra", "names", "duration", "logtots", "gtlog"});
@@ -64,7 +64,7 @@ TEST(CallLogE2ETest, TheDemoLogWithEveryDetail) {
 }
 
 TEST(CallLogE2ETest, TodayAndTheLast24HoursOnAFixedDay) {
-  if (!HaveFakeTime()) GTEST_SKIP() << "faketime is not installed";
+  VEXA_SKIP_WITHOUT_FAKETIME();
   DemoBbs bbs;
   VexaResult result = bbs.Run({"noANSI", "nowork", "today", "nolocal", "gtlog"});
   EXPECT_EQ(result.exitCode, 0) << result.err;

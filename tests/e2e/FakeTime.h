@@ -12,14 +12,21 @@ namespace vexa::testing {
 
 constexpr const char* kFakeTimeLib = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
 
-// libfaketime reaches no Windows program (wine shows the host's files, the library too).
-inline bool HaveFakeTime() {
+// Why a run of vexa cannot be put on a fixed day here, or empty when it can. libfaketime is
+// preloaded by the dynamic linker into a Linux program; a Windows program has no such linker
+// and takes its clock from Windows, so no day can be fixed for it.
+inline std::string NoFakeTime() {
 #ifdef _WIN32
-  return false;
+  return "a fixed day comes from libfaketime, which cannot set a Windows program's clock";
 #else
-  return std::filesystem::exists(kFakeTimeLib);
+  if (!std::filesystem::exists(kFakeTimeLib)) return "faketime is not installed";
+  return "";
 #endif
 }
+
+// Skips the running test, with the reason, when its runs cannot be put on a fixed day.
+#define VEXA_SKIP_WITHOUT_FAKETIME() \
+  if (const std::string why = ::vexa::testing::NoFakeTime(); !why.empty()) GTEST_SKIP() << why
 
 // The environment entries that fix the clock at a moment ("1995-05-21 09:07:00"), in UTC. File
 // times stay real (NO_FAKE_STAT), so a file written in the run is not dated on the fixed day.

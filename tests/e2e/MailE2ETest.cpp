@@ -1,8 +1,10 @@
 // The mail reports in the whole program: "netlog" with its summary on a BBS directory of its
 // own, and "outbound" and "mailout" on MAILOUT of drive E: (VEXA_DRIVE_E and MailDrive = 'E').
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <string>
@@ -67,6 +69,9 @@ TEST(MailE2ETest, OutboundAndMailout) {
 }
 
 TEST(MailE2ETest, AnUnreadableRequestIsARunTimeError) {
+#ifdef _WIN32
+  GTEST_SKIP() << "needs a file mode that denies reading and another user to run as";
+#else
   if (geteuid() != 0) GTEST_SKIP() << "needs root to run as nobody";
   MailBbs bbs;
   bbs.drive.Write("MAILOUT/R0000456.123", "FILES\r\n");
@@ -83,6 +88,7 @@ TEST(MailE2ETest, AnUnreadableRequestIsARunTimeError) {
   EXPECT_EQ(result.exitCode, 5) << result.out << result.err;
   EXPECT_NE(result.err.find("Runtime error 5: E:\\MAILOUT\\R0000456.123"), std::string::npos)
       << result.err;
+#endif
 }
 
 }  // namespace

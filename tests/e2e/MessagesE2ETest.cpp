@@ -3,9 +3,11 @@
 // VEXA.CNF, and a message written by "verify" found again by the scan.
 #include <gtest/gtest.h>
 
-#include <time.h>
 #include <utime.h>
 
+#include <chrono>
+#include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <string>
 
@@ -38,16 +40,25 @@ struct DemoBbs : BbsDir {
 };
 
 // Sets a file's modification time to a UTC moment given as "yyyy-mm-dd hh:mm:ss".
-void SetFileTime(const std::string& path, const std::string& when) {
-  struct tm utc {};
-  strptime(when.c_str(), "%Y-%m-%d %H:%M:%S", &utc);
-  const time_t seconds = timegm(&utc);
-  const struct utimbuf times { seconds, seconds };
-  utime(path.c_str(), &times);
+void DateFile(const std::string& path, const std::string& when) {
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+  ASSERT_EQ(
+      std::sscanf(when.c_str(), "%d-%d-%d %d:%d:%d", &year, &month, &day, &hour, &minute, &second),
+      6)
+      << when;
+  using namespace std::chrono;
+  const sys_seconds moment = sys_days(std::chrono::year(year) / month / day) + hours(hour) +
+                             minutes(minute) + seconds(second);
+  const time_t at = moment.time_since_epoch().count();
+  // Not const: the Windows utime takes a pointer to a changeable one.
+  struct utimbuf times {
+    at, at
+  };
+  ASSERT_EQ(utime(path.c_str(), &times), 0) << path;
 }
 
 TEST(MessagesE2ETest, UnreadMailAndTheExitLevel) {
-  if (!HaveFakeTime()) GTEST_SKIP() << "faketime is not installed";
+  VEXA_SKIP_WITHOUT_FAKETIME();
   DemoBbs bbs;
   const std::string settings = bbs.Read("VEXA.CNF");
   const VexaResult result = bbs.Run({"noANSI", "nowork", "unread?", "msgexit", "messages"});
@@ -64,7 +75,7 @@ TEST(MessagesE2ETest, UnreadMailAndTheExitLevel) {
 }
 
 TEST(MessagesE2ETest, AreaReportWithTotalsAndMembers) {
-  if (!HaveFakeTime()) GTEST_SKIP() << "faketime is not installed";
+  VEXA_SKIP_WITHOUT_FAKETIME();
   DemoBbs bbs;
   const VexaResult result = bbs.Run(
       {"noANSI", "nowork", "sysop", "excsysop", "totals", "activity", "members", "messages"});
@@ -92,7 +103,7 @@ TEST(MessagesE2ETest, AreaReportWithTotalsAndMembers) {
 }
 
 TEST(MessagesE2ETest, EnteredLogsTheNewMessagesAndSetsLastScan) {
-  if (!HaveFakeTime()) GTEST_SKIP() << "faketime is not installed";
+  VEXA_SKIP_WITHOUT_FAKETIME();
   DemoBbs bbs;
   const VexaResult result = bbs.Run({"noANSI", "nowork", "entered", "msgexit", "messages"});
   ASSERT_FALSE(result.timedOut);
@@ -105,7 +116,7 @@ TEST(MessagesE2ETest, EnteredLogsTheNewMessagesAndSetsLastScan) {
       << bbs.Read("VEXA.CNF");
 
   // A second entered scan finds the session already scanned once GTUSER.BBS is older than that.
-  SetFileTime(bbs.File("GTUSER.BBS"), "2026-12-23 17:05:00");
+  DateFile(bbs.File("GTUSER.BBS"), "2026-12-23 17:05:00");
   const VexaResult again = bbs.Run({"noANSI", "nowork", "entered", "messages"});
   EXPECT_EQ(again.exitCode, 0) << again.err;
   EXPECT_NE(again.out.find("No session, scan cancelled\r\n"), std::string::npos) << again.out;
@@ -115,11 +126,11 @@ TEST(MessagesE2ETest, EnteredLogsTheNewMessagesAndSetsLastScan) {
 // A caller who logged on before midnight and scans after it: the logon was yesterday, so a
 // message entered between the two is new to the scan.
 TEST(MessagesE2ETest, EnteredAfterMidnightFindsTheMessagesOfTheCallBeforeIt) {
-  if (!HaveFakeTime()) GTEST_SKIP() << "faketime is not installed";
+  VEXA_SKIP_WITHOUT_FAKETIME();
   DemoBbs bbs;
   bbs.FixDay("2026-12-24 00:10:00");
   bbs.Write("GTUSER.BBS", "B Jane Caller x 2400 ANSI y 45 60 23:50\r\n");
-  SetFileTime(bbs.File("GTUSER.BBS"), "2026-12-23 23:50:00");
+  DateFile(bbs.File("GTUSER.BBS"), "2026-12-23 23:50:00");
   bbsdata::testing::Msg late;
   late.number = 7;
   late.to = "All";
@@ -138,7 +149,7 @@ TEST(MessagesE2ETest, EnteredAfterMidnightFindsTheMessagesOfTheCallBeforeIt) {
 }
 
 TEST(MessagesE2ETest, SinceWithMsgcountLogsTheMarkerAndTheCountAndClearsTheStamp) {
-  if (!HaveFakeTime()) GTEST_SKIP() << "faketime is not installed";
+  VEXA_SKIP_WITHOUT_FAKETIME();
   DemoBbs bbs;
   // TimeStamp: 20 December 2026 at 00:00.
   bbs.Write("VEXA.CNF", bbs.Read("VEXA.CNF") + "TimeStamp = 68060160\r\n");
@@ -157,7 +168,7 @@ TEST(MessagesE2ETest, SinceWithMsgcountLogsTheMarkerAndTheCountAndClearsTheStamp
 }
 
 TEST(MessagesE2ETest, TheCallLogReadsTheTagLinesBack) {
-  if (!HaveFakeTime()) GTEST_SKIP() << "faketime is not installed";
+  VEXA_SKIP_WITHOUT_FAKETIME();
   DemoBbs bbs(true);
   // The demo's GT.LOG ends with Jane Caller's call of 10:30, still in progress.
   const VexaResult entered = bbs.Run({"noANSI", "nowork", "entered", "messages"});
@@ -180,7 +191,7 @@ TEST(MessagesE2ETest, TheCallLogReadsTheTagLinesBack) {
 }
 
 TEST(MessagesE2ETest, AVerificationFailureIsFoundByTheSysopsUnreadScan) {
-  if (!HaveFakeTime()) GTEST_SKIP() << "faketime is not installed";
+  VEXA_SKIP_WITHOUT_FAKETIME();
   DemoBbs bbs;
   bbs.Write("VEXA.CNF", "Pause = 'Enter'\r\nVerifyOdds = 1\r\nVerifyTries = 1\r\n");
   const std::string control = bbs.Read("MSGS/MESSAGE.CTL");
@@ -205,7 +216,7 @@ TEST(MessagesE2ETest, AVerificationFailureIsFoundByTheSysopsUnreadScan) {
 }
 
 TEST(MessagesE2ETest, ABrokenAreaListDoesNotStopTheRun) {
-  if (!HaveFakeTime()) GTEST_SKIP() << "faketime is not installed";
+  VEXA_SKIP_WITHOUT_FAKETIME();
   DemoBbs bbs;
   bbs.Write("GTMDIR.BBS",
             "\r\nZ\r\n   \r\nZ .\\NOWHERE\\ Gone \x1b[2J\r\nZ .\\AREAS\\LOCAL\\ Local\r\n");

@@ -1,14 +1,18 @@
 // The caller services in the whole program: "change" and "door.sys" with the caller's keys on a
 // pipe, and the hidden typing of "change" on a pseudo-terminal, where the caller's screen and the
 // local screen of door mode both show dots.
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -155,6 +159,9 @@ TEST(ServicesE2ETest, AVerifyCallerWhoHangsUpIsNeitherLoweredNorReported) {
 
 // The logon script of the README, with the BBS, the door and vexa put where this test has them.
 TEST(ServicesE2ETest, TheReadmeLogonScriptRunsTheServicesAndTheDoor) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the README's logon script is a POSIX shell script";
+#else
   std::ifstream readme(std::string(VEXA_SOURCE_DIR) + "/README.md");
   std::stringstream content;
   content << readme.rdbuf();
@@ -187,21 +194,22 @@ TEST(ServicesE2ETest, TheReadmeLogonScriptRunsTheServicesAndTheDoor) {
   EXPECT_EQ(out.substr(out.size() - 21), "game --mono DOOR.SYS\n") << out;
   EXPECT_EQ(bbs.Read("DOOR.SYS"), "John Smith\r\n0\r\nLOCAL\r\n45\r\nM\r\nA\r\n");
   EXPECT_EQ(bbs.Read("USER.CTL"), ServicesBbs::UserFile("NEWPW1"));
+#endif
 }
 
 // Standard input that is no caller at all (/dev/null, or a file of keys that runs out): the
 // services get no answer and change nothing, and the words after them still run.
 TEST(ServicesE2ETest, UnattendedInputThatRunsOutChangesNothing) {
   const struct {
-    const char* input;  // redirection of standard input
-    std::string keys;   // the content of that file
+    const char* input;  // standard input: the null device, or keys.txt in the BBS directory
+    std::string keys;   // the content of keys.txt
     std::string phone;  // John's stored number
   } cases[] = {
-      {"</dev/null", "", "0123 45678"},
-      {"</dev/null", "", ""},
-      {"<keys.txt", "111111111\r2222", "0123 45678"},
-      {"<keys.txt", "0123", ""},
-      {"<keys.txt", "secret\rnewpw1\rnewp", "0123 45678"},
+      {"/dev/null", "", "0123 45678"},
+      {"/dev/null", "", ""},
+      {"keys.txt", "111111111\r2222", "0123 45678"},
+      {"keys.txt", "0123", ""},
+      {"keys.txt", "secret\rnewpw1\rnewp", "0123 45678"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.input) + " " + c.keys);
@@ -212,15 +220,14 @@ TEST(ServicesE2ETest, UnattendedInputThatRunsOutChangesNothing) {
     bbs.Write("USER.CTL", users);
     bbs.Write("keys.txt", c.keys);
     const bool verifyFirst = c.keys.rfind("secret", 0) != 0;
-    const std::string words =
-        std::string(verifyFirst ? "verify change" : "change verify") + " door.sys time";
-    const std::string command = "cd '" + bbs.path() + "' && GTPATH='" + bbs.path() +
-                                "' VEXA_CONSOLE= " + VEXA_BINARY + " " + words + " " + c.input +
-                                " >out.txt 2>err.txt";
-    const int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << bbs.Read("err.txt");
-    const std::string out = bbs.Read("out.txt");
+    VexaRun request = bbs.Request(verifyFirst ? std::vector<std::string>{"verify", "change"}
+                                              : std::vector<std::string>{"change", "verify"});
+    request.args.insert(request.args.end(), {"door.sys", "time"});
+    request.inputPath = c.input == std::string("keys.txt") ? bbs.File("keys.txt") : c.input;
+    const VexaResult result = RunVexa(request);
+    ASSERT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    const std::string& out = result.out;
     EXPECT_EQ(bbs.Read("USER.CTL"), users) << out;
     EXPECT_EQ(bbs.Control().size(), 128u);
     EXPECT_EQ(out.find("restricted"), std::string::npos) << out;
@@ -230,6 +237,7 @@ TEST(ServicesE2ETest, UnattendedInputThatRunsOutChangesNothing) {
   }
 }
 
+#ifndef _WIN32
 // vexa with a pseudo-terminal as the caller's line: each answer is typed once the prompt that
 // asks for it is on the screen, so the terminal is in raw mode when the keys arrive.
 struct PtyDialog {
@@ -285,7 +293,12 @@ PtyDialog RunOnPty(const ServicesBbs& bbs, const std::vector<std::string>& args,
   return dialog;
 }
 
+#endif
+
 TEST(ServicesE2ETest, HiddenTypingOnATerminalShowsDotsToTheCallerAndTheSysop) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the caller's line here is a pseudo-terminal";
+#else
   ServicesBbs bbs(kRemoteCaller);
   const std::string console = bbs.File("console.txt");
   bbs.Write("console.txt", "");
@@ -306,6 +319,7 @@ TEST(ServicesE2ETest, HiddenTypingOnATerminalShowsDotsToTheCallerAndTheSysop) {
       EXPECT_EQ(screen->find(typed), std::string::npos) << typed << " in " << *screen;
     }
   }
+#endif
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ int CountLines(const std::string& text) {
 }
 
 TEST(SpineTest, TimeAndCreatedOnAFixedDay) {
-  if (!HaveFakeTime()) GTEST_SKIP() << "faketime is not installed";
+  VEXA_SKIP_WITHOUT_FAKETIME();
   Bbs bbs;
   bbs.FixDay("1995-05-21 09:07:00");
   const VexaResult result = bbs.Run({"time", "created"});
@@ -74,7 +74,7 @@ TEST(SpineTest, SettingsSurviveARunAndOptionWordsAreStored) {
 }
 
 TEST(SpineTest, StampStoresThePresentMoment) {
-  if (!HaveFakeTime()) GTEST_SKIP() << "faketime is not installed";
+  VEXA_SKIP_WITHOUT_FAKETIME();
   Bbs bbs;
   bbs.FixDay("1995-05-21 09:07:00");
   EXPECT_EQ(bbs.Run({"stamp"}).exitCode, 0);

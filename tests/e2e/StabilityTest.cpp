@@ -15,7 +15,7 @@ namespace vexa::testing {
 namespace {
 
 TEST(StabilityTest, AThousandLogonRunsKeepTheSettingsAndOnlyAddTagLines) {
-  if (!HaveFakeTime()) GTEST_SKIP() << "faketime is not installed";
+  VEXA_SKIP_WITHOUT_FAKETIME();
   TempDir top;
   const FaultBbs bbs(top.File("bbs"));
   // Two entries of each repeatable kind, so the write-backs turn their order round.

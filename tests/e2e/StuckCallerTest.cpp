@@ -117,7 +117,7 @@ std::string LongCallLog() {
 }
 
 TEST(StuckCallerTest, ALineThatTakesNothingIsDroppedAPagerIsWaitedFor) {
-  if (!HaveFakeTime()) GTEST_SKIP() << "faketime is not installed";
+  VEXA_SKIP_WITHOUT_FAKETIME();
   const struct {
     const char* what;
     Line line;

@@ -59,7 +59,7 @@ void WriteSessionLog(const FaultBbs& bbs, size_t bytes) {
 }
 
 TEST(BoundedMemoryTest, PeakMemoryDoesNotGrowWithTheLog) {
-  if (!HaveFakeTime()) GTEST_SKIP() << "faketime is not installed";
+  VEXA_SKIP_WITHOUT_FAKETIME();
 #ifdef VEXA_SANITIZER_RUNTIME
   // Freed memory is held back by the sanitizer (its quarantine), so sizes say nothing there.
   GTEST_SKIP() << "peak memory is not measured in the sanitizer build";

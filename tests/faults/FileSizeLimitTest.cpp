@@ -13,7 +13,7 @@ namespace vexa::testing {
 namespace {
 
 TEST(FileSizeLimitTest, AWriteBeyondTheLimitIsAWriteFaultAndChangesNothing) {
-  if (!HaveFakeTime()) GTEST_SKIP() << "faketime is not installed";
+  VEXA_SKIP_WITHOUT_FAKETIME();
   const struct {
     const char* what;
     std::vector<std::string> args;

@@ -86,7 +86,7 @@ std::unique_ptr<VexaProcess> StartAndWaitForAnOpen(const FaultBbs& bbs, const Ki
 }
 
 TEST(KillTest, EveryFileIsAsBeforeOrAsAfterAndNoTemporaryFileStays) {
-  if (!HaveFakeTime()) GTEST_SKIP() << "faketime is not installed";
+  VEXA_SKIP_WITHOUT_FAKETIME();
   TempDir top;
   const FaultBbs bbs(top.File("bbs"));
   const FaultBbs oracle(top.File("oracle"));
@@ -201,7 +201,7 @@ namespace {
 // The temporary files that runs killed outright leave beside VEXA.CNF, DOOR.SYS and a message's
 // text file go with the next run that writes the same file; those of live processes stay.
 TEST(KillTest, TheNextRunRemovesTheTemporaryFilesOfDeadRuns) {
-  if (!HaveFakeTime()) GTEST_SKIP() << "faketime is not installed";
+  VEXA_SKIP_WITHOUT_FAKETIME();
   TempDir top;
   const FaultBbs bbs(top.File("bbs"));
   bbs.Write("VEXA.CNF", bbs.Read("VEXA.CNF") + "VerifyOdds = 1\r\nVerifyTries = 1\r\n");

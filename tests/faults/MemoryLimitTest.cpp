@@ -31,7 +31,7 @@ std::string ManyLongRecords(int count) {
 }
 
 TEST(MemoryLimitTest, EmptyRecordsCostNothingAndTooLargeAFileIsRunTimeError203) {
-  if (!HaveFakeTime()) GTEST_SKIP() << "faketime is not installed";
+  VEXA_SKIP_WITHOUT_FAKETIME();
 #ifdef VEXA_SANITIZER_RUNTIME
   GTEST_SKIP() << "the sanitizer's runtime needs more address space than any limit leaves";
 #endif
