@@ -94,7 +94,12 @@ void Say(Screen& screen, ColourCode colour, std::string_view text) {
 }
 
 void SayData(Screen& screen, ColourCode colour, std::string_view text) {
-  Say(screen, colour, text::Printable(text));
+  // Most data has nothing to filter: it goes out as it is, without a copy.
+  if (text::HasControl(text)) {
+    Say(screen, colour, text::Printable(text));
+  } else {
+    Say(screen, colour, text);
+  }
 }
 
 void SayProblem(Screen& screen, std::string_view text) {

@@ -234,21 +234,35 @@ int32_t NumberOrZero(std::string_view text) {
   return ParseWholeNumber(text, value) ? value : 0;
 }
 
+namespace {
+
+bool IsControl(char c) {
+  const auto code = static_cast<unsigned char>(c);
+  return code < 32 || code == 127;
+}
+
+}  // namespace
+
 std::string Printable(std::string_view text) {
   std::string result(text);
   for (char& c : result) {
-    const auto code = static_cast<unsigned char>(c);
-    if (code < 32 || code == 127) c = '?';
+    if (IsControl(c)) c = '?';
   }
   return result;
 }
 
+bool HasControl(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), IsControl);
+}
+
 std::string RightAligned(int64_t value, size_t width) {
   char digits[24];
-  const char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-  const auto length = static_cast<size_t>(end - digits);
-  std::string result(length < width ? width - length : 0, ' ');
-  result.append(digits, length);
+  const char* const last = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  const auto length = static_cast<size_t>(last - digits);
+  if (length >= width) return std::string(digits, length);
+  std::string result(width, ' ');
+  std::copy(static_cast<const char*>(digits), last,
+            result.end() - static_cast<std::ptrdiff_t>(length));
   return result;
 }
 

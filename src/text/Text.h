@@ -56,5 +56,7 @@ std::string RightAligned(int64_t value, size_t width);
 // Data from the BBS's files shown to a caller: control characters (0-31 and 127) become "?" so
 // that a name holding an escape sequence cannot reprogram a terminal.
 std::string Printable(std::string_view text);
+// Whether Printable would change the text: it holds a control character.
+bool HasControl(std::string_view text);
 
 }  // namespace vexa::text

@@ -305,8 +305,13 @@ TEST(TextTest, PrintableReplacesControlCharacters) {
   for (int c = 0; c < 256; ++c) {
     const bool control = c < 32 || c == 127;
     EXPECT_EQ(shown[static_cast<size_t>(c)], control ? '?' : static_cast<char>(c)) << "code " << c;
+    // HasControl tells of exactly the texts Printable would change, at any place in them.
+    const std::string one = std::string("ab") + static_cast<char>(c) + "cd";
+    EXPECT_EQ(HasControl(one), control) << "code " << c;
   }
   EXPECT_EQ(Printable("Bob\x1b[2J"), "Bob?[2J");
+  EXPECT_FALSE(HasControl(""));
+  EXPECT_TRUE(HasControl("\x7f"));
 }
 
 }  // namespace
