@@ -564,6 +564,40 @@ TEST(FileLockTest, OneHolderAtATimeAndABoundedWait) {
   EXPECT_FALSE(second.Acquire(paths, dir.File("VEXA.CNF"), 100));
 }
 
+// A run that may not write the file (here it is read-only) takes no lock, makes no lock file and
+// is not held up by a run that holds the lock; a lock file itself made read-only is still shared
+// by the runs that may write the file.
+TEST(FileLockTest, OnlyARunThatMayWriteTheFileTakesTheLock) {
+  TempDir dir;
+  const PathMap paths;
+  dir.Write("VEXA.CNF", "x");
+  dir.Write("OTHER.CNF", "x");
+  FileLock holder;
+  ASSERT_FALSE(holder.Acquire(paths, dir.File("VEXA.CNF"), 0));
+  ASSERT_EQ(chmod(dir.File("VEXA.CNF").c_str(), 0444), 0);
+  ASSERT_EQ(chmod(dir.File("OTHER.CNF").c_str(), 0444), 0);
+  FileLock reader;
+  // A wait for the holder would last this long and then be refused.
+  EXPECT_FALSE(reader.Acquire(paths, dir.File("VEXA.CNF"), 10000));
+  EXPECT_FALSE(reader.Held());
+  EXPECT_FALSE(reader.Acquire(paths, dir.File("OTHER.CNF"), 0));
+  EXPECT_FALSE(reader.Held());
+  EXPECT_FALSE(dir.Exists("OTHER.CNF.lock"));
+  holder.Release();
+
+  ASSERT_EQ(chmod(dir.File("VEXA.CNF").c_str(), 0644), 0);
+  ASSERT_EQ(chmod(dir.File("VEXA.CNF.lock").c_str(), 0444), 0);
+  FileLock first, second;
+  EXPECT_FALSE(first.Acquire(paths, dir.File("VEXA.CNF"), 0));
+  EXPECT_TRUE(first.Held());
+  EXPECT_EQ(second.Acquire(paths, dir.File("VEXA.CNF"), 0).code, kAccessDenied);
+  first.Release();
+  // Writable again, so the temporary directory can be removed on every host.
+  for (const char* name : {"VEXA.CNF.lock", "OTHER.CNF"}) {
+    ASSERT_EQ(chmod(dir.File(name).c_str(), 0644), 0);
+  }
+}
+
 #ifndef _WIN32
 TEST(FileLockTest, TheLockIsBesideTheFileALinkNamesAndMustBeARegularFile) {
   TempDir dir;

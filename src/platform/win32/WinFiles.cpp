@@ -589,8 +589,26 @@ IoError FileLock::Acquire(const PathMap& paths, std::string_view bbsPath, int wa
   if (IoError error = FindWriteTarget(paths.Resolve(bbsPath), bbsPath, target, true)) {
     return error;
   }
+  // An account that may not write the file takes no lock and waits for none: whatever it then
+  // tries to write is refused by the write rules, so it can neither hold up the runs that may
+  // write nor be held up by them. Besides the read-only attribute, the file's access list may
+  // refuse this account writing: asked by opening it for writing (another run's open of it is
+  // no refusal).
+  WriteTarget writable;
+  if (FindWriteTarget(target.host, bbsPath, writable, false)) return {};
+  if (writable.exists) {
+    Handle probe(OpenPath(writable.host, FILE_WRITE_DATA, OPEN_EXISTING));
+    if (!probe.valid() && GetLastError() == ERROR_ACCESS_DENIED) return {};
+  }
   const std::string lockPath = target.host + ".lock";
-  Handle file(OpenPath(lockPath, GENERIC_READ, OPEN_ALWAYS, FILE_FLAG_OPEN_REPARSE_POINT));
+  // Opened for writing, as a run that may write the settings may write beside them.
+  Handle file(
+      OpenPath(lockPath, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS, FILE_FLAG_OPEN_REPARSE_POINT));
+  if (!file.valid() && GetLastError() == ERROR_ACCESS_DENIED) {
+    // A lock file made read-only (or by an account whose access list keeps this one to reading):
+    // a run that may write the settings still shares it.
+    file.Reset(OpenPath(lockPath, GENERIC_READ, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT));
+  }
   if (!file.valid()) {
     IoError error = ErrorFromWindows(GetLastError(), bbsPath, true);
     error.reason += " (opening " + NameOf(lockPath) + " beside it)";
