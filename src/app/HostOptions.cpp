@@ -54,7 +54,8 @@ std::string UsageText() {
   WriteWordList(out, OptionWordList());
   out << "\n"
          "Environment:\n"
-         "    GTPATH        the BBS directory (DOS form C:\\GT or a host path)\n"
+         "    GTPATH        the BBS directory (DOS form C:\\GT or a host path); unset: the\n"
+         "                  current directory\n"
          "    VEXA_DRIVE_X  the host directory that DOS drive X: stands for (default /;\n"
          "                  on Windows the drive X: itself)\n"
          "    VEXA_DRIVE    the drive of paths starting with \\ that name none (default C)\n"
