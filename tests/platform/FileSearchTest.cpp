@@ -87,7 +87,10 @@ TEST_F(FileSearchTest, EntryDetails) {
   when.tm_year = 95, when.tm_mon = 4, when.tm_mday = 21, when.tm_hour = 9, when.tm_min = 7;
   when.tm_sec = 31, when.tm_isdst = -1;
   const time_t stamp = mktime(&when);
-  const struct utimbuf times { stamp, stamp };
+  // Not const: the Windows utime takes a pointer to a changeable one.
+  struct utimbuf times {
+    stamp, stamp
+  };
   ASSERT_EQ(utime(dir.File("out/0001abcd.flo").c_str(), &times), 0);
   chmod(dir.File("out/0001abcd.flo").c_str(), 0444);
 
@@ -133,7 +136,9 @@ TEST(FileSearchLargeTest, ManyNamesInNameOrderWithTheirSizes) {
   }
   EXPECT_EQ(names, expected);
 
+#ifndef _WIN32
   // Two host names for one DOS name: both are listed, next to each other, the same way twice.
+  // (Windows keeps names that differ only in case as one file.)
   dir.Write("big/b0000000.000", "lower");
   std::vector<std::string> twice[2];
   std::vector<int64_t> sizes[2];
@@ -148,6 +153,7 @@ TEST(FileSearchLargeTest, ManyNamesInNameOrderWithTheirSizes) {
   ASSERT_EQ(twice[0].size(), expected.size() + 1);
   EXPECT_TRUE(std::is_sorted(twice[0].begin(), twice[0].end()));
   EXPECT_EQ(std::count(twice[0].begin(), twice[0].end(), "B0000000.000"), 2);
+#endif
 }
 
 TEST(PackDosTimeTest, HeldToTheDosRange) {
