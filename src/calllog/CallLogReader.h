@@ -24,7 +24,9 @@ constexpr size_t kLogLineMax = 255;
 // The lines of bytes [start, end) of an open log; start is the first byte of a line.
 class LogLines {
  public:
-  static constexpr size_t kBlockSize = size_t{256} << 10;
+  // Under the allocator's threshold for a mapping of its own, so the blocks of the ranges read one
+  // after another reuse the same memory instead of faulting in fresh pages each time.
+  static constexpr size_t kBlockSize = size_t{64} << 10;
 
   LogLines(platform::SharedFile& file, int64_t start, int64_t end, bool endIsLogEnd,
            size_t blockSize = kBlockSize);
