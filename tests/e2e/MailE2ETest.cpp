@@ -70,8 +70,17 @@ TEST(MailE2ETest, OutboundAndMailout) {
 
 TEST(MailE2ETest, AnUnreadableRequestIsARunTimeError) {
 #ifdef _WIN32
-  GTEST_SKIP() << "needs a file mode that denies reading and another user to run as";
+  // On Windows: another program holds the request open and shares it with no one (the mailer
+  // still writing it, say).
+  MailBbs bbs;
+  bbs.drive.Write("MAILOUT/R0000456.123", "FILES\r\n");
+  const HANDLE held = CreateFileA(bbs.drive.File("MAILOUT/R0000456.123").c_str(), GENERIC_READ, 0,
+                                  nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  const VexaResult result = bbs.Run({"noANSI", "nowork", "outbound"});
+  CloseHandle(held);
 #else
+  // On POSIX: the request's mode lets no one read it, and the run is not root's.
   if (geteuid() != 0) GTEST_SKIP() << "needs root to run as nobody";
   MailBbs bbs;
   bbs.drive.Write("MAILOUT/R0000456.123", "FILES\r\n");
@@ -85,10 +94,10 @@ TEST(MailE2ETest, AnUnreadableRequestIsARunTimeError) {
   VexaRun request = bbs.Request({"noANSI", "nowork", "outbound"});
   request.asNobody = true;
   const VexaResult result = RunVexa(request);
+#endif
   EXPECT_EQ(result.exitCode, 5) << result.out << result.err;
   EXPECT_NE(result.err.find("Runtime error 5: E:\\MAILOUT\\R0000456.123"), std::string::npos)
       << result.err;
-#endif
 }
 
 }  // namespace
