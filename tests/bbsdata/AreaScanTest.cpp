@@ -335,12 +335,15 @@ TEST(ScanMessageAreas, EnteredListsAndLogsTheMessagesOfThisCall) {
                       {7, "Bob Brown", "Ann", "Future", "05/21/95", "09:08"},
                       {8, "Bob Brown", "Ann", "Bad date", "xx/yy/zz", "ab:cd"},
                   });
-  b.Areas("B " + b.Dir("LOCAL") + " Local\r\n");
+  // The area by its DOS name, on a drive that is the BBS directory, so each logged line is as
+  // long on every host and fits one line of the screen.
+  b.run.paths = platform::PathMap({"VEXA_DRIVE_D=" + b.bbs.path()});
+  b.Areas("B D:\\LOCAL\\ Local\r\n");
   b.run.options.entered = true;
   b.run.options.msgexit = true;
   ScanMessageAreas(b.run);
-  const std::string line1 = " 5-21  9:07   ; VEXA Msg  9:00 " + b.Dir("LOCAL") + " Bob Brown";
-  const std::string line2 = " 5-21  9:07   ; VEXA Msg 09:07 " + b.Dir("LOCAL") + " All";
+  const std::string line1 = " 5-21  9:07   ; VEXA Msg  9:00 D:\\LOCAL\\ Bob Brown";
+  const std::string line2 = " 5-21  9:07   ; VEXA Msg 09:07 D:\\LOCAL\\ All";
   EXPECT_EQ(b.Log(), line1 + "\r\n" + line2 + "\r\n");
   EXPECT_NE(b.Output().find(line1 + "\r\n" + line2 + "\r\n"), std::string::npos) << b.Output();
   EXPECT_EQ(b.Output().rfind(kHeadingStart + "Scanning for new messages\r\n", 0), 0u);
