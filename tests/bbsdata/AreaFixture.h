@@ -139,6 +139,13 @@ struct AreaBbs {
     if (withMembers) bbs.Write(dir + "/USER_MSG.CTL", LastReadFile(members));
   }
   std::string Dir(const std::string& dir) const { return bbs.path() + "/" + dir + "\\"; }
+  // An area directory under the BBS by its DOS name on drive D:, which is the BBS directory: a
+  // line that shows it is as long on every host (the host's temporary folder may be long enough
+  // to wrap it on the screen). Maps the drive for the run.
+  std::string DosDir(const std::string& dir) {
+    run.paths = platform::PathMap({"VEXA_DRIVE_D=" + bbs.path()});
+    return "D:\\" + dir + "\\";
+  }
   const std::string& Output() const { return host.output; }
   std::string Log() const { return bbs.Read("GT.LOG"); }
 };

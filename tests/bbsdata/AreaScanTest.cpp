@@ -335,15 +335,12 @@ TEST(ScanMessageAreas, EnteredListsAndLogsTheMessagesOfThisCall) {
                       {7, "Bob Brown", "Ann", "Future", "05/21/95", "09:08"},
                       {8, "Bob Brown", "Ann", "Bad date", "xx/yy/zz", "ab:cd"},
                   });
-  // The area by its DOS name, on a drive that is the BBS directory, so each logged line is as
-  // long on every host and fits one line of the screen.
-  b.run.paths = platform::PathMap({"VEXA_DRIVE_D=" + b.bbs.path()});
-  b.Areas("B D:\\LOCAL\\ Local\r\n");
+  b.Areas("B " + b.DosDir("LOCAL") + " Local\r\n");
   b.run.options.entered = true;
   b.run.options.msgexit = true;
   ScanMessageAreas(b.run);
-  const std::string line1 = " 5-21  9:07   ; VEXA Msg  9:00 D:\\LOCAL\\ Bob Brown";
-  const std::string line2 = " 5-21  9:07   ; VEXA Msg 09:07 D:\\LOCAL\\ All";
+  const std::string line1 = " 5-21  9:07   ; VEXA Msg  9:00 " + b.DosDir("LOCAL") + " Bob Brown";
+  const std::string line2 = " 5-21  9:07   ; VEXA Msg 09:07 " + b.DosDir("LOCAL") + " All";
   EXPECT_EQ(b.Log(), line1 + "\r\n" + line2 + "\r\n");
   EXPECT_NE(b.Output().find(line1 + "\r\n" + line2 + "\r\n"), std::string::npos) << b.Output();
   EXPECT_EQ(b.Output().rfind(kHeadingStart + "Scanning for new messages\r\n", 0), 0u);
@@ -408,7 +405,7 @@ TEST(ScanMessageAreas, SinceLogsTheMarkerAndTheMessagesSinceTheTimeStamp) {
                         {5, "Cy", "Ann", "After", "05/20/95", "00:00"},
                         {6, "Di", "Ann", "Today", "05/21/95", "09:00"},
                     });
-    b.Areas("B " + b.Dir("LOCAL") + " Local\r\n");
+    b.Areas("B " + b.DosDir("LOCAL") + " Local\r\n");
     b.run.settings.StampList.push_front({"weekly", "Since last week"});
     if (c.stampSelected) config::SelectStamp(b.run.settings, "weekly");
     b.run.settings.TimeStamp = c.timeStamp;
@@ -423,8 +420,8 @@ TEST(ScanMessageAreas, SinceLogsTheMarkerAndTheMessagesSinceTheTimeStamp) {
       if (c.msgcount) {
         log += " 5-21  9:07   ; VEXA MsgCount 2\r\n";
       } else {
-        log += " 5-21  9:07   ; VEXA Msg 00:00 " + b.Dir("LOCAL") + " Cy\r\n";
-        log += " 5-21  9:07   ; VEXA Msg 09:00 " + b.Dir("LOCAL") + " Di\r\n";
+        log += " 5-21  9:07   ; VEXA Msg 00:00 " + b.DosDir("LOCAL") + " Cy\r\n";
+        log += " 5-21  9:07   ; VEXA Msg 09:00 " + b.DosDir("LOCAL") + " Di\r\n";
       }
     }
     EXPECT_EQ(b.bbs.Exists("GT.LOG") ? b.Log() : "", log);
@@ -461,15 +458,16 @@ TEST(ScanMessageAreas, MissingAreaFilesAreReportedAndTheScanGoesOn) {
     AreaBbs b;
     b.Area("GOOD", {{1}, {2}}, {{1, 1}});
     b.Area("NOMEMBERS", {{1}}, {}, false);
-    b.Areas("B " + b.Dir("GONE") + " Gone\r\nB " + b.Dir("NOMEMBERS") + " No members\r\nB " +
-            b.Dir("GOOD") + " Good\r\n");
+    b.Areas("B " + b.DosDir("GONE") + " Gone\r\nB " + b.DosDir("NOMEMBERS") + " No members\r\nB " +
+            b.DosDir("GOOD") + " Good\r\n");
     b.run.options.totals = true;
     b.run.options.activity = true;
     b.run.options.entered = entered;
     ScanMessageAreas(b.run);
     const std::string& out = b.Output();
-    EXPECT_NE(out.find(b.Dir("GONE") + "MESSAGE.CTL doesn't exist.\r\n"), std::string::npos);
-    EXPECT_NE(out.find(b.Dir("NOMEMBERS") + "USER_MSG.CTL doesn't exist.\r\n"), std::string::npos);
+    EXPECT_NE(out.find(b.DosDir("GONE") + "MESSAGE.CTL doesn't exist.\r\n"), std::string::npos);
+    EXPECT_NE(out.find(b.DosDir("NOMEMBERS") + "USER_MSG.CTL doesn't exist.\r\n"),
+              std::string::npos);
     EXPECT_NE(out.find("    2 messages in Good\r\n"), std::string::npos) << out;
     EXPECT_NE(out.find("    3 messages in 3 areas"), std::string::npos) << out;
   }
