@@ -76,7 +76,8 @@ int VisibleLength(std::string_view text) {
 
 void Say(Screen& screen, ColourCode colour, std::string_view text) {
   OutputState& out = screen.output;
-  SetColour(screen, colour, screen.door);
+  // Without colours, and with no local screen to colour, there is nothing to set.
+  if (out.AnsiOn || (screen.door && !out.LocalCall)) SetColour(screen, colour, screen.door);
   const int visible = VisibleLength(text);
   if (out.WrapOn && visible + out.Column >= kScreenWidth) {
     NewLine(screen);
