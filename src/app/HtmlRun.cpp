@@ -14,7 +14,6 @@ namespace vexa::app {
 namespace {
 
 constexpr const char* kHtmlOption = "--html";
-constexpr int kWriteFault = 101;
 
 // The host with the caller's line taken away: what would go to the caller goes to the screen
 // kept for the page, and the caller's input is a file used up (no keys, nobody to wait for).
@@ -94,9 +93,10 @@ int RunAsPage(platform::Platform& host, std::vector<std::string> words, std::ost
   page.flush();
   if (!page) {
     // A page cut short (a full disk) must not pass for a page: a cron job would publish it.
-    errors << "Runtime error " << kWriteFault << ": standard output: the page could not be "
+    errors << "Runtime error " << platform::kWriteFault
+           << ": standard output: the page could not be "
            << "written whole" << std::endl;
-    return kWriteFault;
+    return platform::kWriteFault;
   }
   return code;
 }
