@@ -32,12 +32,9 @@ std::string Field(const char* record, size_t offset, size_t width) {
 
 constexpr std::string_view kDirectoryMarks = "^$~<";
 
-// The text of a fixed field, as FixedToText gives it, without a copy.
+// The text of a fixed field of a record, without a copy.
 std::string_view FieldView(const char* record, size_t offset, size_t width) {
-  const void* nul = std::memchr(record + offset, 0, width);
-  if (nul == nullptr) return {};
-  return std::string_view(record + offset,
-                          static_cast<size_t>(static_cast<const char*>(nul) - (record + offset)));
+  return FixedView(std::string_view(record + offset, width));
 }
 
 // One two-character number field of a stamp text at a position from 1, read as StampOfText

@@ -44,10 +44,7 @@ int32_t ReadInt32(const char* bytes) {
 
 // The text of a fixed field up to its first NUL (none: empty), at most maxLength of it.
 std::string_view FieldView(const char* record, size_t offset, size_t width, size_t maxLength) {
-  const std::string_view field(record + offset, width);
-  const size_t end = field.find('\0');
-  if (end == std::string_view::npos) return {};
-  return field.substr(0, std::min(end, maxLength));
+  return FixedView(std::string_view(record + offset, width)).substr(0, maxLength);
 }
 
 std::string FieldText(const char* record, size_t offset, size_t width, int maxLength) {
@@ -90,10 +87,13 @@ UserEntry* FoundByName(const UserData& users, std::string_view name) {
 
 }  // namespace
 
-std::string FixedToText(std::string_view field) {
+std::string_view FixedView(std::string_view field) {
   const size_t end = field.find('\0');
-  if (end == std::string_view::npos) return {};
-  return std::string(field.substr(0, end));
+  return end == std::string_view::npos ? std::string_view() : field.substr(0, end);
+}
+
+std::string FixedToText(std::string_view field) {
+  return std::string(FixedView(field));
 }
 
 void ReadUserFile(BbsRun& run) {

@@ -53,6 +53,8 @@ struct UserData {
   bool SysopNameLoaded = false;
 };
 
+// The text of a fixed field: the bytes before its first NUL (none: empty).
+std::string_view FixedView(std::string_view field);
 std::string FixedToText(std::string_view field);
 void ReadUserFile(BbsRun& run);
 UserEntry* FindUserByName(BbsRun& run, std::string_view name);
