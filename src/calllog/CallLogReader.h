@@ -79,7 +79,6 @@ class CallLogReader {
   platform::SharedFile& File() { return file_; }
   int64_t Position() const { return lines_->Position(); }
   int64_t End() const { return end_; }
-  void MoveTo(int64_t position) { lines_->MoveTo(position); }
   void CountLines(int64_t count);
 
  private:
