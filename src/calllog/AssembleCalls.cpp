@@ -39,6 +39,17 @@ constexpr int kMostThreads = 14;
 constexpr int64_t kSmallestRange = int64_t{1} << 20;
 constexpr size_t kScanBlock = size_t{64} << 10;
 
+// Adds a file name to a name list (at most 80 characters; growing stops once past 50, with " +").
+void AddFileName(std::string& list, std::string_view fileName) {
+  if (list.empty()) {
+    list = text::Cut(fileName, kNamesMax);
+  } else if (list.size() < 50) {
+    list = text::Cut(list + " " + std::string(fileName), kNamesMax);
+  } else if (list.back() != '+') {
+    list = text::Cut(list + " +", kNamesMax);
+  }
+}
+
 // The words of one line, found as they are asked for (most lines are settled by their third):
 // the first few as views, and where each begins, so spans of words keep the line's own spacing.
 class LineWords {
@@ -446,16 +457,6 @@ void MergeRange(CallLogRun& run, PassState& pass, PassState& range) {
 }
 
 }  // namespace
-
-void AddFileName(std::string& list, std::string_view fileName) {
-  if (list.empty()) {
-    list = text::Cut(fileName, kNamesMax);
-  } else if (list.size() < 50) {
-    list = text::Cut(list + " " + std::string(fileName), kNamesMax);
-  } else if (list.back() != '+') {
-    list = text::Cut(list + " +", kNamesMax);
-  }
-}
 
 void AssembleCallsInRanges(CallLogRun& run, int threads, int64_t smallestRange) {
   PassState& pass = run.calllog.pass;

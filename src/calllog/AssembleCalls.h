@@ -2,8 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
-#include <string_view>
 
 namespace vexa::calllog {
 struct CallLogRun;
@@ -23,8 +21,5 @@ struct PassSplit {
 void AssembleCalls(CallLogRun& run, const PassSplit& split = {});
 // The same with a given number of threads and smallest range (1 thread: one plain pass).
 void AssembleCallsInRanges(CallLogRun& run, int threads, int64_t smallestRange);
-
-// Adds a file name to a name list (at most 80 characters; growing stops once past 50, with " +").
-void AddFileName(std::string& list, std::string_view fileName);
 
 }  // namespace vexa::calllog
