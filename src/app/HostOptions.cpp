@@ -80,6 +80,9 @@ std::string UsageText() {
   return out.str();
 }
 
+namespace {
+
+// The version, copyright and licence lines of "--version".
 std::string VersionText() {
   return "vexa " VEXA_VERSION
          "\n"
@@ -88,6 +91,8 @@ std::string VersionText() {
          "This is free software: you are free to change and redistribute it.\n"
          "There is NO WARRANTY, to the extent permitted by law.\n";
 }
+
+}  // namespace
 
 bool HandleHostOption(const std::vector<std::string>& args, std::ostream& out, std::ostream& errors,
                       int& exitCode) {

@@ -12,9 +12,6 @@ namespace vexa::app {
 // Every line fits 80 columns; the last says where to report bugs.
 std::string UsageText();
 
-// The version, copyright and licence lines of "--version".
-std::string VersionText();
-
 // Answers the first "--" word of the arguments, if there is one: writes to out (or errors) and
 // returns true with the exit code set. False when the run is an ordinary one.
 // "--check" reads the BBS the process's environment names. "--html" is a run (false), unless

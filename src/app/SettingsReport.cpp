@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/Run.h"
@@ -11,6 +12,9 @@
 
 namespace vexa::app {
 
+namespace {
+
+// Shows a bad line between "Error [" and "] Please tell sysop", then the pause prompt.
 void ReportConfigError(Run& run, std::string_view line) {
   terminal::NewLine(run.screen);
   terminal::Say(run.screen, 3, "Error [");
@@ -20,6 +24,8 @@ void ReportConfigError(Run& run, std::string_view line) {
   terminal::NewLine(run.screen);
   terminal::PausePrompt(run.screen);
 }
+
+}  // namespace
 
 void ReadRunSettings(Run& run) {
   // Shown as each line is read: its pause prompt follows the settings of the lines before it.

@@ -456,8 +456,7 @@ void MergeRange(CallLogRun& run, PassState& pass, PassState& range) {
   pass.groupDownload = range.groupDownload;
 }
 
-}  // namespace
-
+// The pass with a given number of threads and smallest range (1 thread: one plain pass).
 void AssembleCallsInRanges(CallLogRun& run, int threads, int64_t smallestRange) {
   PassState& pass = run.calllog.pass;
   pass.pending = PendingCall{};
@@ -513,6 +512,8 @@ void AssembleCallsInRanges(CallLogRun& run, int threads, int64_t smallestRange) 
   if (pass.pending.inCall) RecordCall(run, pass, false, pass.pending.sinceMarker);
   run.exitFlags.PasswordLineSeen = pass.passwordLineSeen;
 }
+
+}  // namespace
 
 void AssembleCalls(CallLogRun& run, const PassSplit& split) {
   const int threads =

@@ -19,7 +19,5 @@ struct PassSplit {
 // One pass over GT.LOG: finished calls go to RecordCall, the totals are counted on the way.
 // A large log is read in ranges by several threads; the result is that of one plain pass.
 void AssembleCalls(CallLogRun& run, const PassSplit& split = {});
-// The same with a given number of threads and smallest range (1 thread: one plain pass).
-void AssembleCallsInRanges(CallLogRun& run, int threads, int64_t smallestRange);
 
 }  // namespace vexa::calllog
