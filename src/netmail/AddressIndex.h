@@ -7,7 +7,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <string_view>
 #include <vector>
 
@@ -19,17 +18,10 @@ class AddressIndex {
  public:
   static constexpr size_t kAddressMax = 7;
 
-  AddressIndex() {
-    Build(0, [](size_t) { return std::string_view(); });
-  }
   // Over the nodelist's entries, which must not move while the index is used.
   explicit AddressIndex(std::vector<NodelistEntry>& entries);
-  // From the addresses alone, for lookups of entry places only.
-  explicit AddressIndex(const std::vector<std::string>& addresses) {
-    Build(addresses.size(), [&](size_t i) { return std::string_view(addresses[i]); });
-  }
 
-  // The entry, when the index was built over the entries; none otherwise.
+  // The entry of the address, or none.
   NodelistEntry* Find(std::string_view address) const { return Entry(FindNumber(address)); }
   // The entry at a place FindNumber gave (-1: none).
   NodelistEntry* Entry(int32_t number) const;
