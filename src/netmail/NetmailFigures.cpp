@@ -65,10 +65,6 @@ class Tallies {
   bool empty() const { return slots_.empty(); }
   size_t size() const { return slots_.size(); }
   void resize(size_t systems) { slots_.assign(systems, -1); }
-  void clear() {
-    slots_.clear();
-    used_.clear();
-  }
   // Every tally back to none.
   void Reset() {
     std::fill(slots_.begin(), slots_.end(), -1);
