@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/FileSearch.h"
+#include "platform/PathHost.h"
 
 namespace vexa::platform {
 namespace {
@@ -105,6 +106,16 @@ const FoundFile& FileSearch::Current() const {
 bool FileSearch::Next() {
   if (index_ < found_.size()) ++index_;
   return index_ < found_.size();
+}
+
+bool PathExists(const PathMap& paths, std::string_view bbsPath) {
+  const size_t cut = bbsPath.find_last_of("\\/:");
+  const std::string_view name = cut == bbsPath.npos ? bbsPath : bbsPath.substr(cut + 1);
+  if (HasWildcards(name)) {
+    FileSearch search;
+    return search.First(paths, bbsPath, kAttrAny);
+  }
+  return !bbsPath.empty() && HostPathExists(paths.Resolve(bbsPath));
 }
 
 }  // namespace vexa::platform

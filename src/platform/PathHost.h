@@ -1,4 +1,4 @@
-// What PathMap asks of the host's file system; each host has its own.
+// What PathMap and the file search ask of the host's file system; each host has its own.
 #pragma once
 
 #include <string>
@@ -7,6 +7,8 @@ namespace vexa::platform {
 
 // True when the host path names an entry (a link counts as itself).
 bool HostEntryExists(const std::string& hostPath);
+// True when the host path names an entry, a link followed to what it names.
+bool HostPathExists(const std::string& hostPath);
 
 // The entry of the directory whose name equals the element ignoring case; the element itself
 // when there is none, or when the host's names ignore case already.

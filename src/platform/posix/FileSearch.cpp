@@ -17,6 +17,7 @@
 
 #include "platform/DosNames.h"
 #include "platform/FileSearch.h"
+#include "platform/PathHost.h"
 #include "platform/Threads.h"
 #include "platform/posix/HostFiles.h"
 
@@ -292,7 +293,7 @@ class DescribeQueue {
 uint32_t PackDosTime(int64_t unixSeconds) {
   const time_t seconds = static_cast<time_t>(unixSeconds);
   struct tm local {};
-  if (localtime_r(&seconds, &local) == nullptr) return (0u << 25) | (1u << 21) | (1u << 16);
+  if (localtime_r(&seconds, &local) == nullptr) return PackDosFields(1980, 1, 1, 0, 0, 0);
   return PackDosFields(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
                        local.tm_min, local.tm_sec);
 }
@@ -368,15 +369,9 @@ bool FileSearch::First(const PathMap& paths, std::string_view pattern, uint8_t a
   return !found_.empty();
 }
 
-bool PathExists(const PathMap& paths, std::string_view bbsPath) {
-  const size_t cut = bbsPath.find_last_of("\\/:");
-  const std::string_view name = cut == bbsPath.npos ? bbsPath : bbsPath.substr(cut + 1);
-  if (HasWildcards(name)) {
-    FileSearch search;
-    return search.First(paths, bbsPath, kAttrAny);
-  }
+bool HostPathExists(const std::string& hostPath) {
   struct stat info;
-  return !bbsPath.empty() && stat(paths.Resolve(bbsPath).c_str(), &info) == 0;
+  return stat(hostPath.c_str(), &info) == 0;
 }
 
 }  // namespace vexa::platform

@@ -7,6 +7,7 @@
 
 #include "platform/DosNames.h"
 #include "platform/FileSearch.h"
+#include "platform/PathHost.h"
 #include "platform/win32/WinText.h"
 
 namespace vexa::platform {
@@ -103,15 +104,8 @@ bool FileSearch::First(const PathMap& paths, std::string_view pattern, uint8_t a
   return !found_.empty();
 }
 
-bool PathExists(const PathMap& paths, std::string_view bbsPath) {
-  const size_t cut = bbsPath.find_last_of("\\/:");
-  const std::string_view name = cut == bbsPath.npos ? bbsPath : bbsPath.substr(cut + 1);
-  if (HasWildcards(name)) {
-    FileSearch search;
-    return search.First(paths, bbsPath, kAttrAny);
-  }
-  return !bbsPath.empty() &&
-         GetFileAttributesW(WidePath(paths.Resolve(bbsPath)).c_str()) != INVALID_FILE_ATTRIBUTES;
+bool HostPathExists(const std::string& hostPath) {
+  return GetFileAttributesW(WidePath(hostPath).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 }  // namespace vexa::platform
