@@ -34,6 +34,13 @@ inline std::string Rubout(size_t characters) {
   return erase;
 }
 
+// The piece written count times over.
+inline std::string Times(const std::string& piece, int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += piece;
+  return text;
+}
+
 // How often the part occurs in the text, overlaps counted.
 inline int Count(const std::string& text, const std::string& part) {
   int found = 0;

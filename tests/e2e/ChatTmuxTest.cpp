@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "CallerText.h"
 #include "TempDir.h"
 #include "UserRecord.h"
 
@@ -29,12 +30,6 @@ const std::string kTopRight = "\xE2\x94\x90";
 const std::string kBottomLeft = "\xE2\x94\x94";
 const std::string kBottomRight = "\xE2\x94\x98";
 const std::string kMarker = "\xE2\x99\xA6";
-
-std::string Times(const std::string& piece, int count) {
-  std::string text;
-  for (int i = 0; i < count; ++i) text += piece;
-  return text;
-}
 
 std::string CommandOutput(const std::string& command) {
   std::string output;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "BbsDir.h"
+#include "CallerText.h"
 #include "DefaultSettings.h"
 
 namespace vexa::testing {
@@ -24,14 +25,6 @@ VexaRun Request(std::vector<std::string> args, std::vector<std::string> env,
   request.env = std::move(env);
   request.workDir = std::move(workDir);
   return request;
-}
-
-int CountLines(const std::string& text) {
-  int lines = 0;
-  for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 2)) {
-    ++lines;
-  }
-  return lines;
 }
 
 TEST(SpineTest, TimeAndCreatedOnAFixedDay) {
@@ -147,7 +140,7 @@ TEST(SpineTest, WithoutGtpathTheFilesAreInTheCurrentDirectory) {
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.out, "\r\n\x1b[0;37m*\b \b") << gtpath;
     EXPECT_EQ(dir.Read("VEXA.CNF").rfind("BoardName = 'Here'\r\n", 0), 0u) << gtpath;
-    EXPECT_EQ(CountLines(dir.Read("VEXA.CNF")), 21) << gtpath;
+    EXPECT_EQ(Count(dir.Read("VEXA.CNF"), "\r\n"), 21) << gtpath;
   }
 }
 
@@ -202,7 +195,7 @@ TEST(SpineTest, BadSettingsFilesAreReportedAndRepaired) {
     EXPECT_EQ(reported, c.reported) << c.name;
     EXPECT_EQ(result.out.find("\x1b[2J"), std::string::npos) << c.name;  // filtered
     const std::string settings = bbs.Read("VEXA.CNF");
-    EXPECT_EQ(CountLines(settings), c.kept.empty() ? 21 : 22) << c.name;
+    EXPECT_EQ(Count(settings, "\r\n"), c.kept.empty() ? 21 : 22) << c.name;
     if (!c.kept.empty()) {
       EXPECT_NE(settings.find(c.kept + "\r\n"), std::string::npos) << c.name;
     }

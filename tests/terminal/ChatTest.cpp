@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "CallerText.h"
 #include "FakePlatform.h"
 #include "TempDir.h"
 #include "UserRecord.h"
@@ -22,6 +23,7 @@ namespace {
 
 using testing::FakePlatform;
 using testing::TempDir;
+using testing::Times;
 
 constexpr int kCtrlR = 18;
 constexpr int kCtrlZ = 26;
@@ -165,12 +167,6 @@ struct ChatRun {
     return screen;
   }
 };
-
-std::string Times(const std::string& piece, int count) {
-  std::string text;
-  for (int i = 0; i < count; ++i) text += piece;
-  return text;
-}
 
 TEST(AnsiScreen, SendsSequencesAndMovesTheLocalScreen) {
   ChatRun chat;
