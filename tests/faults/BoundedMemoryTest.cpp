@@ -54,6 +54,8 @@ void WriteCallLog(const std::string& path, size_t bytes) {
 // A mail session log of about `bytes` bytes: the demo's sessions, over and over.
 void WriteSessionLog(const FaultBbs& bbs, size_t bytes) {
   const std::string sessions = bbs.Read("GTNET.LOG");
+  // An empty log would never add up to the size asked for.
+  ASSERT_FALSE(sessions.empty()) << "the demo BBS has no GTNET.LOG to repeat";
   std::ofstream out(bbs.File("GTNET.LOG"), std::ios::binary);
   for (size_t written = 0; written < bytes; written += sessions.size()) out << sessions;
 }
@@ -82,6 +84,7 @@ TEST(BoundedMemoryTest, PeakMemoryDoesNotGrowWithTheLog) {
       const size_t size = i == 0 ? small : large;
       WriteCallLog(bbs.File("GT.LOG"), size);
       WriteSessionLog(bbs, size);
+      ASSERT_FALSE(HasFatalFailure());
       const auto [kb, code] = PeakOfRun(bbs, c.args);
       ASSERT_EQ(code, 0);
       peak[i] = kb;
