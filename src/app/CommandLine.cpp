@@ -17,7 +17,6 @@
 #include "netmail/NetmailReport.h"
 #include "outbound/MailoutSummary.h"
 #include "outbound/OutboundReport.h"
-
 #include "platform/DosNames.h"
 #include "services/DoorFile.h"
 #include "services/PasswordChange.h"

@@ -1,13 +1,11 @@
 #include "app/MainFlow.h"
-#include "app/Defaults.h"
-#include "platform/IoError.h"
 
 #include <algorithm>
-
 #include <new>
 
 #include "app/BbsPaths.h"
 #include "app/CommandLine.h"
+#include "app/Defaults.h"
 #include "app/Help.h"
 #include "app/Run.h"
 #include "app/SettingsReport.h"
@@ -15,6 +13,7 @@
 #include "bbsdata/CallerSession.h"
 #include "config/WriteSettings.h"
 #include "dates/Today.h"
+#include "platform/IoError.h"
 #include "terminal/Output.h"
 #include "text/Text.h"
 
