@@ -9,14 +9,6 @@
 
 namespace vexa::terminal {
 
-namespace {
-
-bool OnLocalScreen(const Screen& screen) {
-  return screen.door && !screen.output.LocalCall;
-}
-
-}  // namespace
-
 void ClearScreen(Screen& screen) {
   // DOS ANSI drivers put the cursor home when they clear; xterm, PuTTY and tmux do not, so the
   // cursor is sent home too (harmless where it is home already).
@@ -24,22 +16,22 @@ void ClearScreen(Screen& screen) {
   // The next text starts a fresh line at the top left rather than wrapping on the column count
   // left over from before.
   screen.output.Column = 0;
-  if (OnLocalScreen(screen)) screen.platform.LocalClearScreen();
+  if (screen.ShowsLocally()) screen.platform.LocalClearScreen();
 }
 
 void CursorDown(Screen& screen) {
   Emit(screen, "\x1b[B", false);
-  if (OnLocalScreen(screen)) screen.platform.LocalCursorDown();
+  if (screen.ShowsLocally()) screen.platform.LocalCursorDown();
 }
 
 void CursorLeft(Screen& screen) {
   Emit(screen, "\x1b[D", false);
-  if (OnLocalScreen(screen)) screen.platform.LocalCursorLeft();
+  if (screen.ShowsLocally()) screen.platform.LocalCursorLeft();
 }
 
 void MoveCursor(Screen& screen, int row, int column) {
   Emit(screen, "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H", false);
-  if (OnLocalScreen(screen)) screen.platform.LocalMoveCursor(row, column);
+  if (screen.ShowsLocally()) screen.platform.LocalMoveCursor(row, column);
 }
 
 }  // namespace vexa::terminal

@@ -13,10 +13,6 @@ namespace {
 constexpr const char* kAnsiDigits = "04261537";
 constexpr int kWorkingFlushMs = 50;
 
-bool EchoesLocally(const Screen& screen) {
-  return screen.door && !screen.output.LocalCall;
-}
-
 }  // namespace
 
 std::string Erasure(int width) {
@@ -27,7 +23,7 @@ std::string Erasure(int width) {
 
 void Emit(Screen& screen, std::string_view text, bool echo) {
   if (text.empty()) return;
-  if (echo && EchoesLocally(screen)) screen.platform.LocalWrite(text);
+  if (echo && screen.ShowsLocally()) screen.platform.LocalWrite(text);
   screen.platform.WriteOutput(text);
 }
 
@@ -77,7 +73,7 @@ int VisibleLength(std::string_view text) {
 void Say(Screen& screen, ColourCode colour, std::string_view text) {
   OutputState& out = screen.output;
   // Without colours, and with no local screen to colour, there is nothing to set.
-  if (out.AnsiOn || (screen.door && !out.LocalCall)) SetColour(screen, colour, screen.door);
+  if (out.AnsiOn || screen.ShowsLocally()) SetColour(screen, colour, screen.door);
   const int visible = VisibleLength(text);
   if (out.WrapOn && visible + out.Column >= kScreenWidth) {
     NewLine(screen);
