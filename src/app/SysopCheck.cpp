@@ -150,8 +150,8 @@ void SettingsWrites(Checker& check) {
   }
 }
 
-// The files the words read or write, as the command line's table names them.
-void FilesOfWords(Checker& check, unsigned files) {
+// Checks the files the words read or write (FilesOfWords: the command line's table).
+void CheckFiles(Checker& check, unsigned files) {
   const BbsPaths& bbs = check.run.bbs;
   const platform::PathMap& paths = check.run.paths;
   if (files & kCallerLine) check.File("GTUSER.BBS", bbs.CallerFilePath);
@@ -262,7 +262,7 @@ int RunSysopCheck(const std::vector<std::string>& words,
       const std::string note = UnknownWordNote(text::Cut(word, kWordMax), known);
       if (!note.empty()) check.Problem(note);
     }
-    FilesOfWords(check, FilesOfWords(expanded, run.options));
+    CheckFiles(check, FilesOfWords(expanded, run.options));
   } catch (const platform::RunTimeFailure& failure) {
     check.Problem("Runtime error " + std::to_string(failure.error.code) + ": " +
                   text::Printable(failure.error.path) + ": " + failure.error.reason);
