@@ -25,7 +25,8 @@ class LocalScreen {
   void SetCharset(Charset charset);
   bool IsOpen() const { return handle_ != kNoHandle; }
   bool IsTerminal() const { return terminal_; }
-  // A terminal under a UTF-8 locale: PC characters are shown, and its keys read, as UTF-8.
+  // Whether PC characters are shown, and the keys read, as UTF-8: as SetCharset chose, else as
+  // Open found.
   bool IsUtf8() const { return utf8_; }
   HostHandle Handle() const { return handle_; }
 
