@@ -169,15 +169,19 @@ TEST(Manual, ExampleSettingsHoldTheDefaultsAndEveryKey) {
   fresh.Write("GT.CNF", "LO .\r\n");
   ASSERT_EQ(fresh.Run({"LF"}).exitCode, 0);
   const std::set<std::string> exampleLines(example.begin(), example.end());
-  for (const std::string& line : Lines(fresh.Read("VEXA.CNF"))) {
+  const std::vector<std::string> defaults = Lines(fresh.Read("VEXA.CNF"));
+  ASSERT_FALSE(defaults.empty()) << "the first run wrote no VEXA.CNF";
+  for (const std::string& line : defaults) {
     EXPECT_EQ(exampleLines.count(line), 1u) << "the example lacks the default line " << line;
   }
 
   // Each entry of the manual's settings: ".B Key", ".BR Key1 ", " Key2", ".B Define \fIname...".
   std::istringstream settings(Section(ReadManual(), "SETTINGS"));
   bool entry = false;
+  int entries = 0;
   for (std::string line; std::getline(settings, line); entry = line == ".TP") {
     if (!entry) continue;
+    ++entries;
     std::istringstream words(line);
     std::string macro;
     words >> macro;
@@ -187,6 +191,7 @@ TEST(Manual, ExampleSettingsHoldTheDefaultsAndEveryKey) {
       if (macro == ".B") break;
     }
   }
+  EXPECT_GT(entries, 0) << "the manual's SETTINGS section has no entry";
 
   testing::BbsDir bbs;
   bbs.Write("GT.CNF", "LO .\r\n");
