@@ -109,7 +109,19 @@ TEST(ExitCodesTest, TheReadmeScriptTellsLevelsFromErrorsAndHangUps) {
     // The script's own lines, after whatever vexa showed the caller.
     const std::string out = result.out;
     EXPECT_TRUE(out.ends_with(c.out)) << out;
-    EXPECT_TRUE(result.err.starts_with(c.errorStart)) << result.err;
+    if (c.out.empty()) {
+      // A failed run says no level at all.
+      for (const char* level : {"the caller has ANSI\n", "unread mail is waiting\n",
+                                "the last call shows no password\n", "the caller hung up\n"}) {
+        EXPECT_EQ(out.find(level), std::string::npos) << out;
+      }
+    }
+    // The script speaks on standard error only of a failed run.
+    if (*c.errorStart == '\0') {
+      EXPECT_EQ(result.err, "");
+    } else {
+      EXPECT_TRUE(result.err.starts_with(c.errorStart)) << result.err;
+    }
   }
 }
 
