@@ -91,8 +91,12 @@ bool HasEntry(const std::string& manual, const std::string& word) {
 TEST(Manual, DescribesEveryCommandAndOptionWord) {
   const std::string manual = ReadManual();
   ASSERT_FALSE(manual.empty());
-  for (const std::string& word : CommandWordList()) EXPECT_TRUE(HasEntry(manual, word)) << word;
-  for (const std::string& word : OptionWordList()) EXPECT_TRUE(HasEntry(manual, word)) << word;
+  const std::vector<std::string> commands = CommandWordList();
+  const std::vector<std::string> options = OptionWordList();
+  ASSERT_FALSE(commands.empty());
+  ASSERT_FALSE(options.empty());
+  for (const std::string& word : commands) EXPECT_TRUE(HasEntry(manual, word)) << word;
+  for (const std::string& word : options) EXPECT_TRUE(HasEntry(manual, word)) << word;
 }
 
 TEST(Manual, DescribesEveryKeyTheSettingsFileIsWrittenWith) {
