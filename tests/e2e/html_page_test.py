@@ -419,10 +419,13 @@ def test_browser(vexa):
         page_path = os.path.join(where, "page.html")
         open(page_path, "wb").write(page_bytes)
         dom = browse(browser, os.path.join(where, "profile-dom"), ["--dump-dom"], page_path)
-        if dom is None or dom.returncode != 0 or b"<pre" not in dom.stdout:
+        if dom is None or dom.returncode != 0:
             print("SKIP: Chromium did not start: %s" %
                   ("timed out" if dom is None else dom.stderr.decode(errors="replace")[-500:]))
             return SKIP
+        # Chromium ran: a page it shows without the screen is the page's fault, not a skip.
+        if not check(b"<pre" in dom.stdout, "the browser's DOM holds no <pre> screen"):
+            return 1
         compare_screen("browser's DOM", parse(dom.stdout.decode("utf-8")), expected, True)
 
         rows = len(cells_text(expected).split("\n"))
