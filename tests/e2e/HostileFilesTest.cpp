@@ -217,6 +217,7 @@ TEST(HostileFilesTest, TheRunTimeErrorLineFiltersThePath) {
 // it, or a file or fifo in its place) is an unreadable BBS file, error 5, not "no mail"; one that
 // is not there at all is an empty outbound directory.
 TEST(HostileFilesTest, AMailoutThatCannotBeListedIsAccessDeniedAMissingOneHoldsNoMail) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to hand the board to nobody";
   enum class Mailout { kUnreadable, kFile, kFifo, kMissing };
   const struct {
     const char* what;
@@ -274,6 +275,7 @@ TEST(HostileFilesTest, AMailoutThatCannotBeListedIsAccessDeniedAMissingOneHoldsN
 // account's). The run never opens either: it ends as usual, its files are the BBS's own with
 // their permissions, and the planted ones are as they were.
 TEST(HostileFilesTest, WhatIsPlantedUnderAGuessableTemporaryNameIsNeverOpened) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to hand the board to nobody";
   for (const bool fifo : {true, false}) {
     SCOPED_TRACE(fifo ? "fifos" : "files of another account");
     HostileBbs bbs;
@@ -330,6 +332,7 @@ TEST(HostileFilesTest, WhatIsPlantedUnderAGuessableTemporaryNameIsNeverOpened) {
 // which may not write VEXA.CNF, are not kept waiting by a run that holds it: they write nothing
 // back (a change they made is refused as ever, at once).
 TEST(HostileFilesTest, OnlyAnAccountThatMayWriteTheSettingsHoldsTheirLock) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to hand the board to nobody";
   constexpr uid_t kOther = 4242;
   HostileBbs bbs;
   chmod(bbs.path().c_str(), 0755);
