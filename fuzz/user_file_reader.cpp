@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vexa::bbsdata::ReadUserFile(*r.run);
   vexa::bbsdata::ReadSysopName(*r.run);
   if (r.run->users.SysopName.size() > 30) abort();
-  for (const vexa::bbsdata::UserEntry& entry : r.run->users.UserList) {
+  for (const vexa::bbsdata::UserEntry& entry : r.run->users.UserList()) {
     if (entry.Name.size() > 30 || entry.Location.size() > 30 || entry.Phone.size() > 10 ||
         entry.Password.size() > 20) {
       abort();

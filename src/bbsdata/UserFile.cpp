@@ -1,9 +1,11 @@
-// USER.CTL: loaded once into UserList (reverse file order) in blocks of 64 records, searched by
-// name and number, and changed callers written back one 176-byte record at a time.
+// USER.CTL: loaded once (in file order; the list runs the other way) in blocks of 64 records,
+// searched by name and number through an index, and changed callers written back one 176-byte
+// record at a time.
 #include "bbsdata/UserFile.h"
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,6 +31,8 @@ constexpr size_t kPasswordWidth = 21;
 constexpr size_t kAccessOffset = 134;
 constexpr size_t kNumberOffset = 150;
 constexpr std::string_view kControlName = "SYS CTL";
+constexpr size_t kChunkBlocks = 8;
+constexpr int kEntriesReserved = 1 << 14;
 
 constexpr int kNameMax = 30;
 constexpr int kLocationMax = 30;
@@ -70,19 +74,55 @@ size_t ReadBlock(platform::SharedFile& file, char* buffer, size_t size) {
   return filled;
 }
 
-// The name of a caller by the number the name index keeps.
-struct NameOf {
-  const UserData& users;
-  std::string_view operator()(uint32_t number) const {
-    const uint32_t start = number == 0 ? 0 : users.NameEnds[number - 1];
-    return std::string_view(users.NameBytes).substr(start, users.NameEnds[number] - start);
-  }
-};
+// The table size for count keys: a power of two, at most three quarters full.
+size_t TableSize(size_t count) {
+  size_t size = 16;
+  while (size / 4 * 3 < count) size *= 2;
+  return size;
+}
 
-// The entry of the name (cut as the list holds names), or none.
-UserEntry* FoundByName(const UserData& users, std::string_view name) {
-  const int64_t found = users.ByName.Find(name.substr(0, kNameMax), NameOf{users});
-  return found < 0 ? nullptr : users.Loaded[static_cast<size_t>(found)];
+uint64_t Load64(const char* bytes) {
+  uint64_t value;
+  std::memcpy(&value, bytes, sizeof value);
+  return value;
+}
+
+// A hash of a name of up to 30 bytes: a few whole words, mixed.
+uint64_t NameHash(std::string_view name) {
+  const char* p = name.data();
+  const size_t n = name.size();
+  uint64_t hash = 0x9E3779B97F4A7C15ull ^ n;
+  const auto mix = [&hash](uint64_t word) {
+    hash = (hash ^ word) * 0xbf58476d1ce4e5b9ull;
+    hash ^= hash >> 31;
+  };
+  if (n >= 8) {
+    for (size_t i = 0; i + 8 < n; i += 8) mix(Load64(p + i));
+    mix(Load64(p + n - 8));
+  } else if (n >= 4) {
+    uint32_t first;
+    uint32_t last;
+    std::memcpy(&first, p, 4);
+    std::memcpy(&last, p + n - 4, 4);
+    mix((static_cast<uint64_t>(first) << 32) | last);
+  } else if (n > 0) {
+    const auto* b = reinterpret_cast<const unsigned char*>(p);
+    mix((static_cast<uint64_t>(b[0]) << 16) | (static_cast<uint64_t>(b[n / 2]) << 8) | b[n - 1]);
+  }
+  hash ^= hash >> 29;
+  hash *= 0x94d049bb133111ebull;
+  return hash ^ (hash >> 32);
+}
+
+size_t NumberHash(int32_t number) {
+  return static_cast<size_t>(
+      (static_cast<uint64_t>(static_cast<uint32_t>(number)) * 0x9E3779B97F4A7C15ull) >> 32);
+}
+
+// The entry an index lookup found, or none (const as the list is).
+template <typename Users>
+auto* EntryOf(Users& users, int64_t found) {
+  return found < 0 ? nullptr : &users.Entries[static_cast<size_t>(found)];
 }
 
 }  // namespace
@@ -96,45 +136,98 @@ std::string FixedToText(std::string_view field) {
   return std::string(FixedView(field));
 }
 
+void UserIndex::Build(const std::vector<UserEntry>& entries) {
+  const size_t size = TableSize(entries.size());
+  entries_ = entries.data();
+  nameSlots_.assign(size, ~uint64_t{0});
+  numberSlots_.assign(size, NumberSlot{0, kEmpty});
+  const size_t mask = size - 1;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const std::string_view name = entries[i].Name;
+    const uint64_t hash = NameHash(name);
+    const uint64_t tag = hash >> 32;
+    for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+      const uint64_t held = nameSlots_[slot];
+      if (held == ~uint64_t{0} ||
+          ((held >> 32) == tag && entries[static_cast<uint32_t>(held)].Name == name)) {
+        nameSlots_[slot] = (tag << 32) | i;
+        break;
+      }
+    }
+    const int32_t number = entries[i].UserNumber;
+    for (size_t slot = NumberHash(number) & mask;; slot = (slot + 1) & mask) {
+      NumberSlot& held = numberSlots_[slot];
+      if (held.entry == kEmpty || held.number == number) {
+        held = NumberSlot{number, static_cast<uint32_t>(i)};
+        break;
+      }
+    }
+  }
+}
+
+int64_t UserIndex::FindName(std::string_view name) const {
+  if (nameSlots_.empty()) return -1;
+  const size_t mask = nameSlots_.size() - 1;
+  const uint64_t hash = NameHash(name);
+  const uint64_t tag = hash >> 32;
+  for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+    const uint64_t held = nameSlots_[slot];
+    if (held == ~uint64_t{0}) return -1;
+    if ((held >> 32) == tag && entries_[static_cast<uint32_t>(held)].Name == name) {
+      return static_cast<uint32_t>(held);
+    }
+  }
+}
+
+int64_t UserIndex::FindNumber(int32_t number) const {
+  if (numberSlots_.empty()) return -1;
+  const size_t mask = numberSlots_.size() - 1;
+  for (size_t slot = NumberHash(number) & mask;; slot = (slot + 1) & mask) {
+    const NumberSlot& held = numberSlots_[slot];
+    if (held.entry == kEmpty) return -1;
+    if (held.number == number) return held.entry;
+  }
+}
+
 void ReadUserFile(BbsRun& run) {
   UserData& users = run.users;
   if (users.UserFileLoaded) return;
-  users.UserList.clear();
-  users.ByName.Clear();
-  users.Loaded.clear();
-  users.NameBytes.clear();
-  users.NameEnds.clear();
-  users.ByNumber.clear();
+  users.Entries.clear();
+  users.Index.Clear();
 
   platform::SharedFile file;
   platform::CheckIo(file.Open(run.paths, run.bbs.UserFilePath));
   int64_t fileSize = 0;
   platform::CheckIo(file.Size(fileSize));
-  // Room for the callers the size tells of, though never more than a real board has: a file of
-  // holes must not make room it never fills.
-  const auto expected =
-      static_cast<size_t>(std::clamp<int64_t>(fileSize / kUserRecordSize, 0, int64_t{1} << 18));
-  users.ByName = text::NameIndex(expected);
-  users.ByNumber.reserve(expected);
-  users.Loaded.reserve(expected);
-  // Read 64 blocks at a time, taken one block after the other as if read so.
+  // Room for the callers the size tells of, though never more than a busy board has: a file of
+  // holes must not make room it never fills (a larger list grows as it loads).
+  const auto expected = static_cast<size_t>(
+      std::clamp<int64_t>(fileSize / kUserRecordSize, 0, int64_t{kEntriesReserved}));
+  users.Entries.reserve(expected);
+  // Read several blocks at a time, taken one block after the other as if read so. The buffer is
+  // small enough to be used again for every read, so the reads fault in no fresh memory, and it
+  // is not cleared first: only what was read is looked at.
   const size_t blockSize = static_cast<size_t>(kUserRecordSize) * kUserBlockRecords;
-  std::vector<char> chunk(blockSize * 64);
+  const size_t chunkSize = blockSize * kChunkBlocks;
+  const std::unique_ptr<char[]> chunk(new char[chunkSize]);
   size_t chunkUsed = 0, chunkFilled = 0;
   int32_t base = 0;
   int64_t position = 0;
   for (;;) {
     // The indicator turns once for each block there is to read: none for an empty file, and
-    // no extra turn after the last full block of a file of exactly 64, 128, ... records.
-    int64_t size = 0;
-    platform::CheckIo(file.Size(size));
-    if (position >= size) break;
+    // no extra turn after the last full block of a file of exactly 64, 128, ... records. The
+    // size is asked before each read; a block read already is there to take.
+    if (chunkUsed == chunkFilled) {
+      int64_t size = 0;
+      platform::CheckIo(file.Size(size));
+      if (position >= size) break;
+    }
     terminal::ShowWorking(run.screen, "Reading USER file", run.options.whyQuery);
     if (chunkUsed == chunkFilled) {
-      chunkFilled = ReadBlock(file, chunk.data(), chunk.size());
+      chunkFilled = ReadBlock(file, chunk.get(), chunkSize);
       chunkUsed = 0;
     }
-    const char* block = chunk.data() + chunkUsed;
+    const char* block = chunk.get() + chunkUsed;
     const size_t got = std::min(blockSize, chunkFilled - chunkUsed);
     chunkUsed += got;
     if (got == 0) break;
@@ -148,7 +241,7 @@ void ReadUserFile(BbsRun& run) {
       // costs no entry, so a file of holes cannot fill memory.
       if (std::memcmp(record, record + 1, kUserRecordSize - 1) == 0) continue;
       if (std::string_view(record + kNameOffset, kControlName.size()) == kControlName) continue;
-      UserEntry entry;
+      UserEntry& entry = users.Entries.emplace_back();
       entry.Name = FieldView(record, kNameOffset, kNameWidth, kNameMax);
       entry.Location = FieldView(record, kLocationOffset, kLocationWidth, kLocationMax);
       entry.AccessLevel = record[kAccessOffset];
@@ -156,35 +249,28 @@ void ReadUserFile(BbsRun& run) {
       entry.Phone = FieldView(record, kPhoneOffset, kPhoneWidth, kPhoneMax);
       entry.Password = FieldView(record, kPasswordOffset, kPasswordWidth, kPasswordMax);
       entry.RecordIndex = base + static_cast<int32_t>(i);
-      users.UserList.push_front(std::move(entry));
-      // A record later in the file comes earlier in the list, so it takes the name over.
-      UserEntry* loaded = &users.UserList.front();
-      users.Loaded.push_back(loaded);
-      users.NameBytes += loaded->Name;
-      users.NameEnds.push_back(static_cast<uint32_t>(users.NameBytes.size()));
-      users.ByName.Add(loaded->Name, static_cast<uint32_t>(users.Loaded.size() - 1), true,
-                       NameOf{users});
-      users.ByNumber[loaded->UserNumber] = loaded;
     }
     if (got < blockSize) break;
     base += kUserBlockRecords;
   }
   file.Close();
+  // Built once the entries stand still: a file that grew while it was read moves them.
+  users.Index.Build(users.Entries);
   terminal::ClearWorking(run.screen);
   users.UserFileLoaded = true;
 }
 
+// A name is looked up cut as the list holds names.
 const UserEntry* FindUserByName(const UserData& users, std::string_view name) {
-  return FoundByName(users, name);
+  return EntryOf(users, users.Index.FindName(name.substr(0, kNameMax)));
 }
 
 UserEntry* FindUserByName(BbsRun& run, std::string_view name) {
-  return FoundByName(run.users, name);
+  return EntryOf(run.users, run.users.Index.FindName(name.substr(0, kNameMax)));
 }
 
 UserEntry* FindUserByNumber(BbsRun& run, int32_t number) {
-  const auto found = run.users.ByNumber.find(number);
-  return found == run.users.ByNumber.end() ? nullptr : found->second;
+  return EntryOf(run.users, run.users.Index.FindNumber(number));
 }
 
 bool UpdateUser(BbsRun& run, const UserEntry& entry) {

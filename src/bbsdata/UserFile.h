@@ -3,13 +3,10 @@
 #pragma once
 
 #include <cstdint>
-#include <forward_list>
+#include <ranges>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
-
-#include "text/NameIndex.h"
 
 namespace vexa::bbsdata {
 struct BbsRun;
@@ -30,25 +27,44 @@ struct UserEntry {
   char AccessLevel = 0;
 };
 
+// Lookups into the entries by name and by number. Each gives the entry a walk of the list from
+// its head would find first (the last record of that name or number in the file), so a lookup
+// for every line of a large log does not walk the list: an open-addressed table of small slots
+// for each, a search touching a slot or two and the one entry it compares with.
+class UserIndex {
+ public:
+  // Indexes entries (in file order), which must not change while indexed; a later entry takes a
+  // name or number over.
+  void Build(const std::vector<UserEntry>& entries);
+  // The number of the entry in file order, -1 when there is none. A name is compared whole.
+  int64_t FindName(std::string_view name) const;
+  int64_t FindNumber(int32_t number) const;
+  void Clear() { *this = UserIndex(); }
+
+ private:
+  static constexpr uint32_t kEmpty = 0xFFFFFFFF;
+  struct NumberSlot {
+    int32_t number;
+    uint32_t entry;  // kEmpty: a free slot
+  };
+  const UserEntry* entries_ = nullptr;  // the entries' own memory, which moves with them
+  std::vector<uint64_t> nameSlots_;     // the name's hash tag above, the entry below; ~0: free
+  std::vector<NumberSlot> numberSlots_;
+};
+
 struct UserData {
-  // The indexes point into the list, so the whole moves but is never copied.
+  // The index points at the entries, so the whole moves but is never copied.
   UserData() = default;
   UserData(const UserData&) = delete;
   UserData& operator=(const UserData&) = delete;
   UserData(UserData&&) = default;
   UserData& operator=(UserData&&) = default;
 
-  std::forward_list<UserEntry> UserList;  // reverse file order; filled only by ReadUserFile
+  std::vector<UserEntry> Entries;  // file order; filled only by ReadUserFile
+  // The list the BBS keeps, as a walk from its head meets the entries: reverse file order.
+  auto UserList() const { return std::views::reverse(Entries); }
   bool UserFileLoaded = false;
-  // Indexes into UserList built as it loads: each gives the entry a search of the list from its
-  // head would find first, so lookups do not walk the whole list for every log line.
-  text::NameIndex ByName;          // numbers in Loaded
-  std::vector<UserEntry*> Loaded;  // in file order
-  // The names of Loaded side by side (each ends where NameEnds says), so a search by name
-  // compares with bytes that lie close together.
-  std::string NameBytes;
-  std::vector<uint32_t> NameEnds;
-  std::unordered_map<int32_t, UserEntry*> ByNumber;
+  UserIndex Index;
   std::string SysopName;
   bool SysopNameLoaded = false;
 };

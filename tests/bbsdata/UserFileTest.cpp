@@ -32,7 +32,7 @@ struct UserRun {
   }
   std::vector<const UserEntry*> Entries() const {
     std::vector<const UserEntry*> entries;
-    for (const UserEntry& e : run.users.UserList) entries.push_back(&e);
+    for (const UserEntry& e : run.users.UserList()) entries.push_back(&e);
     return entries;
   }
 };
@@ -176,6 +176,21 @@ TEST(ReadUserFile, LookupsGiveTheFirstMatchOfTheList) {
   }
   EXPECT_EQ(FindUserByName(u.run, "Name 2")->Location, "142");  // 149 is deleted
   EXPECT_EQ(FindUserByNumber(u.run, 3)->Location, "146");
+}
+
+TEST(ReadUserFile, LookupsStillFindTheEntriesOnceTheListHasMoved) {
+  UserRun u;
+  u.bbs.Write("USER.CTL", UserRecord({.name = "Ann", .location = "Leeds", .number = 1}) +
+                              UserRecord({.name = "Bob", .location = "York", .number = 2}));
+  ReadUserFile(u.run);
+  UserData moved = std::move(u.run.users);
+  u.run.users = UserData{};  // what was there is gone
+  vexa::Run other{u.host, {}};
+  other.users = std::move(moved);
+  ASSERT_NE(FindUserByName(other, "Bob"), nullptr);
+  EXPECT_EQ(FindUserByName(other, "Bob")->Location, "York");
+  EXPECT_EQ(FindUserByNumber(other, 1)->Name, "Ann");
+  EXPECT_EQ(FindUserByName(other, "Cat"), nullptr);
 }
 
 TEST(ReadUserFile, SearchNameIsCutToThirtyCharacters) {
