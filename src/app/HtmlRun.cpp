@@ -74,7 +74,9 @@ int RunAsPage(platform::Platform& host, std::vector<std::string> words, std::ost
   int code = 0;
   {
     Run run(pageHost, std::move(words));
-    code = RunProgram(run, errors);
+    std::string failure;
+    code = RunProgram(run, failure);
+    errors << failure;
     labels.boardName = run.settings.BoardName;
     labels.programTitle = run.screen.title;
   }

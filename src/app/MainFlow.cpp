@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <string>
 
 #include "app/BbsPaths.h"
 #include "app/CommandLine.h"
@@ -25,6 +26,15 @@ constexpr int kAnsiBit = 1;
 constexpr int kUnreadBit = 2;
 constexpr int kLogonBit = 4;
 constexpr int kMessagesBit = 8;
+
+// Adds one line to the failure text; with no memory left for it, the text stays as it was.
+void AddLine(std::string& errors, const auto& makeLine) {
+  try {
+    errors += makeLine();
+    errors += '\n';
+  } catch (const std::bad_alloc&) {
+  }
+}
 
 int MainFlow(Run& run) {
   app::SetDefaults(run);
@@ -73,7 +83,7 @@ int16_t ComputeExitLevel(Run& run) {
   return static_cast<int16_t>(level);
 }
 
-int RunProgram(Run& run, std::ostream& errors) {
+int RunProgram(Run& run, std::string& errors) {
   try {
     const int code = MainFlow(run);
     run.screen.platform.FlushOutput();
@@ -83,14 +93,16 @@ int RunProgram(Run& run, std::ostream& errors) {
     const platform::IoError& error = failure.error;
     // The path is built from the BBS's files and GTPATH: no control character of it reaches
     // the terminal.
-    errors << "Runtime error " << error.code << ": " << text::Printable(error.path) << ": "
-           << text::Printable(error.reason) << std::endl;
+    AddLine(errors, [&] {
+      return "Runtime error " + std::to_string(error.code) + ": " + text::Printable(error.path) +
+             ": " + text::Printable(error.reason);
+    });
     return error.code;
   } catch (const std::bad_alloc&) {
-    // What was held is still held here; the stream takes the short line or, when even that
+    // What was held is still held here; the text takes the short line or, when even that
     // fails, the caller of this function writes it once the run is gone.
     run.screen.platform.FlushOutput();
-    errors << platform::kOutOfMemoryLine << std::endl;
+    AddLine(errors, [] { return std::string(platform::kOutOfMemoryLine); });
     return platform::kOutOfMemory;
   }
 }

@@ -2,7 +2,7 @@
 #pragma once
 
 #include <cstdint>
-#include <ostream>
+#include <string>
 
 namespace vexa {
 struct Run;
@@ -16,8 +16,9 @@ constexpr const char* kProgramTitle = "Quendry's GT utility";
 int16_t ComputeExitLevel(Run& run);
 
 // Runs the whole program and returns the process exit code. A run-time (input/output) failure
-// ends the run at once with one line on errors and its DOS run-time code; so does running out of
-// memory, with platform::kOutOfMemoryLine and code 203. Settings are then not written.
-int RunProgram(Run& run, std::ostream& errors);
+// ends the run at once with one line (and its line feed) added to errors and its DOS run-time
+// code; so does running out of memory, with platform::kOutOfMemoryLine and code 203. Settings are
+// then not written.
+int RunProgram(Run& run, std::string& errors);
 
 }  // namespace vexa::app

@@ -5,7 +5,7 @@
 #pragma once
 
 #include <cstdint>
-#include <iostream>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,7 +51,10 @@ class Platform {
   // One plain line for the sysop, on standard error (cron mail, a door's log): every problem
   // the caller is shown also goes there, with the host path. Nothing of it reaches the caller's
   // output.
-  virtual void SysopLine(std::string_view line) { std::cerr << line << std::endl; }
+  virtual void SysopLine(std::string_view line) {
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fputc('\n', stderr);
+  }
   // Door mode (the "door" word): standard output is a caller's line even when it is a pipe or a
   // terminal, so a write that makes no progress for the host's limit counts as the line dropped
   // (as a hang-up). Without door mode only a socket is watched so: a pipe or terminal is then

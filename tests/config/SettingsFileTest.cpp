@@ -353,10 +353,10 @@ TEST(SettingsFileTest, FailedWriteLeavesTheOldFileAndEndsWithARunTimeError) {
   const std::string longName = std::string(240, 'L') + ".CNF";
   r.bbs.Write(longName, old);
   std::filesystem::create_symlink(longName, r.bbs.File("VEXA.CNF"));
-  std::ostringstream errors;
+  std::string errors;
   const int code = app::RunProgram(*r.run, errors);
   EXPECT_NE(code, 0);
-  EXPECT_NE(errors.str().find("VEXA.CNF"), std::string::npos) << errors.str();
+  EXPECT_NE(errors.find("VEXA.CNF"), std::string::npos) << errors;
   EXPECT_EQ(r.bbs.Read(longName), old);
 }
 

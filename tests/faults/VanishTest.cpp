@@ -120,7 +120,7 @@ TEST(VanishTest, AFileGoneBetweenTheSearchAndTheOpenIsMissingOrAClearError) {
     host.environment = {"GTPATH=" + bbs.path(), "VEXA_DRIVE_E=" + top.File("e")};
     host.remoteEndsWhenEmpty = true;
     host.Keys("111111111\r\r");
-    std::ostringstream errors;
+    std::string errors;
     std::filesystem::current_path(bbs.path());
     vanishName = c.file;
     vanished = false;
@@ -133,7 +133,7 @@ TEST(VanishTest, AFileGoneBetweenTheSearchAndTheOpenIsMissingOrAClearError) {
     std::filesystem::current_path(home);
 
     EXPECT_TRUE(vanished) << "the run never opened it";
-    const std::string error = errors.str();
+    const std::string error = errors;
     const std::string missing = std::string(c.shownPath) + " doesn't exist.";
     if (code == 0) {
       EXPECT_NE(host.output.find(missing), std::string::npos) << host.output;

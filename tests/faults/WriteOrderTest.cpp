@@ -69,7 +69,7 @@ TEST(WriteOrderTest, AMessageTextTakesItsNameOnlyWhenWholeAndBeforeItsControlRec
   host.environment = {"GTPATH=" + bbs.path()};
   host.remoteEndsWhenEmpty = true;
   host.Keys("111111111\r\r");  // a wrong number: the sysop is sent a message
-  std::ostringstream errors;
+  std::string errors;
   const std::filesystem::path home = std::filesystem::current_path();
   std::filesystem::current_path(bbs.path());
   watchedText = bbs.File("MSGS/GTMSGS/00003.MSG");
@@ -82,7 +82,7 @@ TEST(WriteOrderTest, AMessageTextTakesItsNameOnlyWhenWholeAndBeforeItsControlRec
   watchedText.clear();
   std::filesystem::current_path(home);
 
-  EXPECT_EQ(code, 0) << errors.str();
+  EXPECT_EQ(code, 0) << errors;
   ASSERT_TRUE(std::filesystem::exists(bbs.File("MSGS/GTMSGS/00003.MSG")));
   EXPECT_GT(textWrites, 0) << "the text was never written";
   EXPECT_EQ(writesWithTheNameThere, 0) << "the text file had its name while being written";
