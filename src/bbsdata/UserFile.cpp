@@ -138,18 +138,21 @@ std::string FixedToText(std::string_view field) {
 
 void UserIndex::Build(const std::vector<UserEntry>& entries) {
   const size_t size = TableSize(entries.size());
-  entries_ = entries.data();
+  names_.resize(entries.size());
   nameSlots_.assign(size, ~uint64_t{0});
   numberSlots_.assign(size, NumberSlot{0, kEmpty});
   const size_t mask = size - 1;
   for (size_t i = 0; i < entries.size(); ++i) {
-    const std::string_view name = entries[i].Name;
+    const std::string_view name = std::string_view(entries[i].Name).substr(0, sizeof(Name::bytes));
+    Name& kept = names_[i];
+    std::memcpy(kept.bytes, name.data(), name.size());
+    kept.length = static_cast<uint8_t>(name.size());
     const uint64_t hash = NameHash(name);
     const uint64_t tag = hash >> 32;
     for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
       const uint64_t held = nameSlots_[slot];
       if (held == ~uint64_t{0} ||
-          ((held >> 32) == tag && entries[static_cast<uint32_t>(held)].Name == name)) {
+          ((held >> 32) == tag && names_[static_cast<uint32_t>(held)].View() == name)) {
         nameSlots_[slot] = (tag << 32) | i;
         break;
       }
@@ -173,7 +176,7 @@ int64_t UserIndex::FindName(std::string_view name) const {
   for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
     const uint64_t held = nameSlots_[slot];
     if (held == ~uint64_t{0}) return -1;
-    if ((held >> 32) == tag && entries_[static_cast<uint32_t>(held)].Name == name) {
+    if ((held >> 32) == tag && names_[static_cast<uint32_t>(held)].View() == name) {
       return static_cast<uint32_t>(held);
     }
   }

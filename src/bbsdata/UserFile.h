@@ -30,11 +30,11 @@ struct UserEntry {
 // Lookups into the entries by name and by number. Each gives the entry a walk of the list from
 // its head would find first (the last record of that name or number in the file), so a lookup
 // for every line of a large log does not walk the list: an open-addressed table of small slots
-// for each, a search touching a slot or two and the one entry it compares with.
+// for each, and the names kept side by side at a fixed stride, so a search by name touches a
+// slot or two and the one name it compares with, all of it small enough to stay in the cache.
 class UserIndex {
  public:
-  // Indexes entries (in file order), which must not change while indexed; a later entry takes a
-  // name or number over.
+  // Indexes entries (in file order); a later entry takes a name or number over.
   void Build(const std::vector<UserEntry>& entries);
   // The number of the entry in file order, -1 when there is none. A name is compared whole.
   int64_t FindName(std::string_view name) const;
@@ -47,8 +47,13 @@ class UserIndex {
     int32_t number;
     uint32_t entry;  // kEmpty: a free slot
   };
-  const UserEntry* entries_ = nullptr;  // the entries' own memory, which moves with them
-  std::vector<uint64_t> nameSlots_;     // the name's hash tag above, the entry below; ~0: free
+  struct alignas(32) Name {
+    char bytes[31];
+    uint8_t length;
+    std::string_view View() const { return std::string_view(bytes, length); }
+  };
+  std::vector<Name> names_;          // by entry
+  std::vector<uint64_t> nameSlots_;  // the name's hash tag above, the entry below; ~0: free
   std::vector<NumberSlot> numberSlots_;
 };
 

@@ -61,7 +61,8 @@ class LineWords {
   std::string_view Word(int n) const {
     if (n < 1 || n > kHeld) return {};
     Find(n);
-    return n <= count_ ? words_[n - 1] : std::string_view();
+    return n <= count_ ? line_.substr(starts_[n - 1], ends_[n - 1] - starts_[n - 1])
+                       : std::string_view();
   }
   // Words first to last (first at most kHeld), from the start of the first to the end of the
   // last one there is; empty when there is no word first.
@@ -72,9 +73,9 @@ class LineWords {
     const size_t start = starts_[first - 1];
     if (last <= count_) {
       const size_t held = static_cast<size_t>(std::min(last, kHeld)) - 1;
-      return line_.substr(start, starts_[held] + words_[held].size() - start);
+      return line_.substr(start, ends_[held] - start);
     }
-    size_t end = starts_[count_ - 1] + words_[count_ - 1].size();
+    size_t end = ends_[count_ - 1];
     size_t at = next_;
     for (int n = count_ + 1; n <= last; ++n) {
       while (at < line_.size() && line_[at] == ' ') ++at;
@@ -94,17 +95,18 @@ class LineWords {
     while (count_ < wanted) {
       while (at < size && data[at] == ' ') ++at;
       if (at >= size) break;
-      const size_t start = at;
+      starts_[count_] = at;
       while (at < size && data[at] != ' ') ++at;
-      starts_[count_] = start;
-      words_[count_++] = line_.substr(start, at - start);
+      ends_[count_++] = at;
     }
     next_ = at;
   }
 
   std::string_view line_;
-  mutable std::string_view words_[kHeld];
-  mutable size_t starts_[kHeld] = {};
+  // Where each word found so far begins and ends; only the first count_ are set, so nothing is
+  // cleared for a line that is settled by its first words.
+  mutable size_t starts_[kHeld];
+  mutable size_t ends_[kHeld];
   mutable int count_ = 0;
   mutable size_t next_ = 0;
 };
