@@ -7,6 +7,7 @@
 // the ranges' calls and counts to its own. Where a "FILES" group runs over that first call line,
 // the range is read again in order. So the result is that of one plain pass.
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstring>
 #include <exception>
@@ -37,7 +38,7 @@ constexpr size_t kCallerNameMax = 30;
 constexpr int kNoDay = INT_MIN;
 constexpr int kMostThreads = 14;
 constexpr int64_t kSmallestRange = int64_t{1} << 20;
-constexpr size_t kScanBlock = size_t{64} << 10;
+constexpr size_t kBoundBlock = 4096;
 
 // Adds a file name to a name list (at most 80 characters; growing stops once past 50, with " +").
 void AddFileName(std::string& list, std::string_view fileName) {
@@ -335,54 +336,14 @@ class Pass {
   Source& source_;
 };
 
-// Where one range of the log begins its calls, and what it made of them. Each is built by its
-// own thread, on that thread's own stack, and kept on cache lines of its own.
-struct alignas(64) RangeResult {
-  int64_t callStart = 0;  // the first "ANSWER" or "CRASH" line; the range's end when none
-  int64_t lines = 0;      // lines read from callStart on
-  PassState state;
-  std::exception_ptr failure;
-};
-
-bool StartsCall(const CallLogRun& run, std::string_view line) {
-  const LineWords words(line);
-  if (words.Word(1) == run.settings.LogBodge) return false;
-  return words.Word(3) == "ANSWER" || words.Word(3) == "CRASH";
-}
-
-void ReadRange(const CallLogRun& run, platform::SharedFile& file, int64_t start, int64_t end,
-               bool logEnd, RangeResult& result) {
-  try {
-    result.callStart = end;
-    LogLines scan(file, start, end, logEnd, kScanBlock);
-    while (!scan.Done()) {
-      bool atEnd = false;
-      if (StartsCall(run, scan.Next(atEnd))) {
-        result.callStart = scan.LineStart();
-        break;
-      }
-    }
-    if (result.callStart == end) return;
-    PassState state;
-    state.rangeOnly = true;
-    state.totals.previousDay = kNoDay;
-    state.visitors.window = run.calllog.pass.visitors.window;
-    LogLines lines(file, result.callStart, end, logEnd);
-    Pass<LogLines>(run, state, lines).Range();
-    result.lines = lines.LinesRead();
-    result.state = std::move(state);
-  } catch (...) {
-    result.failure = std::current_exception();
-  }
-}
-
-// The first line start at or after from: just past a line end (a CR LF pair taken whole).
+// The first line start at or after from: just past a line end (a CR LF pair taken whole). Lines
+// are short, so a small block read at a time finds it.
 int64_t LineStartAfter(platform::SharedFile& file, int64_t from, int64_t end) {
-  std::vector<char> block(kScanBlock + 1);
+  char block[kBoundBlock + 1];
   for (int64_t at = from - 1; at < end;) {
     size_t got = 0;
-    const auto wanted = static_cast<size_t>(std::min<int64_t>(kScanBlock + 1, end - at));
-    platform::CheckIo(file.ReadAt(at, block.data(), wanted, got));
+    const auto wanted = static_cast<size_t>(std::min<int64_t>(kBoundBlock + 1, end - at));
+    platform::CheckIo(file.ReadAt(at, block, wanted, got));
     if (got == 0) return end;
     // The last byte read is looked at only as the one after a carriage return.
     const size_t looked = got > 1 && at + static_cast<int64_t>(got) < end ? got - 1 : got;
@@ -396,6 +357,84 @@ int64_t LineStartAfter(platform::SharedFile& file, int64_t from, int64_t end) {
     at += static_cast<int64_t>(looked);
   }
   return end;
+}
+
+// How the log is cut into ranges: range k begins at the first line start at or after its
+// share of the bytes (the first range at the log's first line to report).
+struct RangePlan {
+  int64_t begin = 0;
+  int64_t end = 0;
+  int64_t ranges = 1;
+  int64_t Bound(platform::SharedFile& file, int64_t k) const {
+    if (k == 0) return begin;
+    if (k >= ranges) return end;
+    return LineStartAfter(file, begin + (end - begin) / ranges * k, end);
+  }
+};
+
+// Where one range of the log begins its calls, and what it made of them. Each is built by its
+// own thread, on that thread's own stack, and kept on cache lines of its own.
+struct alignas(64) RangeResult {
+  int64_t start = 0;      // the range: [start, end)
+  int64_t end = 0;        //
+  int64_t callStart = 0;  // the first "ANSWER" or "CRASH" line; the range's end when none
+  int64_t lines = 0;      // lines read from callStart on
+  PassState state;
+  std::exception_ptr failure;
+};
+
+bool StartsCall(const CallLogRun& run, std::string_view line) {
+  const LineWords words(line);
+  if (words.Word(1) == run.settings.LogBodge) return false;
+  return words.Word(3) == "ANSWER" || words.Word(3) == "CRASH";
+}
+
+// Whether the threads may go on from their ranges' first calls: they wait while what the pass
+// needs is read (the user list), and stop when that failed.
+class Go {
+ public:
+  void Give(bool go) {
+    go_.store(go ? 1 : -1, std::memory_order_release);
+    go_.notify_all();
+  }
+  bool Wait() const {
+    go_.wait(0, std::memory_order_acquire);
+    return go_.load(std::memory_order_acquire) > 0;
+  }
+
+ private:
+  std::atomic<int> go_{0};
+};
+
+// Range k: its bounds, its first call line, then (once the go is given) its calls from there.
+void ReadRange(const CallLogRun& run, platform::SharedFile& file, const RangePlan& plan, int64_t k,
+               const Go& go, RangeResult& result) {
+  try {
+    result.start = plan.Bound(file, k);
+    result.end = plan.Bound(file, k + 1);
+    result.callStart = result.end;
+    const bool logEnd = k + 1 == plan.ranges;
+    LogLines lines(file, result.start, result.end, logEnd);
+    while (!lines.Done()) {
+      bool atEnd = false;
+      if (StartsCall(run, lines.Next(atEnd))) {
+        result.callStart = lines.LineStart();
+        break;
+      }
+    }
+    if (!go.Wait() || result.callStart == result.end) return;
+    PassState state;
+    state.rangeOnly = true;
+    state.totals.previousDay = kNoDay;
+    state.visitors.window = run.calllog.pass.visitors.window;
+    const int64_t linesBefore = lines.LinesRead() - 1;
+    lines.MoveTo(result.callStart);
+    Pass<LogLines>(run, state, lines).Range();
+    result.lines = lines.LinesRead() - linesBefore;
+    result.state = std::move(state);
+  } catch (...) {
+    result.failure = std::current_exception();
+  }
 }
 
 void AddTotals(LogTotals& into, const LogTotals& from) {
@@ -458,49 +497,75 @@ void MergeRange(CallLogRun& run, PassState& pass, PassState& range) {
   pass.groupDownload = range.groupDownload;
 }
 
-// The pass with a given number of threads and smallest range (1 thread: one plain pass).
-void AssembleCallsInRanges(CallLogRun& run, int threads, int64_t smallestRange) {
+// The pass with a given number of threads and smallest range (1 thread: one plain pass); first
+// is done on this thread while the others find their first calls.
+void AssembleCallsInRanges(CallLogRun& run, int threads, int64_t smallestRange,
+                           const std::function<void()>& first) {
   PassState& pass = run.calllog.pass;
   pass.pending = PendingCall{};
-  pass.passwordLineSeen = run.exitFlags.PasswordLineSeen;
   CallLogReader reader(run);
-  reader.Open();
+  // Where the indicator turns, it turns for the files first read first, so they are read before
+  // the log is opened; otherwise the log opens first, and a failure to open it waits for theirs.
+  bool firstDone = !first;
+  if (!firstDone && !run.screen.nowork) {
+    first();
+    firstDone = true;
+  }
+  std::exception_ptr openFailure;
+  try {
+    reader.Open();
+  } catch (...) {
+    openFailure = std::current_exception();
+  }
+  if (openFailure) {
+    if (!firstDone) first();
+    std::rethrow_exception(openFailure);
+  }
 
-  const int64_t begin = reader.Position();
-  const int64_t end = reader.End();
-  const int64_t span = end - begin;
-  const int64_t ranges =
+  RangePlan plan;
+  plan.begin = reader.Position();
+  plan.end = reader.End();
+  const int64_t span = plan.end - plan.begin;
+  plan.ranges =
       threads > 1 && smallestRange > 0 ? std::min<int64_t>(threads, span / smallestRange) : 1;
-  if (ranges <= 1) {
+  if (plan.ranges <= 1) {
+    if (!firstDone) first();
+    pass.passwordLineSeen = run.exitFlags.PasswordLineSeen;
     Pass<CallLogReader>(run, pass, reader).All();
   } else {
     platform::SharedFile& file = reader.File();
-    std::vector<int64_t> bounds = {begin};
-    for (int64_t k = 1; k < ranges; ++k) {
-      bounds.push_back(
-          LineStartAfter(file, std::max(begin + span / ranges * k, bounds.back()), end));
-    }
-    bounds.push_back(end);
-    std::vector<RangeResult> results(static_cast<size_t>(ranges));
-    platform::OnThreadsOrHere(static_cast<size_t>(ranges), [&](size_t k) {
-      ReadRange(run, file, bounds[k], bounds[k + 1], k + 1 == static_cast<size_t>(ranges),
-                results[k]);
+    std::vector<RangeResult> results(static_cast<size_t>(plan.ranges));
+    Go go;
+    platform::OnThreadsOrHere(static_cast<size_t>(plan.ranges), [&](size_t k) {
+      if (k == 0) {
+        if (!firstDone) {
+          try {
+            first();
+          } catch (...) {
+            go.Give(false);
+            throw;
+          }
+        }
+        go.Give(true);
+      }
+      ReadRange(run, file, plan, static_cast<int64_t>(k), go, results[k]);
     });
     for (const RangeResult& result : results) {
       if (result.failure) std::rethrow_exception(result.failure);
     }
-    for (int64_t k = 0; k < ranges; ++k) {
+    pass.passwordLineSeen = run.exitFlags.PasswordLineSeen;
+    for (int64_t k = 0; k < plan.ranges; ++k) {
       RangeResult& result = results[k];
-      const int64_t rangeEnd = bounds[k + 1];
-      const bool lastRange = k + 1 == ranges;
+      const bool lastRange = k + 1 == plan.ranges;
       // The lines before the range's first call line, in order.
-      LogLines before(file, bounds[k], result.callStart, lastRange && result.callStart == end);
+      LogLines before(file, result.start, result.callStart,
+                      lastRange && result.callStart == plan.end);
       Pass<LogLines>(run, pass, before).Range();
       reader.CountLines(before.LinesRead());
-      if (result.callStart == rangeEnd) continue;
+      if (result.callStart == result.end) continue;
       if (pass.groupLeft > 0) {
         // A "FILES" group takes the range's first call line for a file name: read it in order.
-        LogLines rest(file, result.callStart, rangeEnd, lastRange);
+        LogLines rest(file, result.callStart, result.end, lastRange);
         Pass<LogLines>(run, pass, rest).Range();
         reader.CountLines(rest.LinesRead());
         continue;
@@ -517,13 +582,13 @@ void AssembleCallsInRanges(CallLogRun& run, int threads, int64_t smallestRange) 
 
 }  // namespace
 
-void AssembleCalls(CallLogRun& run, const PassSplit& split) {
+void AssembleCalls(CallLogRun& run, const PassSplit& split, const std::function<void()>& first) {
   const int threads =
       split.threads > 0
           ? split.threads
           : std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, kMostThreads);
   AssembleCallsInRanges(run, threads,
-                        split.smallestRange > 0 ? split.smallestRange : kSmallestRange);
+                        split.smallestRange > 0 ? split.smallestRange : kSmallestRange, first);
 }
 
 }  // namespace vexa::calllog

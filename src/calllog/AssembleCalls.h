@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 namespace vexa::calllog {
 struct CallLogRun;
@@ -18,6 +19,10 @@ struct PassSplit {
 
 // One pass over GT.LOG: finished calls go to RecordCall, the totals are counted on the way.
 // A large log is read in ranges by several threads; the result is that of one plain pass.
-void AssembleCalls(CallLogRun& run, const PassSplit& split = {});
+// first, when given, reads what the calls are put together with (the user list and the like):
+// it is done on this thread before the first call is looked at, while the threads find where
+// their ranges' calls begin, and a failure of it comes before any failure of the pass.
+void AssembleCalls(CallLogRun& run, const PassSplit& split = {},
+                   const std::function<void()>& first = {});
 
 }  // namespace vexa::calllog

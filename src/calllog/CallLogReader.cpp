@@ -28,8 +28,11 @@ LogLines::LogLines(platform::SharedFile& file, int64_t start, int64_t end, bool 
 
 void LogLines::MoveTo(int64_t position) {
   position_ = position;
-  bufferStart_ = position;
-  bufferLength_ = 0;
+  // A position in the block held is read from it; any other is read afresh.
+  if (position < bufferStart_ || position > bufferStart_ + static_cast<int64_t>(bufferLength_)) {
+    bufferStart_ = position;
+    bufferLength_ = 0;
+  }
 }
 
 bool LogLines::Fill() {

@@ -1,6 +1,7 @@
 // The "gtlog" command: the calls wanted in the visitor list, and one coloured line (and with
 // "extra" an activity line) for each call shown.
 #include <algorithm>
+#include <exception>
 #include <string>
 
 #include "bbsdata/CallerSession.h"
@@ -355,24 +356,50 @@ void CallLogReport(CallLogRun& run, const PassSplit& split) {
     data.pass = PassState{};
     data.pass.visitors.window = run.options.lastn ? static_cast<size_t>(EffectiveLastN(run)) : 0;
     terminal::Heading(run.screen, ListTitle(run), true);
-    if (run.options.sincelast) bbsdata::ReadCallerSession(run);
-    bbsdata::ReadUserFile(run);
-    bbsdata::ReadSysopName(run);
-    run.screen.output.WrapIndent = kListIndent;
-    // With no indicator to turn, a nodelist that is there loads while the log is read: neither
-    // shows anything meanwhile, and a failure of the load still comes first.
-    if (run.options.sysoploc && run.screen.nowork && !run.nodelist.NodelistLoaded &&
-        text::FileExists(run.paths, run.bbs.NodelistPath)) {
-      platform::OnThreadsOrHere(2, [&](size_t share) {
-        if (share == 0) {
-          netmail::LoadNodelist(run);
-        } else {
-          AssembleCalls(run, split);
-        }
-      });
+    // What the calls are put together with is read while the log's threads find their first
+    // calls.
+    const bool nodelistAlongside = run.options.sysoploc && run.screen.nowork &&
+                                   !run.nodelist.NodelistLoaded &&
+                                   text::FileExists(run.paths, run.bbs.NodelistPath);
+    std::exception_ptr firstFailure;
+    const auto first = [&] {
+      try {
+        if (run.options.sincelast) bbsdata::ReadCallerSession(run);
+        bbsdata::ReadUserFile(run);
+        bbsdata::ReadSysopName(run);
+        run.screen.output.WrapIndent = kListIndent;
+        if (run.options.sysoploc && !nodelistAlongside) netmail::LoadNodelist(run);
+      } catch (...) {
+        firstFailure = std::current_exception();
+        throw;
+      }
+    };
+    if (nodelistAlongside) {
+      // With no indicator to turn, a nodelist that is there loads meanwhile on a thread of its
+      // own: neither shows anything, and a failure of the load comes after one of the files
+      // before it and before one of the log's.
+      std::exception_ptr nodelistFailure;
+      std::exception_ptr passFailure;
+      try {
+        platform::OnThreadsOrHere(2, [&](size_t share) {
+          if (share == 0) {
+            AssembleCalls(run, split, first);
+            return;
+          }
+          try {
+            netmail::LoadNodelist(run);
+          } catch (...) {
+            nodelistFailure = std::current_exception();
+          }
+        });
+      } catch (...) {
+        passFailure = std::current_exception();
+      }
+      for (const std::exception_ptr& failure : {firstFailure, nodelistFailure, passFailure}) {
+        if (failure) std::rethrow_exception(failure);
+      }
     } else {
-      if (run.options.sysoploc) netmail::LoadNodelist(run);
-      AssembleCalls(run, split);
+      AssembleCalls(run, split, first);
     }
   }
   data.anyLineShown = false;

@@ -86,7 +86,7 @@ std::string GeneratedLog(size_t size) {
 
 // The whole "gtlog" output, the exit flag and the totals' first line, read with a plan.
 std::string Report(const std::string& log, const std::vector<std::string>& words, int threads,
-                   int64_t smallestRange) {
+                   int64_t smallestRange, bool indicator = true) {
   CallLogRun r;
   r.bbs.Write("USER.CTL",
               testing::UserFile({{.name = "Sam Sysop", .location = "Room", .number = 1},
@@ -95,7 +95,9 @@ std::string Report(const std::string& log, const std::vector<std::string>& words
                                  {.name = "Caller 7", .location = "Seven", .number = 7}}));
   r.bbs.Write("GTUSER.BBS", "B Jane Caller x 2400 ANSI y 45 60 17:05\r\n");
   r.bbs.Write("GT.LOG", log);
-  r.run->options.nowork = false;  // the indicator's turns are part of the output
+  // The indicator's turns are part of the output; without it the threads start on their ranges
+  // while the user list is read.
+  r.run->options.nowork = !indicator;
   for (const std::string& word : words) {
     if (word == "names") r.run->options.names = true;
     if (word == "extra") r.run->options.extra = true;
@@ -118,12 +120,21 @@ TEST(RangesTest, ThreadsGiveThePlainPassByteForByte) {
       {"lastn", "reverse", "sincelast", "extra"},
       {"sincelast", "names", "extra"},
   };
-  for (const auto& words : wordSets) {
-    const std::string plain = Report(log, words, 1, 0);
-    for (const int64_t range : {int64_t{4096}, int64_t{100000}, int64_t{1} << 20}) {
-      const std::string ranges = Report(log, words, 6, range);
-      ASSERT_EQ(ranges.size(), plain.size()) << ::testing::PrintToString(words) << " " << range;
-      EXPECT_TRUE(ranges == plain) << ::testing::PrintToString(words) << " " << range;
+  const struct {
+    int threads;
+    int64_t range;
+  } splits[] = {{6, 4096}, {6, 100000}, {6, int64_t{1} << 20}, {2, 4096}, {14, 4096}, {14, 150000}};
+  for (const bool indicator : {true, false}) {
+    for (const auto& words : wordSets) {
+      const std::string plain = Report(log, words, 1, 0, indicator);
+      for (const auto& split : splits) {
+        const std::string ranges = Report(log, words, split.threads, split.range, indicator);
+        const std::string what = ::testing::PrintToString(words) + " " +
+                                 std::to_string(split.threads) + " threads, " +
+                                 std::to_string(split.range) + (indicator ? "" : ", nowork");
+        ASSERT_EQ(ranges.size(), plain.size()) << what;
+        EXPECT_TRUE(ranges == plain) << what;
+      }
     }
   }
 }

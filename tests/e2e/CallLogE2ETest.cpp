@@ -114,6 +114,49 @@ TEST(CallLogE2ETest, AFifoOrDirectoryForTheLogIsRefusedWithoutHanging) {
   }
 }
 
+TEST(CallLogE2ETest, AFailingRunNamesTheFirstFileTheReportNeeds) {
+  // The user list, the sysop's file and the nodelist are read while the log is opened and its
+  // threads start (a directory in a file's place cannot be read): the run still ends with the
+  // failure of the file a plain reading one after the other meets first, and never hangs.
+  const struct {
+    std::vector<std::string> broken;  // made directories; "-" a file removed
+    std::string named;
+    int exitCode;
+  } cases[] = {
+      {{"-USER.CTL", "GT.LOG"}, "USER.CTL", 2},
+      {{"-USER.CTL", "NODELIST.BBS"}, "USER.CTL", 2},
+      {{"-USER.CTL", "NODELIST.BBS", "GT.LOG"}, "USER.CTL", 2},
+      {{"SYSOP.BBS", "NODELIST.BBS", "GT.LOG"}, "SYSOP.BBS", 5},
+      {{"NODELIST.BBS", "GT.LOG"}, "NODELIST.BBS", 5},
+      {{"GT.LOG"}, "GT.LOG", 5},
+  };
+  // The demo's log, and one large enough to be read by several threads.
+  for (const bool large : {false, true}) {
+    for (const auto& c : cases) {
+      DemoBbs bbs;
+      SCOPED_TRACE(::testing::PrintToString(c.broken) + (large ? " large log" : ""));
+      if (large) {
+        std::string log = bbs.Read("GT.LOG");
+        const std::string calls = log.substr(log.find("\r\n") + 2);
+        while (log.size() < (3u << 20)) log += calls;
+        bbs.Write("GT.LOG", log);
+      }
+      for (const std::string& file : c.broken) {
+        const bool removed = file[0] == '-';
+        std::filesystem::remove(bbs.File(removed ? file.substr(1) : file));
+        if (!removed) {
+          ASSERT_TRUE(std::filesystem::create_directory(bbs.File(file)));
+        }
+      }
+      const VexaResult result = bbs.Run({"noANSI", "nowork", "sysoploc", "gtlog"});
+      ASSERT_FALSE(result.timedOut);
+      EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
+      EXPECT_NE(result.err.find(c.named), std::string::npos) << result.err;
+      EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << "one line: " << result.err;
+    }
+  }
+}
+
 TEST(CallLogE2ETest, AMissingLogIsSaidAndTheRunGoesOn) {
   DemoBbs bbs;
   std::filesystem::remove(bbs.File("GT.LOG"));
