@@ -10,8 +10,11 @@
 namespace vexa::config {
 
 std::string EntryNameOfKey(std::string_view key) {
-  const std::vector<std::string> words = text::Words(key);
-  return words.size() < 2 ? std::string() : text::Cut(words[1], kDefineNameMax);
+  // The second space-separated word, found in place (a search from npos finds nothing).
+  const size_t firstEnd = key.find(' ', key.find_first_not_of(' '));
+  const size_t start = key.find_first_not_of(' ', firstEnd);
+  if (start == std::string_view::npos) return {};
+  return text::Cut(key.substr(start, key.find(' ', start) - start), kDefineNameMax);
 }
 
 void ReadDefine(const SettingsInput& input, std::string_view line, std::string_view key,

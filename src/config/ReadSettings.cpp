@@ -66,14 +66,23 @@ void ReadPause(const SettingsInput& input, std::string_view line, std::string_vi
   if (pause != 'E' && pause != 'S' && pause != 'R') input.Report(line, false);
 }
 
-// Applies one line of the file; a line that is not a valid setting is reported.
-void ApplyLine(const SettingsInput& input, const std::string& line) {
+// The text without the spaces before and after it: only the space character is trimmed, other
+// blanks belong to the key or the value.
+std::string_view WithoutSpaces(std::string_view text) {
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// Applies one line of the file; a line that is not a valid setting is reported. Key and value
+// are looked at where they stand in the line.
+void ApplyLine(const SettingsInput& input, std::string_view line) {
   Settings& settings = input.settings;
   const size_t equals = line.find('=');
-  // Only the space character is trimmed; other blanks belong to the key or the value.
-  const std::string key = text::Trim(std::string_view(line).substr(0, equals), 'B', ' ');
-  const std::string value =
-      equals == std::string::npos ? std::string() : text::Trim(line.substr(equals + 1), 'B', ' ');
+  const std::string_view key = WithoutSpaces(line.substr(0, equals));
+  const std::string_view value = equals == std::string_view::npos
+                                     ? std::string_view()
+                                     : WithoutSpaces(line.substr(equals + 1));
 
   for (const TextKey& text : kTextKeys) {
     if (key != text.key) continue;
@@ -107,7 +116,7 @@ void ApplyLine(const SettingsInput& input, const std::string& line) {
   } else if (key == "Trougher" || key == "Uploader") {
     ReadFileRatio(input, line, key == "Trougher", value);
   } else {
-    const std::string first = text::ExtractWords(key, 1, 1);
+    const std::string_view first = key.substr(0, key.find(' '));  // the key has no leading space
     if (first == "Define") {
       ReadDefine(input, line, key, value);
     } else if (first == "Stamp") {
@@ -160,7 +169,7 @@ void ReadSettingsFile(const SettingsInput& input, const platform::PathMap& paths
     platform::CheckIo(reader.ReadLine(whole, kKeptLineMax));
     ++input.lineNumber;
     input.lineDropped = false;
-    ApplyLine(input, text::Cut(whole, kLongTextMax));
+    ApplyLine(input, std::string_view(whole).substr(0, kLongTextMax));
     if (input.lineDropped && !OnlySpaces(whole)) {
       input.settings.UnusableLines.push_back({input.lineNumber, whole});
     }

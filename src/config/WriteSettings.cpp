@@ -26,9 +26,23 @@ const char* PauseWord(char letter) {
 }  // namespace
 
 std::string SettingsText(const Settings& s) {
-  // One entry a line, each with its CR LF, so the kept lines can go back between them.
-  std::vector<std::string> lines;
-  const auto line = [&](std::string written) { lines.push_back(std::move(written)); };
+  // One entry a line, each with its CR LF. A kept line goes back at its own number: in the order
+  // of their numbers, each is put in before the entry that would otherwise take that number, and
+  // those past the last entry follow it.
+  std::string whole;
+  whole.reserve(4096);
+  const std::vector<BadSettingsLine>& kept = s.UnusableLines;
+  size_t nextKept = 0;
+  size_t linesDone = 0;
+  const auto line = [&](const std::string& written) {
+    while (nextKept < kept.size() && static_cast<size_t>(kept[nextKept].number - 1) <= linesDone) {
+      whole += kept[nextKept++].text;
+      whole += "\r\n";
+      ++linesDone;
+    }
+    whole += written;
+    ++linesDone;
+  };
   line(WriteTextLine("BoardName", s.BoardName));
   line(WriteTextLine("Country", s.Country));
   line(WriteTextLine("LogTotalsTitle", s.LogTotalsTitle));
@@ -57,15 +71,12 @@ std::string SettingsText(const Settings& s) {
   for (const FileRatioEntry& entry : s.FileRatioList) line(WriteFileRatio(entry));
   for (const DefineEntry& entry : s.DefineList) line(WriteDefine(entry));
   for (const StampEntry& entry : s.StampList) line(WriteStamp(entry));
-  // In the order of their numbers, each at its own number: a line the sysop mistyped stays among
-  // the lines around it, and a file written by a run stays as it is from run to run.
-  for (const BadSettingsLine& kept : s.UnusableLines) {
-    const size_t at = static_cast<size_t>(kept.number - 1);
-    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(std::min(at, lines.size())),
-                 kept.text + "\r\n");
+  // So a line the sysop mistyped stays among the lines around it, and a file written by a run
+  // stays as it is from run to run.
+  for (; nextKept < kept.size(); ++nextKept) {
+    whole += kept[nextKept].text;
+    whole += "\r\n";
   }
-  std::string whole;
-  for (const std::string& written : lines) whole += written;
   return whole;
 }
 

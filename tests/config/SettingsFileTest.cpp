@@ -395,6 +395,42 @@ TEST(SettingsWriteBackTest, OnlyThisRunsChangesGoOverTheFileAsItIsNow) {
   EXPECT_EQ(r.host.output, outputBefore);  // nothing met at the end is shown
 }
 
+// A kept line goes back at its own line number among the written entries, and one whose number
+// lies past them follows them, in the order of the numbers.
+TEST(SettingsWriteBackTest, KeptLinesGoBackAtTheirOwnNumbers) {
+  struct Case {
+    std::vector<int> numbers;   // of the kept lines, as read
+    std::vector<int> expected;  // the line each stands at in the text written
+  };
+  const Case cases[] = {
+      {{1}, {1}},   {{1, 2}, {1, 2}},     {{5, 7}, {5, 7}},   {{22}, {22}},
+      {{23}, {23}}, {{40, 50}, {23, 24}}, {{3, 60}, {3, 24}}, {{21, 22, 23}, {21, 22, 23}},
+  };
+  for (const Case& c : cases) {
+    Settings settings;
+    settings.NonSysopList.push_front("A");  // 22 entries in all
+    for (const int number : c.numbers) {
+      settings.UnusableLines.push_back({number, "Kept " + std::to_string(number)});
+    }
+    std::vector<std::string> lines;
+    std::istringstream written(SettingsText(settings));
+    for (std::string line; std::getline(written, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 22 + c.numbers.size());
+    for (size_t i = 0; i < c.numbers.size(); ++i) {
+      const size_t at = static_cast<size_t>(c.expected[i] - 1);
+      EXPECT_EQ(lines[at], "Kept " + std::to_string(c.numbers[i]) + "\r") << "line " << at + 1;
+    }
+    // The entries keep their order around the kept lines.
+    std::vector<std::string> entries;
+    for (const std::string& line : lines) {
+      if (line.rfind("Kept ", 0) != 0) entries.push_back(line + "\n");
+    }
+    std::string rest;
+    for (const std::string& entry : entries) rest += entry;
+    EXPECT_EQ(rest, kDefaultSettingsFile + "NonSysop = 'A'\r\n");
+  }
+}
+
 // A file that would be written back byte for byte as it is stays the very file it was (same
 // inode, same time, no temporary beside it); any difference, a flipped list or a dropped final
 // Ctrl-Z or bad line included, writes it anew.
