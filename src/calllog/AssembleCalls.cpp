@@ -536,8 +536,10 @@ void AssembleCallsInRanges(CallLogRun& run, int threads, int64_t smallestRange,
     platform::SharedFile& file = reader.File();
     std::vector<RangeResult> results(static_cast<size_t>(plan.ranges));
     Go go;
-    platform::OnThreadsOrHere(static_cast<size_t>(plan.ranges), [&](size_t k) {
-      if (k == 0) {
+    // This thread reads what the calls need while another starts the ranges' threads, so the
+    // reading does not wait for every thread to be made.
+    platform::OnThreadsOrHere(2, [&](size_t share) {
+      if (share == 0) {
         if (!firstDone) {
           try {
             first();
@@ -547,8 +549,11 @@ void AssembleCallsInRanges(CallLogRun& run, int threads, int64_t smallestRange,
           }
         }
         go.Give(true);
+        return;
       }
-      ReadRange(run, file, plan, static_cast<int64_t>(k), go, results[k]);
+      platform::OnThreadsOrHere(static_cast<size_t>(plan.ranges), [&](size_t k) {
+        ReadRange(run, file, plan, static_cast<int64_t>(k), go, results[k]);
+      });
     });
     for (const RangeResult& result : results) {
       if (result.failure) std::rethrow_exception(result.failure);
