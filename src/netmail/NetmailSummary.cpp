@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "netmail/LogEvent.h"
@@ -18,15 +19,19 @@ namespace vexa::netmail {
 namespace {
 
 using detail::kIdentityMax;
-using detail::RightAligned;
 using detail::SaturatingAdd;
 using terminal::NewLine;
 using terminal::Say;
 using terminal::SayData;
 
-// A number field of the summary: right-aligned in 5, or five spaces when it rests on nothing.
-std::string NumberField(int64_t value, bool shown) {
-  return shown ? RightAligned(value, 5) : std::string(5, ' ');
+// A number field of the summary, added to the line's last piece: right-aligned in 5, or five
+// spaces when it rests on nothing.
+void AddNumberField(terminal::LineBuilder& line, int64_t value, bool shown) {
+  if (shown) {
+    line.AddNumber(value, 5);
+  } else {
+    line.AddSpaces(5);
+  }
 }
 
 int64_t Kilobytes(int64_t bytes) {
@@ -40,14 +45,16 @@ struct DirectionColours {
 
 // The three columns of one direction of a system's calls: how many, their average speed, and the
 // kilobytes moved.
-void SayDirection(NetmailRun& run, DirectionColours colours, int64_t calls, int64_t speedSum,
-                  int64_t bytes, const std::string& separator) {
-  terminal::Say(run.screen, colours.calls, NumberField(calls, calls != 0));
-  terminal::Say(run.screen, 6, separator);
-  terminal::Say(run.screen, colours.speed,
-                NumberField(calls != 0 ? speedSum / calls : 0, calls != 0));
-  terminal::Say(run.screen, 6, separator);
-  terminal::Say(run.screen, colours.kilobytes, NumberField(Kilobytes(bytes), bytes != 0));
+void SayDirection(terminal::LineBuilder& line, DirectionColours colours, int64_t calls,
+                  int64_t speedSum, int64_t bytes, std::string_view separator) {
+  line.Say(colours.calls, "");
+  AddNumberField(line, calls, calls != 0);
+  line.Say(6, separator);
+  line.Say(colours.speed, "");
+  AddNumberField(line, calls != 0 ? speedSum / calls : 0, calls != 0);
+  line.Say(6, separator);
+  line.Say(colours.kilobytes, "");
+  AddNumberField(line, Kilobytes(bytes), bytes != 0);
 }
 
 }  // namespace
@@ -97,24 +104,30 @@ void ShowNetmailSummary(NetmailRun& run) {
 
   const std::string separator = " " + bar;
   const std::vector<NodelistEntry>& entries = run.nodelist.Entries;
+  // A row is some twenty pieces: gathered into one line and sent whole, they cost one write.
+  terminal::LineBuilder line(run.screen);
   for (size_t e = 0; e < entries.size() && e < run.nodelist.Stats.size(); ++e) {
     const NodelistEntry& entry = entries[e];
     const NodeStatistics& s = run.nodelist.Stats[e];
     if (s.InboundCalls + s.OutboundCalls == 0) continue;
-    SayData(run.screen, 12, entry.Address);
-    Say(run.screen, 6, separator);
-    SayData(run.screen, s.ProgramCode <= "046" ? 14 : 11, " " + s.ProgramCode);
-    Say(run.screen, 6, separator);
-    Say(run.screen, 10, " " + NumberField(s.SerialNumber, s.SerialNumber != 0));
-    Say(run.screen, 6, separator);
-    std::string identity = s.RemoteIdentity;
-    if (identity.size() < kIdentityMax) identity.append(kIdentityMax - identity.size(), ' ');
-    SayData(run.screen, 13, " " + identity);
-    Say(run.screen, 6, separator);
-    SayDirection(run, {2, 9, 1}, s.InboundCalls, s.InboundSpeedSum, s.BytesReceived, separator);
-    Say(run.screen, 6, separator);
-    SayDirection(run, {4, 3, 5}, s.OutboundCalls, s.OutboundSpeedSum, s.BytesSent, separator);
-    NewLine(run.screen);
+    line.SayData(12, entry.Address);
+    line.Say(6, separator);
+    line.Say(s.ProgramCode <= "046" ? 14 : 11, " ");
+    line.AddData(s.ProgramCode);
+    line.Say(6, separator);
+    line.Say(10, " ");
+    AddNumberField(line, s.SerialNumber, s.SerialNumber != 0);
+    line.Say(6, separator);
+    line.Say(13, " ");
+    line.AddData(s.RemoteIdentity);
+    if (s.RemoteIdentity.size() < kIdentityMax) {
+      line.AddSpaces(static_cast<int>(kIdentityMax - s.RemoteIdentity.size()));
+    }
+    line.Say(6, separator);
+    SayDirection(line, {2, 9, 1}, s.InboundCalls, s.InboundSpeedSum, s.BytesReceived, separator);
+    line.Say(6, separator);
+    SayDirection(line, {4, 3, 5}, s.OutboundCalls, s.OutboundSpeedSum, s.BytesSent, separator);
+    line.SendLine();
   }
   NewLine(run.screen);
 }

@@ -27,36 +27,55 @@ void Emit(Screen& screen, std::string_view text, bool echo) {
   screen.platform.WriteOutput(text);
 }
 
+namespace {
+
+// The sequence that takes the caller's terminal from intensity bold and colour digit (as
+// OutputState keeps them) to colour, at most ESC [ 0 ; 3 x m, written to sequence; both are
+// moved on. Empty when the terminal shows that colour already. Built in place: it runs before
+// every piece of text.
+size_t ColourChange(int& bold, int& digit, ColourCode colour, char* sequence) {
+  const int newBold = colour > 7 ? 1 : 0;
+  const int newDigit = colour % 8;
+  if (newBold == bold && newDigit == digit) return 0;
+  sequence[0] = kEscape;
+  sequence[1] = '[';
+  size_t length = 2;
+  if (newBold != bold) {
+    sequence[length++] = newBold ? '1' : '0';
+    bold = newBold;
+    digit = -1;  // intensity 0 resets the colour too
+  }
+  if (newDigit != digit) {
+    if (length > 2) sequence[length++] = ';';
+    sequence[length++] = '3';
+    sequence[length++] = kAnsiDigits[newDigit];
+    digit = newDigit;
+  }
+  sequence[length++] = 'm';
+  return length;
+}
+
+// What NewLine does once its line end is sent: the column and the page count.
+void LineEnded(Screen& screen) {
+  screen.output.Column = 0;
+  ++screen.output.LineCount;
+  if (screen.output.LineCount == kPageLines && screen.more) PausePrompt(screen);
+}
+
+}  // namespace
+
 void SetColour(Screen& screen, ColourCode colour, bool local) {
   OutputState& out = screen.output;
   if (!out.LocalCall && local) screen.platform.LocalSetColour(colour);
   if (!out.AnsiOn) return;
-  const int bold = colour > 7 ? 1 : 0;
-  const int digitIndex = colour % 8;
-  if (bold == out.AnsiBold && digitIndex == out.AnsiColour) return;
-  // At most ESC [ 0 ; 3 x m: built in place, as this runs before every piece of text.
-  char sequence[8] = {kEscape, '['};
-  size_t length = 2;
-  if (bold != out.AnsiBold) {
-    sequence[length++] = bold ? '1' : '0';
-    out.AnsiBold = bold;
-    out.AnsiColour = -1;  // intensity 0 resets the colour too
-  }
-  if (digitIndex != out.AnsiColour) {
-    if (length > 2) sequence[length++] = ';';
-    sequence[length++] = '3';
-    sequence[length++] = kAnsiDigits[digitIndex];
-    out.AnsiColour = digitIndex;
-  }
-  sequence[length++] = 'm';
-  Emit(screen, std::string_view(sequence, length), false);
+  char sequence[8];
+  const size_t length = ColourChange(out.AnsiBold, out.AnsiColour, colour, sequence);
+  if (length > 0) Emit(screen, std::string_view(sequence, length), false);
 }
 
 void NewLine(Screen& screen) {
   Emit(screen, "\r\n", true);
-  screen.output.Column = 0;
-  ++screen.output.LineCount;
-  if (screen.output.LineCount == kPageLines && screen.more) PausePrompt(screen);
+  LineEnded(screen);
 }
 
 int VisibleLength(std::string_view text) {
@@ -202,6 +221,109 @@ void UseAsciiLines(Screen& screen) {
   screen.output.LineHorizontal = "-";
   screen.output.LineCrossing = "+";
   screen.output.LineDot = ".";
+}
+
+LineBuilder::LineBuilder(Screen& screen) : screen_(screen) {
+  bytes_.resize(256);
+  pieces_.resize(32);
+}
+
+void LineBuilder::Start() {
+  ansi_ = screen_.output.AnsiOn;
+  bold_ = screen_.output.AnsiBold;
+  colour_ = screen_.output.AnsiColour;
+}
+
+void LineBuilder::AddColourChange(ColourCode colour) {
+  char* at = Room(8);
+  length_ += ColourChange(bold_, colour_, colour, at);
+}
+
+void LineBuilder::MorePieces() {
+  pieces_.resize(pieces_.size() * 2);
+}
+
+void LineBuilder::Grow(size_t count) {
+  bytes_.resize(std::max(bytes_.size() * 2, length_ + count));
+}
+
+void LineBuilder::AddNumber(int64_t value, int width) {
+  // Two digits at a time from the last: this runs for most columns of a row.
+  static constexpr char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  char digits[24];
+  char* first = digits + sizeof digits;
+  uint64_t rest = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+  while (rest >= 100) {
+    const auto pair = static_cast<size_t>(rest % 100) * 2;
+    rest /= 100;
+    *--first = kPairs[pair + 1];
+    *--first = kPairs[pair];
+  }
+  if (rest >= 10) {
+    *--first = kPairs[rest * 2 + 1];
+    *--first = kPairs[rest * 2];
+  } else {
+    *--first = static_cast<char>('0' + rest);
+  }
+  if (value < 0) *--first = '-';
+  const auto length = static_cast<size_t>(digits + sizeof digits - first);
+  AddSpaces(width - static_cast<int>(length));
+  char* const at = Room(length);
+  for (size_t i = 0; i < length; ++i) at[i] = first[i];
+  Added(length);
+}
+
+// The whole line in one write, when that is what Say would send piece by piece: no piece wraps
+// (the texts end before the last column), no width needs the backspaces counted, and nothing is
+// echoed on a local screen.
+bool LineBuilder::SendWhole(bool endLine) {
+  OutputState& out = screen_.output;
+  if (backspaces_ || screen_.ShowsLocally()) return false;
+  if (out.WrapOn && out.Column + width_ >= kScreenWidth) return false;
+  if (endLine) {
+    char* at = Room(2);
+    at[0] = kCarriageReturn;
+    at[1] = kLineFeed;
+    length_ += 2;
+  }
+  Emit(screen_, std::string_view(bytes_.data(), length_), false);
+  if (count_ > 0) {
+    out.AnsiBold = bold_;
+    out.AnsiColour = colour_;
+  }
+  out.Column = static_cast<int16_t>(out.Column + width_);
+  return true;
+}
+
+void LineBuilder::Clear() {
+  length_ = 0;
+  count_ = 0;
+  width_ = 0;
+  backspaces_ = false;
+}
+
+void LineBuilder::Send() {
+  if (!SendWhole(false)) {
+    for (size_t i = 0; i < count_; ++i) {
+      const Piece& piece = pieces_[i];
+      terminal::Say(screen_, piece.colour,
+                    std::string_view(bytes_.data() + piece.start, piece.end - piece.start));
+    }
+  }
+  Clear();
+}
+
+void LineBuilder::SendLine() {
+  if (SendWhole(true)) {
+    Clear();
+    LineEnded(screen_);
+  } else {
+    Send();
+    NewLine(screen_);
+  }
 }
 
 }  // namespace vexa::terminal

@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/PathMap.h"
+#include "text/Text.h"
 
 namespace vexa::terminal {
 struct Screen;
@@ -69,5 +71,99 @@ void ClearWorking(Screen& screen);
 void SayCoded(Screen& screen, std::string_view text, int width, bool pad);
 void Heading(Screen& screen, std::string_view text, bool endLine);
 void UseAsciiLines(Screen& screen);
+
+// One line of a report gathered piece by piece and sent whole: the caller gets the same bytes,
+// colours, wrapping and page count as from Say for each piece in turn, for the cost of one
+// write. A piece is begun by Say or SayData and may be lengthened by the Add calls; nothing else
+// may be said on the screen until the line is sent. The calls are small and inline: a report's
+// row is some twenty pieces. Kept from row to row, it allocates nothing once it has grown to a
+// row's size.
+class LineBuilder {
+ public:
+  explicit LineBuilder(Screen& screen);
+
+  void Say(ColourCode colour, std::string_view text) {
+    Begin(colour);
+    Add(text);
+  }
+  // A piece of text from the BBS's files: control characters become "?", as SayData makes them.
+  void SayData(ColourCode colour, std::string_view text) {
+    Begin(colour);
+    AddData(text);
+  }
+  // More of the last piece: text as it is; text from the files; a number right-aligned in width
+  // characters by spaces in front (a longer one whole, as text::RightAligned); count spaces.
+  // (The loops keep what they change in locals: a byte stored through a char pointer could be
+  // any member, which would otherwise be read again after each one.)
+  void Add(std::string_view text) {
+    char* const at = Room(text.size());
+    bool backspace = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+      backspace |= text[i] == kBackspace;
+      at[i] = text[i];
+    }
+    backspaces_ |= backspace;
+    Added(text.size());
+  }
+  void AddData(std::string_view text) {
+    char* const at = Room(text.size());
+    for (size_t i = 0; i < text.size(); ++i) at[i] = text::IsControl(text[i]) ? '?' : text[i];
+    Added(text.size());
+  }
+  void AddNumber(int64_t value, int width);
+  void AddSpaces(int count) {
+    if (count <= 0) return;
+    char* at = Room(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) at[i] = ' ';
+    Added(static_cast<size_t>(count));
+  }
+  // Sends the pieces, and with SendLine ends the line as NewLine does; the builder is then empty.
+  void Send();
+  void SendLine();
+
+ private:
+  struct Piece {
+    ColourCode colour;
+    size_t start, end;  // the piece's text in bytes_
+  };
+
+  void Begin(ColourCode colour) {
+    if (count_ == 0) Start();
+    if (ansi_) {
+      const int bold = colour > 7 ? 1 : 0;
+      if (bold != bold_ || colour % 8 != colour_) AddColourChange(colour);
+    }
+    if (count_ == pieces_.size()) MorePieces();
+    pieces_[count_++] = {colour, length_, length_};
+  }
+  void Start();  // takes the caller's colours as the line's first piece finds them
+  void AddColourChange(ColourCode colour);
+  void MorePieces();
+  // Room for count more bytes at the end of the line.
+  char* Room(size_t count) {
+    if (length_ + count > bytes_.size()) Grow(count);
+    return bytes_.data() + length_;
+  }
+  void Grow(size_t count);
+  void Added(size_t count) {
+    length_ += count;
+    width_ += static_cast<int64_t>(count);
+    pieces_[count_ - 1].end = length_;
+  }
+  bool SendWhole(bool endLine);
+  void Clear();
+
+  Screen& screen_;
+  bool ansi_ = false;  // colours on, as when the line was begun
+  // The line as sent when no piece wraps: each piece's colour change (when colours are on)
+  // and its text.
+  std::vector<char> bytes_;
+  size_t length_ = 0;
+  std::vector<Piece> pieces_;  // the first count_ are the line's
+  size_t count_ = 0;
+  int bold_ = -1, colour_ = -1;  // the intensity and colour the caller has after the pieces so far
+  int64_t width_ = 0;            // the characters of the texts
+  bool backspaces_ = false;      // a text holds a backspace: its width is not its length
+};
 
 }  // namespace vexa::terminal

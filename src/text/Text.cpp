@@ -234,15 +234,6 @@ int32_t NumberOrZero(std::string_view text) {
   return ParseWholeNumber(text, value) ? value : 0;
 }
 
-namespace {
-
-bool IsControl(char c) {
-  const auto code = static_cast<unsigned char>(c);
-  return code < 32 || code == 127;
-}
-
-}  // namespace
-
 std::string Printable(std::string_view text) {
   std::string result(text);
   for (char& c : result) {

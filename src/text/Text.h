@@ -53,6 +53,12 @@ int32_t NumberOrZero(std::string_view text);
 // written whole.
 std::string RightAligned(int64_t value, size_t width);
 
+// A control character (codes 0-31 and 127): what Printable makes "?".
+inline bool IsControl(char c) {
+  const auto code = static_cast<unsigned char>(c);
+  return code < 32 || code == 127;
+}
+
 // Data from the BBS's files shown to a caller: control characters (0-31 and 127) become "?" so
 // that a name holding an escape sequence cannot reprogram a terminal.
 std::string Printable(std::string_view text);

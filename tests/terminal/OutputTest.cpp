@@ -344,3 +344,162 @@ TEST(ErasureTest, ALongIndicatorTextIsErasedWhole) {
 
 }  // namespace
 }  // namespace vexa::terminal
+
+namespace vexa::terminal {
+namespace {
+
+// A line gathered by LineBuilder reaches the caller as the same pieces said one by one would:
+// each case runs both ways on runs set up alike and compares the caller's bytes, the local
+// screen, the column, the page count and the colours left in force.
+TEST(LineBuilderTest, SendsWhatSayingEachPieceWould) {
+  struct Part {
+    enum Kind { kSay, kSayData, kAdd, kAddData, kNumber, kSpaces } kind;
+    int colour = 0;
+    std::string text;
+    int64_t value = 0;
+    int width = 0;
+  };
+  using P = Part;
+  const std::vector<Part> row = {
+      {P::kSayData, 12, "100/001"},  {P::kSay, 6, " \xB3"}, {P::kSay, 14, " "},
+      {P::kAddData, 0, "049"},       {P::kSay, 6, " \xB3"}, {P::kSay, 10, " "},
+      {P::kNumber, 0, "", 23034, 5}, {P::kSay, 6, " \xB3"}, {P::kSay, 2, ""},
+      {P::kSpaces, 0, "", 0, 5},     {P::kSay, 6, " \xB3"}, {P::kSay, 9, ""},
+      {P::kNumber, 0, "", -42, 5},   {P::kSay, 5, ""},      {P::kNumber, 0, "", 1234567, 5}};
+  struct Case {
+    const char* what;
+    std::vector<Part> parts;
+    bool ansi = true;
+    int column = 0;
+    bool wrap = true;
+    bool door = false;    // door mode with a remote caller: echoed on the local screen
+    int lineCount = 0;    // 22 with "more": the line end brings up the page pause
+    bool endLine = true;  // SendLine, else Send
+  };
+  const Case cases[] = {
+      {.what = "a row that fits, colours on", .parts = row},
+      {.what = "a row that fits, colours off", .parts = row, .ansi = false},
+      {.what = "a row sent without its line end", .parts = row, .endLine = false},
+      {.what = "a row whose end is the page's last line", .parts = row, .lineCount = 22},
+      {.what = "a row from a column where it wraps", .parts = row, .column = 40},
+      {.what = "a wrap that is the page's last line", .parts = row, .column = 40, .lineCount = 22},
+      {.what = "no wrap when wrapping is off", .parts = row, .column = 40, .wrap = false},
+      {.what = "door mode echoes it locally", .parts = row, .door = true},
+      {.what = "door mode without colours", .parts = row, .ansi = false, .door = true},
+      {.what = "a text that ends on column 79 stays, one more wraps",
+       .parts = {{P::kSay, 7, std::string(79, 'x')}, {P::kSay, 8, ""}, {P::kSay, 9, "y"}}},
+      {.what = "backspaces count backwards",
+       .parts = {{P::kSay, 7, std::string(78, 'x')}, {P::kSay, 3, "ab\b\b"}, {P::kSay, 4, "c"}}},
+      {.what = "backspaces in a short line leave the column where they take it",
+       .parts = {{P::kSay, 7, "ab\b\b"}, {P::kSay, 4, "c"}},
+       .endLine = false},
+      {.what = "control characters of file data become ?",
+       .parts = {{P::kSayData, 11, "a\x1b[2J\bz"}, {P::kAddData, 0, "\x7f\t!"}, {P::kAdd, 0, "="}}},
+      {.what = "a long line grows the builder",
+       .parts = {{P::kSay, 7, std::string(300, 'l')}, {P::kAdd, 0, std::string(300, 'm')}},
+       .wrap = false},
+      {.what = "nothing at all", .parts = {}},
+  };
+  const auto setUp = [](vexa::Run& run, testing::FakePlatform& host, const Case& c) {
+    run.screen.output.AnsiOn = c.ansi;
+    run.screen.output.Column = static_cast<int16_t>(c.column);
+    run.screen.output.WrapOn = c.wrap;
+    run.screen.output.LocalCall = !c.door;
+    run.options.door = c.door;
+    run.options.more = true;
+    run.settings.Pause = 'E';
+    run.settings.PauseWait = 0;
+    run.screen.output.LineCount = static_cast<int16_t>(c.lineCount);
+    SetColour(run.screen, 3, true);  // a colour in force before the line
+    host.Keys("\r");
+    host.output.clear();
+    host.local.clear();
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::FakePlatform built;
+    vexa::Run builtRun{built, {}};
+    setUp(builtRun, built, c);
+    LineBuilder line(builtRun.screen);
+    for (const Part& part : c.parts) {
+      switch (part.kind) {
+        case P::kSay:
+          line.Say(part.colour, part.text);
+          break;
+        case P::kSayData:
+          line.SayData(part.colour, part.text);
+          break;
+        case P::kAdd:
+          line.Add(part.text);
+          break;
+        case P::kAddData:
+          line.AddData(part.text);
+          break;
+        case P::kNumber:
+          line.AddNumber(part.value, part.width);
+          break;
+        case P::kSpaces:
+          line.AddSpaces(part.width);
+          break;
+      }
+    }
+    c.endLine ? line.SendLine() : line.Send();
+
+    testing::FakePlatform said;
+    vexa::Run saidRun{said, {}};
+    setUp(saidRun, said, c);
+    std::vector<std::pair<int, std::string>> pieces;
+    for (const Part& part : c.parts) {
+      switch (part.kind) {
+        case P::kSay:
+          pieces.emplace_back(part.colour, part.text);
+          break;
+        case P::kSayData:
+          pieces.emplace_back(part.colour, text::Printable(part.text));
+          break;
+        case P::kAdd:
+          pieces.back().second += part.text;
+          break;
+        case P::kAddData:
+          pieces.back().second += text::Printable(part.text);
+          break;
+        case P::kNumber:
+          pieces.back().second += text::RightAligned(part.value, part.width);
+          break;
+        case P::kSpaces:
+          pieces.back().second += std::string(part.width, ' ');
+          break;
+      }
+    }
+    for (const auto& [colour, text] : pieces) Say(saidRun.screen, colour, text);
+    if (c.endLine) NewLine(saidRun.screen);
+
+    EXPECT_EQ(built.output, said.output);
+    EXPECT_EQ(built.local, said.local);
+    EXPECT_EQ(builtRun.screen.output.Column, saidRun.screen.output.Column);
+    EXPECT_EQ(builtRun.screen.output.LineCount, saidRun.screen.output.LineCount);
+    EXPECT_EQ(builtRun.screen.output.AnsiBold, saidRun.screen.output.AnsiBold);
+    EXPECT_EQ(builtRun.screen.output.AnsiColour, saidRun.screen.output.AnsiColour);
+    EXPECT_EQ(built.remoteKeys.size(), said.remoteKeys.size()) << "the page pause took its key";
+  }
+}
+
+// The bytes themselves, for a row that fits: one write of the colour changes and texts.
+TEST(LineBuilderTest, ARowThatFitsIsItsColoursAndTextsInOneWrite) {
+  testing::FakePlatform host;
+  vexa::Run run{host, {}};
+  LineBuilder line(run.screen);
+  line.SayData(12, "1/2\x1b");
+  line.Say(6, " |");
+  line.Say(14, " ");
+  line.AddNumber(7, 3);
+  line.Say(14, "");
+  line.AddSpaces(2);
+  line.SendLine();
+  EXPECT_EQ(host.output, "\x1b[1;31m1/2?\x1b[0;33m |\x1b[1;33m   7  \r\n");
+  EXPECT_EQ(run.screen.output.Column, 0);
+  EXPECT_EQ(run.screen.output.LineCount, 1);
+}
+
+}  // namespace
+}  // namespace vexa::terminal
