@@ -55,6 +55,15 @@ struct WriteTarget {
   struct stat info {};  // of the file, when it exists
 };
 
+// An existing file may be written: a regular one that the running user may write.
+IoError CheckWritable(const WriteTarget& target, std::string_view bbsPath) {
+  if (!S_ISREG(target.info.st_mode)) return NotRegular(target.info, bbsPath);
+  // No write permission at all is the DOS read-only attribute, which stops root as well.
+  if ((target.info.st_mode & 0222) == 0) return ErrorFromErrno(EACCES, bbsPath, true);
+  if (access(target.host.c_str(), W_OK) != 0) return ErrorFromErrno(errno, bbsPath, true);
+  return {};
+}
+
 // Follows the symbolic links at the end of the path; every link must have the owner of the file
 // it finally names, and a link to nothing is refused (creating its target would put a file of
 // this user wherever the link's owner chose). Then, unless only the links are asked about: the
@@ -99,11 +108,7 @@ IoError FindWriteTarget(const std::string& host, std::string_view bbsPath, Write
   target.exists = true;
   target.info = info;
   if (linksOnly) return {};
-  if (!S_ISREG(info.st_mode)) return NotRegular(info, bbsPath);
-  // No write permission at all is the DOS read-only attribute, which stops root as well.
-  if ((info.st_mode & 0222) == 0) return ErrorFromErrno(EACCES, bbsPath, true);
-  if (access(current.c_str(), W_OK) != 0) return ErrorFromErrno(errno, bbsPath, true);
-  return {};
+  return CheckWritable(target, bbsPath);
 }
 
 // Opens the file FindWriteTarget found, not following a link (one put there since would be
@@ -193,6 +198,30 @@ int CreateTemporary(const std::string& host, mode_t mode, std::string& temporary
   }
   errno = EEXIST;
   return -1;
+}
+
+// The temporaries beside a host file (whose links, if any, are already followed) left by runs
+// that were killed (see RemoveStaleTemporaries).
+void RemoveStaleBeside(const std::string& host) {
+  const std::string directory = ParentOf(host);
+  const std::string prefix = NameOf(host) + ".tmp.";
+  DIR* dir = opendir(directory.c_str());
+  if (dir == nullptr) return;
+  std::vector<std::string> stale;
+  while (dirent* entry = readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name.size() <= prefix.size() || name.substr(0, prefix.size()) != prefix) continue;
+    const pid_t pid = static_cast<pid_t>(TemporaryOwner(name.substr(prefix.size())));
+    if (pid <= 0 || pid == getpid()) continue;
+    if (kill(pid, 0) == 0 || errno != ESRCH) continue;  // alive (EPERM: alive, another user's)
+    stale.emplace_back(name);
+  }
+  closedir(dir);
+  for (const std::string& name : stale) {
+    const std::string path = directory + "/" + name;
+    struct stat info;
+    if (lstat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) unlink(path.c_str());
+  }
 }
 
 // The mode of the lock beside a file: read and write for each class that may write the file,
@@ -321,7 +350,7 @@ IoError WriteWholeFile(const PathMap& paths, std::string_view bbsPath, std::stri
   }
   const std::string& host = target.host;  // a link that passed the rules stays a link
   // The temporary files of runs killed before they could rename theirs go first.
-  RemoveStaleTemporaries(paths, bbsPath);
+  RemoveStaleBeside(host);
 
   // A new file of this process's own, so two nodes rewriting the same file cannot mix their
   // bytes and nothing another account put there is ever written. It is private until it has the
@@ -374,25 +403,7 @@ IoError WriteWholeFile(const PathMap& paths, std::string_view bbsPath, std::stri
 void RemoveStaleTemporaries(const PathMap& paths, std::string_view bbsPath) {
   WriteTarget target;
   if (FindWriteTarget(paths.Resolve(bbsPath), bbsPath, target, true)) return;
-  const std::string directory = ParentOf(target.host);
-  const std::string prefix = NameOf(target.host) + ".tmp.";
-  DIR* dir = opendir(directory.c_str());
-  if (dir == nullptr) return;
-  std::vector<std::string> stale;
-  while (dirent* entry = readdir(dir)) {
-    const std::string_view name = entry->d_name;
-    if (name.size() <= prefix.size() || name.substr(0, prefix.size()) != prefix) continue;
-    const pid_t pid = static_cast<pid_t>(TemporaryOwner(name.substr(prefix.size())));
-    if (pid <= 0 || pid == getpid()) continue;
-    if (kill(pid, 0) == 0 || errno != ESRCH) continue;  // alive (EPERM: alive, another user's)
-    stale.emplace_back(name);
-  }
-  closedir(dir);
-  for (const std::string& name : stale) {
-    const std::string path = directory + "/" + name;
-    struct stat info;
-    if (lstat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) unlink(path.c_str());
-  }
+  RemoveStaleBeside(target.host);
 }
 
 // --- FileLock ---
@@ -406,8 +417,7 @@ IoError FileLock::Acquire(const PathMap& paths, std::string_view bbsPath, int wa
   // An account that may not write the file takes no lock and waits for none: whatever it then
   // tries to write is refused by the write rules, so it can neither hold up the runs that may
   // write nor be held up by them.
-  WriteTarget writable;
-  if (FindWriteTarget(target.host, bbsPath, writable, false)) return {};
+  if (target.exists && CheckWritable(target, bbsPath)) return {};
   const std::string lockPath = target.host + ".lock";
   // Opened for writing: the lock file lets in only the classes that may write the file (see
   // LockModeFor), so no other account can open it to take the lock.
@@ -475,7 +485,7 @@ IoError CreateNewFile(const PathMap& paths, std::string_view bbsPath, std::strin
   // Written whole under a temporary name and then moved to its own name only if that is still
   // free, so a run killed outright never leaves the file there half written. The temporary
   // files of runs killed earlier go first.
-  RemoveStaleTemporaries(paths, bbsPath);
+  RemoveStaleBeside(host);
   std::string temporary;
   const EndingSignalsHeld held;
   const int fd = CreateTemporary(host, 0666, temporary);
