@@ -8,6 +8,7 @@
 // the range is read again in order. So the result is that of one plain pass.
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <climits>
 #include <cstring>
 #include <exception>
@@ -51,13 +52,50 @@ void AddFileName(std::string& list, std::string_view fileName) {
   }
 }
 
+// One bit a byte of the first 64 of a line: set for a space, and for every place past the end.
+// Eight bytes are looked at together, so finding a line's first words costs no branch a byte.
+uint64_t SpaceBits(std::string_view line) {
+  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+  constexpr uint64_t kSpaces = 0x2020202020202020ull;
+  // The bits of the bytes of a word that are spaces, gathered into the word's low byte.
+  const auto spaces = [](uint64_t word) {
+    const uint64_t x = word ^ kSpaces;  // a space is a zero byte now
+    const uint64_t zero = ~(((x & kLow7) + kLow7) | x) & ~kLow7;
+    return ((zero >> 7) * 0x0102040810204080ull) >> 56;
+  };
+  // Eight bytes, the first in the low byte.
+  const auto load = [](const char* bytes) {
+    uint64_t word = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(&word, bytes, sizeof word);
+    } else {
+      for (int i = 7; i >= 0; --i) word = (word << 8) | static_cast<unsigned char>(bytes[i]);
+    }
+    return word;
+  };
+  const char* const data = line.data();
+  const size_t size = std::min<size_t>(line.size(), 64);
+  uint64_t bits = size < 64 ? ~uint64_t{0} << size : 0;
+  size_t at = 0;
+  for (; at + 8 <= size; at += 8) bits |= spaces(load(data + at)) << at;
+  if (at < size) {
+    if (size >= 8) {
+      // The last eight bytes of the line: their top ones are those not looked at yet.
+      bits |= (spaces(load(data + size - 8)) >> (8 - (size - at))) << at;
+    } else {
+      for (; at < size; ++at) bits |= static_cast<uint64_t>(data[at] == ' ') << at;
+    }
+  }
+  return bits;
+}
+
 // The words of one line, found as they are asked for (most lines are settled by their third):
-// the first few as views, and where each begins, so spans of words keep the line's own spacing.
+// where each of the first few begins and ends, so spans of words keep the line's own spacing.
 class LineWords {
  public:
   static constexpr int kHeld = 6;
 
-  explicit LineWords(std::string_view line) : line_(line) {}
+  explicit LineWords(std::string_view line) : line_(line), spaces_(SpaceBits(line)) {}
   // Word n counting from 1, empty when the line has fewer.
   std::string_view Word(int n) const {
     if (n < 1 || n > kHeld) return {};
@@ -88,22 +126,41 @@ class LineWords {
   }
 
  private:
-  // Splits the line on until it holds `wanted` words or has none left.
+  // Splits the line on until it holds `wanted` words or has none left: within the first 64
+  // bytes by their space bits, past them a byte at a time.
   void Find(int wanted) const {
     const char* const data = line_.data();
     const size_t size = line_.size();
     size_t at = next_;
     while (count_ < wanted) {
-      while (at < size && data[at] == ' ') ++at;
-      if (at >= size) break;
-      starts_[count_] = at;
-      while (at < size && data[at] != ' ') ++at;
+      size_t start = 0;
+      if (at < 64) {
+        const uint64_t words = ~spaces_ & (~uint64_t{0} << at);
+        if (words == 0) {
+          at = std::min<size_t>(size, 64);
+          if (at == size) break;
+          continue;
+        }
+        start = static_cast<size_t>(std::countr_zero(words));
+        const uint64_t after = spaces_ & (~uint64_t{0} << start);
+        at = after != 0 ? static_cast<size_t>(std::countr_zero(after)) : 64;
+        if (after == 0) {
+          while (at < size && data[at] != ' ') ++at;
+        }
+      } else {
+        while (at < size && data[at] == ' ') ++at;
+        if (at >= size) break;
+        start = at;
+        while (at < size && data[at] != ' ') ++at;
+      }
+      starts_[count_] = start;
       ends_[count_++] = at;
     }
     next_ = at;
   }
 
   std::string_view line_;
+  uint64_t spaces_;
   // Where each word found so far begins and ends; only the first count_ are set, so nothing is
   // cleared for a line that is settled by its first words.
   mutable size_t starts_[kHeld];

@@ -73,6 +73,26 @@ TEST(AssembleCallsTest, OneCallWithEveryKindOfLine) {
   EXPECT_EQ(pass.totals.days, 1);
 }
 
+TEST(AssembleCallsTest, WordsAreFoundWhereverTheSpacingPutsThem) {
+  // The first 64 bytes of a line are split eight at a time, the rest a byte at a time: words
+  // before, across and past that edge, and spacing of every width, read as the log has them.
+  const std::string wide(60, ' ');
+  CallLogRun r;
+  r.run->options.names = true;
+  Assemble(r, {"12-20  8:01 ANSWER 2400" + std::string(34, ' ') + "Jane Caller",
+               "12-20  8:02   TX:" + std::string(44, ' ') + "EDGE.ZIP",
+               "12-20  8:03" + wide + "TX:" + wide + "FAR.ZIP",
+               "12-20  8:04 TX: " + std::string(50, 'L') + ".ZIP", "12-20  8:05 DISCONNECT 0:01:00",
+               "12-20 8:06" + wide + "ANSWER    9600" + wide + "Jane Caller",
+               "  12-20    8:07   ANSWER 300 Sam Sysop", "12-20  8:08 ANSWER 300 Sam  Sysop"});
+  // The date is read from its columns, so the indented line has none; "Sam  Sysop" is nobody.
+  EXPECT_EQ(Records(r), (std::vector<std::string>{
+                            "C Jane Caller 12/20 8:01 [ 2400] m0 o0 u0 d3 down[EDGE.ZIP FAR.ZIP " +
+                                std::string(50, 'L') + ".ZIP]",
+                            "C Jane Caller 12/20 8:06 [ 9600] m0 o0 u0 d0",
+                            "C Sam Sysop 0/0 8:07 [  300] m0 o0 u0 d0"}));
+}
+
 TEST(AssembleCallsTest, DurationsAsTheDisconnectLineGivesThem) {
   struct Case {
     const char* length;
