@@ -61,6 +61,22 @@ std::string_view LogLines::Next(bool& atEnd) {
   lineStart_ = position_;
   if (position_ >= end_) return {};
   ++lines_;
+  // Most lines lie whole in the block held, their CR LF pair too: taken here at once.
+  const int64_t held = std::min(bufferStart_ + static_cast<int64_t>(bufferLength_), end_);
+  if (position_ < held) {
+    const char* begin = buffer_.data() + (position_ - bufferStart_);
+    const auto available = static_cast<size_t>(held - position_);
+    const char* stop = platform::FindLineEnd(begin, available);
+    const size_t taken = stop != nullptr ? static_cast<size_t>(stop - begin) : 0;
+    // A CR as the last byte held may have its LF in the next block: that is the long way.
+    if (stop != nullptr && (*stop == '\n' || taken + 1 < available || held == end_)) {
+      size_t used = taken + 1;
+      if (*stop == '\r' && taken + 1 < available && stop[1] == '\n') ++used;
+      position_ += static_cast<int64_t>(used);
+      atEnd = position_ >= end_ && endIsLogEnd_;
+      return std::string_view(begin, std::min(taken, kLogLineMax));
+    }
+  }
   bool gathering = false;  // the line is built in scratch_ (it spans blocks)
   scratch_.clear();
   for (;;) {
@@ -135,7 +151,10 @@ void CallLogReader::CountLines(int64_t count) {
 }
 
 std::string_view CallLogReader::NextLogLine(bool& atEnd) {
-  CountLines(1);
+  // One line: the indicator turns when the count before it is a multiple of 100.
+  if (lineCount_++ % kLinesPerTurn == 0) {
+    terminal::ShowWorking(run_.screen, "Reading GT.LOG", run_.options.whyQuery);
+  }
   return lines_->Next(atEnd);
 }
 
