@@ -27,13 +27,24 @@ class AddressIndex {
   NodelistEntry* Entry(int32_t number) const;
   // The entry's place in the list; -1 when the list lacks the address.
   int32_t FindNumber(std::string_view address) const {
-    if (address.size() > kAddressMax) return -1;
-    const uint64_t key = Key(address);
+    return address.size() > kAddressMax ? -1 : FindKey(Key(address));
+  }
+  // The same for an address packed by Key.
+  int32_t FindKey(uint64_t key) const {
     for (size_t slot = Home(key);; slot = (slot + 1) & (keys_.size() - 1)) {
       const uint64_t there = keys_[slot];
       if (there == key) return numbers_[slot];
       if (there == kEmpty) return -1;
     }
+  }
+  // An address of at most kAddressMax characters packed into one number: the length in the low
+  // byte and the characters above it; no address has a length of 255.
+  static uint64_t Key(std::string_view address) {
+    uint64_t key = address.size();
+    for (size_t i = 0; i < address.size(); ++i) {
+      key |= static_cast<uint64_t>(static_cast<unsigned char>(address[i])) << (8 * (i + 1));
+    }
+    return key;
   }
 
  private:
@@ -57,15 +68,7 @@ class AddressIndex {
       }
     }
   }
-  // The length in the low byte and the characters above it; no address has a length of 255.
-  static constexpr uint64_t kEmpty = 0xFF;
-  static uint64_t Key(std::string_view address) {
-    uint64_t key = address.size();
-    for (size_t i = 0; i < address.size(); ++i) {
-      key |= static_cast<uint64_t>(static_cast<unsigned char>(address[i])) << (8 * (i + 1));
-    }
-    return key;
-  }
+  static constexpr uint64_t kEmpty = 0xFF;  // no key: no address is 255 characters long
   size_t Home(uint64_t key) const {
     return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> shift_);
   }

@@ -1,13 +1,11 @@
-// The figures alone ("nodetail"): GTNET.LOG read in pieces on a pool of threads, and the pieces'
-// tallies put together into the nodelist entries' statistics as one pass from start to end
-// would have left them.
+// The figures alone ("nodetail"): GTNET.LOG read in pieces on a pool of threads, each piece's
+// sessions gathered on their own, and put into the nodelist entries' statistics as one pass from
+// start to end would have left them.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <string>
-#include <vector>
 
 #include "netmail/AddressIndex.h"
 #include "netmail/LogEvent.h"
@@ -21,14 +19,17 @@ namespace vexa::netmail::detail {
 
 // The indicator's turn for lines read, as they are settled.
 using LinesRead = std::function<void(int64_t lines)>;
+// Loads the nodelist and makes its statistics ready; gives its address index, or none when
+// there is no nodelist. Called once, on the calling thread, while the log's first pieces are read.
+using NodelistLoad = std::function<const AddressIndex*()>;
 
-// With "nodetail" only the figures are wanted. The log is read in rounds of pieces, each read
-// on a pool of threads into buffers of its own and then, once the pieces before it are known to
-// hold no Ctrl-Z and no failure, folded into per-thread tallies; what each piece leaves to the
-// lines before it is settled in the order of the pieces, as one pass would, and the tallies are
-// put together at the end.
+// With "nodetail" only the figures are wanted. The log is read in windows of pieces, each piece
+// read and parsed on a pool of threads into the sessions it holds, which need no nodelist; once
+// the pieces before it are known to hold no Ctrl-Z and no failure, what each piece leaves to the
+// lines before it is settled in the order of the pieces, as one pass would, and the sessions go
+// into the statistics, every system's on one thread in the order of the log.
 void ReadFigures(NetmailRun& run, platform::SharedFile& file, int64_t sizeAtOpen, size_t pieceBytes,
-                 const LineSelection& selection, const AddressIndex* addresses, size_t systems,
+                 const LineSelection& selection, const NodelistLoad& loadNodelist,
                  const LinesRead& turnIndicator, size_t threadCount);
 
 }  // namespace vexa::netmail::detail

@@ -75,11 +75,15 @@ void NetmailReport(NetmailRun& run, size_t blockSize, size_t threads) {
   selection.clockCompare = run.today.ClockCompare;
   const size_t pieceBytes = std::max<size_t>(blockSize / kPiecesPerBlock, 1);
 
-  LoadNodelist(run);
-  ResetNodeStatistics(run);
-  run.screen.output.WrapIndent = run.options.today ? 27 : 33;
-  // Without a nodelist (reported once when loading) no system is known.
-  const AddressIndex* addresses = run.nodelist.NodelistLoaded ? &run.nodelist.ByAddress() : nullptr;
+  // The nodelist is loaded before the first line is read; with the figures alone, while the
+  // log's first pieces are read, which need it not.
+  auto loadNodelist = [&]() -> const AddressIndex* {
+    LoadNodelist(run);
+    ResetNodeStatistics(run);
+    run.screen.output.WrapIndent = run.options.today ? 27 : 33;
+    // Without a nodelist (reported once when loading) no system is known.
+    return run.nodelist.NodelistLoaded ? &run.nodelist.ByAddress() : nullptr;
+  };
 
   NetmailSession session(run);
   int64_t lineCount = 0;
@@ -94,6 +98,7 @@ void NetmailReport(NetmailRun& run, size_t blockSize, size_t threads) {
   };
   std::string_view text;
   if (detail) {
+    const AddressIndex* addresses = loadNodelist();
     while (batches.Next(text)) {
       LineSplitter lines(text);
       std::string_view line;
@@ -103,8 +108,7 @@ void NetmailReport(NetmailRun& run, size_t blockSize, size_t threads) {
       }
     }
   } else {
-    ReadFigures(run, file, fileSize, pieceBytes, selection, addresses,
-                addresses != nullptr ? run.nodelist.Entries.size() : 0, turnIndicator, threads);
+    ReadFigures(run, file, fileSize, pieceBytes, selection, loadNodelist, turnIndicator, threads);
   }
   batches.Close();
   file.Close();

@@ -2,11 +2,15 @@
 // give the same entry as a walk of the list from its head.
 #include "netmail/Nodelist.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "netmail/NetmailRun.h"
 #include "platform/FileReaders.h"
+#include "platform/LineEnds.h"
 #include "terminal/Output.h"
 #include "text/Text.h"
 
@@ -22,6 +26,7 @@ constexpr size_t kSysopColumn = 62;
 constexpr size_t kSysopWidth = 18;
 constexpr size_t kLookupNameMax = 30;
 constexpr int kLinesPerIndicatorTurn = 100;
+constexpr size_t kReadBlock = size_t{128} << 10;
 
 // Columns first to first + width - 1 of the line (counting from 1), as many as it has.
 std::string_view Columns(std::string_view line, size_t first, size_t width) {
@@ -60,10 +65,62 @@ std::string_view SysopNameOf(std::string_view line) {
 }
 
 NodelistEntry* EntryOfName(NodelistData& nodelist, std::string_view name) {
-  const int64_t found = nodelist.BySysopName.Find(
+  const int64_t found = nodelist.BySysopName().Find(
       name.substr(0, kLookupNameMax),
       [&](uint32_t number) { return nodelist.Entries[number].SysopName.View(); });
   return found < 0 ? nullptr : &nodelist.Entries[static_cast<size_t>(found)];
+}
+
+// Hands over each line of the file in place, at most its first 255 characters, split as the
+// 16 KB text reader splits them: a line ends at CR LF, LF or a lone CR, a Ctrl-Z ends the text,
+// and a line is read before the end is tested, so even an empty file gives one line. The file is
+// read in large blocks; only the start of a line that runs on into the next block is moved.
+template <typename EachLine>
+void SplitLines(platform::SharedFile& file, const EachLine& eachLine) {
+  constexpr size_t kLineMax = text::kMaxText;
+  std::vector<char> block(kReadBlock + kLineMax);
+  char* const data = block.data();
+  size_t kept = 0;      // the start of the line the last block ended in, at the block's head
+  bool skipLf = false;  // the last block ended in a CR: an LF opening this one is its line end
+  bool anyLine = false;
+  for (bool end = false; !end;) {
+    size_t got = 0;
+    platform::CheckIo(file.Read(data + kept, kReadBlock, got));
+    end = got == 0;
+    if (const void* ctrlZ = std::memchr(data + kept, 26, got)) {
+      got = static_cast<size_t>(static_cast<const char*>(ctrlZ) - (data + kept));
+      end = true;
+    }
+    const size_t size = kept + got;
+    size_t start = skipLf && got > 0 && data[0] == '\n' ? 1 : 0;
+    skipLf = false;
+    // What was kept holds no line end.
+    for (size_t scan = std::max(kept, start);;) {
+      const char* found = platform::FindLineEnd(data + scan, size - scan);
+      if (found == nullptr) break;
+      const size_t stop = static_cast<size_t>(found - data);
+      eachLine(std::string_view(data + start, std::min(stop - start, kLineMax)));
+      anyLine = true;
+      start = stop + 1;
+      if (*found == '\r') {
+        if (start < size) {
+          if (data[start] == '\n') ++start;
+        } else if (!end) {
+          skipLf = true;
+        }
+      }
+      scan = start;
+    }
+    if (end) {
+      if (start < size || !anyLine) {
+        eachLine(std::string_view(data + start, std::min(size - start, kLineMax)));
+      }
+      break;
+    }
+    // Only the first 255 characters of the line that runs on are needed.
+    kept = std::min(size - start, kLineMax);
+    std::memmove(data, data + start, kept);
+  }
 }
 
 // Reads NODELIST.BBS line by line as the list is loaded, the indicator turning as it goes (only
@@ -76,24 +133,21 @@ bool ReadNodelistLines(NetmailRun& run, const SizeSeen& sizeSeen, const EachLine
     terminal::SayMissing(run.screen, run.paths, path);
     return false;
   }
-  platform::TextReader reader;
-  platform::CheckIo(reader.Open(run.paths, path));
+  platform::SharedFile file;
+  platform::CheckIo(file.Open(run.paths, path));
   int64_t size = 0;
-  platform::CheckIo(reader.Size(size));
+  platform::CheckIo(file.Size(size));
   sizeSeen(size);
-  std::string line;
   int64_t linesRead = 0;
   const bool turning = !run.nodelist.ReadThrough;
-  // A line is read before the end is tested, so even an empty file gives one entry.
-  do {
+  SplitLines(file, [&](std::string_view line) {
     if (turning && linesRead % kLinesPerIndicatorTurn == 0) {
       terminal::ShowWorking(run.screen, "Reading NODELIST", run.options.whyQuery);
     }
     ++linesRead;
-    platform::CheckIo(reader.ReadLine(line, text::kMaxText));
-    eachLine(std::string_view(line));
-  } while (!reader.AtEnd());
-  reader.Close();
+    eachLine(line);
+  });
+  file.Close();
   if (turning) terminal::ClearWorking(run.screen);
   return true;
 }
@@ -129,6 +183,18 @@ const AddressIndex& NodelistData::ByAddress() {
   return *byAddress_;
 }
 
+const text::NameIndex& NodelistData::BySysopName() {
+  if (!bySysopName_) {
+    // The first entry of a sysop name keeps it, as a walk from the head would find.
+    text::NameIndex& index = bySysopName_.emplace(Entries.size());
+    for (size_t i = 0; i < Entries.size(); ++i) {
+      index.Add(Entries[i].SysopName, static_cast<uint32_t>(i), false,
+                [&](uint32_t number) { return Entries[number].SysopName.View(); });
+    }
+  }
+  return *bySysopName_;
+}
+
 void LoadNodelist(NetmailRun& run) {
   NodelistData& nodelist = run.nodelist;
   if (nodelist.NodelistLoaded) return;
@@ -148,13 +214,6 @@ void LoadNodelist(NetmailRun& run) {
   nodelist = NodelistData();
   nodelist.Entries = std::move(entries);
   nodelist.longPhones_ = std::move(longPhones);
-  // The first entry of a sysop name keeps it, as a walk from the head would find.
-  nodelist.BySysopName = text::NameIndex(nodelist.Entries.size());
-  for (size_t i = 0; i < nodelist.Entries.size(); ++i) {
-    nodelist.BySysopName.Add(
-        nodelist.Entries[i].SysopName, static_cast<uint32_t>(i), false,
-        [&](uint32_t number) { return nodelist.Entries[number].SysopName.View(); });
-  }
   nodelist.NodelistLoaded = true;
 }
 

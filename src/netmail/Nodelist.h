@@ -58,15 +58,17 @@ struct NodelistData {
   bool ReadThrough = false;
   // The session report's figures, one for each entry (empty until ResetNodeStatistics).
   std::vector<NodeStatistics> Stats;
-  // Each index gives the entry a walk of the list from its head would find first. The address
-  // index is built by the first report that asks for it.
+  // Each index gives the entry a walk of the list from its head would find first. Each is built
+  // by the first lookup that asks for it, so a report that looks up only addresses builds no
+  // index of names.
   const AddressIndex& ByAddress();
+  const text::NameIndex& BySysopName();
   // The whole telephone number of an entry of the list.
   std::string_view PhoneOf(const NodelistEntry& entry) const;
-  text::NameIndex BySysopName;
 
  private:
   std::optional<AddressIndex> byAddress_;
+  std::optional<text::NameIndex> bySysopName_;
   std::unordered_map<uint32_t, std::string> longPhones_;  // by entry number
   friend void LoadNodelist(NetmailRun& run);
 };

@@ -2,7 +2,6 @@
 // in turn by the workers and by the thread that waits for them.
 #pragma once
 
-#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -15,21 +14,15 @@
 
 namespace vexa::netmail::detail {
 
-// Worker threads that read the pieces of one batch after another. The pieces of a round are
-// taken in turn by the workers and by the thread that waits for them.
+// Worker threads that do the pieces of one round after another. The pieces of a round are taken
+// in turn by the workers and by the thread that waits for them; a piece is taken only in the
+// round it belongs to, so a worker late from one round never takes a piece of the next.
 class PiecePool {
  public:
   using Job = std::function<void(size_t piece, size_t worker)>;
 
-  PiecePool(size_t threads, Job job) : job_(std::move(job)) {
-    for (size_t t = 0; t < threads; ++t) {
-      try {
-        workers_.emplace_back([this, t] { Work(t); });
-      } catch (const std::system_error&) {
-        break;  // no more threads to be had: the waiting thread reads the rest
-      }
-    }
-  }
+  // The threads start with the first round, so that they find work as they come.
+  PiecePool(size_t threads, Job job) : job_(std::move(job)), threads_(threads) {}
   PiecePool(const PiecePool&) = delete;
   PiecePool& operator=(const PiecePool&) = delete;
   ~PiecePool() {
@@ -41,8 +34,8 @@ class PiecePool {
     for (std::thread& worker : workers_) worker.join();
   }
 
-  // The worker number the waiting thread reads as: one past the last worker.
-  size_t WaiterIndex() const { return workers_.size(); }
+  // The worker number the waiting thread works as: one past the last worker.
+  size_t WaiterIndex() const { return threads_; }
 
   void Start(size_t pieces) {
     {
@@ -53,12 +46,25 @@ class PiecePool {
       ++round_;
     }
     start_.notify_all();
+    while (workers_.size() < threads_) {
+      const size_t number = workers_.size();
+      try {
+        workers_.emplace_back([this, number] { Work(number); });
+      } catch (const std::system_error&) {
+        threads_ = workers_.size();  // no more threads to be had: the rest is done with fewer
+      }
+    }
   }
 
   void Wait() {
-    RunPieces(WaiterIndex());
+    uint64_t round = 0;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      round = round_;
+    }
+    RunPieces(WaiterIndex(), round);
     std::unique_lock<std::mutex> lock(mutex_);
-    done_.wait(lock, [this] { return finished_ == pieces_.load(); });
+    done_.wait(lock, [this] { return finished_ == pieces_; });
   }
 
  private:
@@ -71,24 +77,29 @@ class PiecePool {
         if (stop_) return;
         seen = round_;
       }
-      RunPieces(worker);
+      RunPieces(worker, seen);
     }
   }
-  void RunPieces(size_t worker) {
+  void RunPieces(size_t worker, uint64_t round) {
     for (;;) {
-      const size_t piece = next_.fetch_add(1);
-      if (piece >= pieces_.load()) return;
+      size_t piece = 0;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (round_ != round || next_ >= pieces_) return;
+        piece = next_++;
+      }
       job_(piece, worker);
       std::lock_guard<std::mutex> lock(mutex_);
-      if (++finished_ == pieces_.load()) done_.notify_all();
+      if (++finished_ == pieces_) done_.notify_all();
     }
   }
 
   Job job_;
+  size_t threads_;
   std::mutex mutex_;
   std::condition_variable start_, done_;
-  std::atomic<size_t> next_{0};
-  std::atomic<size_t> pieces_{0};
+  size_t pieces_ = 0;
+  size_t next_ = 0;
   size_t finished_ = 0;
   uint64_t round_ = 0;
   bool stop_ = false;

@@ -2,6 +2,7 @@
 // lookups, a missing file reported on every attempt.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "TempDir.h"
 #include "app/Run.h"
 #include "netmail/Nodelist.h"
+#include "platform/FileReaders.h"
 
 namespace vexa::netmail {
 namespace {
@@ -80,6 +82,68 @@ TEST(Nodelist, EveryLineIsAnEntryInFileOrder) {
   EXPECT_EQ(n.run.nodelist.Entries[1].Address, "");
   EXPECT_EQ(n.run.nodelist.Entries[2].SystemName, "Two");
   EXPECT_TRUE(n.run.nodelist.NodelistLoaded);
+}
+
+// The list is read in large blocks; its lines come out as the 16 KB text reader gives them,
+// wherever a block ends: a CR LF or a long line split between two blocks, a lone CR or an LF
+// ending one, a Ctrl-Z anywhere.
+TEST(Nodelist, LinesAreTheTextReadersWhereverABlockEnds) {
+  const std::string line = Line("1/1", "44-1632-960000", "A_Town", "One .XA", "Ann") + "\r\n";
+  // The bytes put before and from every multiple of 16 KB up to 256 KB.
+  const struct {
+    std::string before, from;
+  } cuts[] = {
+      {"\r", "\n"},
+      {"\r", "2/2     555 x"},
+      {"\n", "\n"},
+      {"", "\r\n"},
+      {std::string(300, 'a'), std::string(300, 'b') + "\r\n"},
+      {"3/3     ", std::string(70000, 'c') + "\n"},
+      {"4/4     " + std::string(250, 'd'), std::string(20000, 'e') + "\r"},
+      {"\r\n",
+       "\x1a"
+       "5/5"},
+      {"\r", "\x1a\n"},
+      {"6/6", "\x1a\r\n"},
+  };
+  std::vector<std::string> files = {"", "\r", "\n\n", "7/7", "\x1a", line + "\x1a", line + line};
+  for (const auto& cut : cuts) {
+    std::string file;
+    for (size_t boundary = 16384; boundary <= 262144; boundary += 16384) {
+      if (file.size() + cut.before.size() > boundary) continue;
+      while (file.size() + line.size() + cut.before.size() <= boundary) file += line;
+      file += std::string(boundary - cut.before.size() - file.size(), 'p') + cut.before + cut.from;
+    }
+    files.push_back(file + line + "8/8");
+  }
+  auto shown = [](const NodelistEntry& entry, std::string_view phone) {
+    return entry.Address.String() + "|" + entry.Location.String() + "|" +
+           entry.SystemName.String() + "|" + entry.SysopName.String() + "|" + std::string(phone);
+  };
+  for (size_t f = 0; f < files.size(); ++f) {
+    NodelistRun n;
+    n.bbs.Write("NODELIST.BBS", files[f]);
+    // What the text reader gives, a line read before the end is tested.
+    std::string expected;
+    platform::TextReader reader;
+    ASSERT_FALSE(reader.Open(n.run.paths, n.run.bbs.NodelistPath));
+    std::string text;
+    do {
+      ASSERT_FALSE(reader.ReadLine(text));
+      // The telephone number is the line's second word.
+      std::istringstream words(text.substr(0, 255));
+      std::string first, phone;
+      words >> first >> phone;
+      expected += shown(ParseNodelistLine(text), phone) + "\n";
+    } while (!reader.AtEnd());
+    reader.Close();
+    LoadNodelist(n.run);
+    std::string got;
+    for (const NodelistEntry& entry : n.run.nodelist.Entries) {
+      got += shown(entry, n.run.nodelist.PhoneOf(entry)) + "\n";
+    }
+    EXPECT_EQ(got, expected) << "file " << f;
+  }
 }
 
 // A telephone number longer than the entry holds in place is given whole all the same.
