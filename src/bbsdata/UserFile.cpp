@@ -136,26 +136,30 @@ std::string FixedToText(std::string_view field) {
   return std::string(FixedView(field));
 }
 
+bool UserIndex::NameSlot::Holds(std::string_view name, const UserEntry* entries) const {
+  if (length != name.size()) return false;
+  if (name.size() <= kHeldName) return std::memcmp(bytes, name.data(), name.size()) == 0;
+  return std::memcmp(bytes, name.data(), kHeldName) == 0 && entries[entry].Name == name;
+}
+
 void UserIndex::Build(const std::vector<UserEntry>& entries) {
   const size_t size = TableSize(entries.size());
-  names_.resize(entries.size());
-  nameSlots_.assign(size, ~uint64_t{0});
+  entries_ = entries.data();
+  nameSlots_.assign(size, NameSlot{});
   numberSlots_.assign(size, NumberSlot{0, kEmpty});
   const size_t mask = size - 1;
   for (size_t i = 0; i < entries.size(); ++i) {
-    const std::string_view name = std::string_view(entries[i].Name).substr(0, sizeof(Name::bytes));
-    Name& kept = names_[i];
-    std::memcpy(kept.bytes, name.data(), name.size());
-    kept.length = static_cast<uint8_t>(name.size());
-    const uint64_t hash = NameHash(name);
-    const uint64_t tag = hash >> 32;
-    for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
-      const uint64_t held = nameSlots_[slot];
-      if (held == ~uint64_t{0} ||
-          ((held >> 32) == tag && names_[static_cast<uint32_t>(held)].View() == name)) {
-        nameSlots_[slot] = (tag << 32) | i;
-        break;
+    const std::string_view name = entries[i].Name;
+    for (size_t slot = NameHash(name) & mask;; slot = (slot + 1) & mask) {
+      NameSlot& held = nameSlots_[slot];
+      if (held.entry == kEmpty) {
+        held.length = static_cast<uint8_t>(name.size());
+        std::memcpy(held.bytes, name.data(), std::min(name.size(), kHeldName));
+      } else if (!held.Holds(name, entries_)) {
+        continue;
       }
+      held.entry = static_cast<uint32_t>(i);
+      break;
     }
     const int32_t number = entries[i].UserNumber;
     for (size_t slot = NumberHash(number) & mask;; slot = (slot + 1) & mask) {
@@ -171,15 +175,21 @@ void UserIndex::Build(const std::vector<UserEntry>& entries) {
 int64_t UserIndex::FindName(std::string_view name) const {
   if (nameSlots_.empty()) return -1;
   const size_t mask = nameSlots_.size() - 1;
-  const uint64_t hash = NameHash(name);
-  const uint64_t tag = hash >> 32;
-  for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
-    const uint64_t held = nameSlots_[slot];
-    if (held == ~uint64_t{0}) return -1;
-    if ((held >> 32) == tag && names_[static_cast<uint32_t>(held)].View() == name) {
-      return static_cast<uint32_t>(held);
-    }
+  for (size_t slot = NameHash(name) & mask;; slot = (slot + 1) & mask) {
+    const NameSlot& held = nameSlots_[slot];
+    if (held.entry == kEmpty) return -1;
+    if (held.Holds(name, entries_)) return held.entry;
   }
+}
+
+void UserIndex::PrepareName(std::string_view name) const {
+#if defined(__GNUC__)
+  if (!nameSlots_.empty()) {
+    __builtin_prefetch(&nameSlots_[NameHash(name) & (nameSlots_.size() - 1)]);
+  }
+#else
+  (void)name;
+#endif
 }
 
 int64_t UserIndex::FindNumber(int32_t number) const {
@@ -266,6 +276,10 @@ void ReadUserFile(BbsRun& run) {
 // A name is looked up cut as the list holds names.
 const UserEntry* FindUserByName(const UserData& users, std::string_view name) {
   return EntryOf(users, users.Index.FindName(name.substr(0, kNameMax)));
+}
+
+void PrepareUserLookup(const UserData& users, std::string_view name) {
+  users.Index.PrepareName(name.substr(0, kNameMax));
 }
 
 UserEntry* FindUserByName(BbsRun& run, std::string_view name) {

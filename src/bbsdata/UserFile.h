@@ -30,8 +30,7 @@ struct UserEntry {
 // Lookups into the entries by name and by number. Each gives the entry a walk of the list from
 // its head would find first (the last record of that name or number in the file), so a lookup
 // for every line of a large log does not walk the list: an open-addressed table of small slots
-// for each, and the names kept side by side at a fixed stride, so a search by name touches a
-// slot or two and the one name it compares with, all of it small enough to stay in the cache.
+// for each.
 class UserIndex {
  public:
   // Indexes entries (in file order); a later entry takes a name or number over.
@@ -39,6 +38,9 @@ class UserIndex {
   // The number of the entry in file order, -1 when there is none. A name is compared whole.
   int64_t FindName(std::string_view name) const;
   int64_t FindNumber(int32_t number) const;
+  // Starts fetching the memory a FindName of the name will look at, so work done meanwhile
+  // hides the wait.
+  void PrepareName(std::string_view name) const;
   void Clear() { *this = UserIndex(); }
 
  private:
@@ -47,13 +49,17 @@ class UserIndex {
     int32_t number;
     uint32_t entry;  // kEmpty: a free slot
   };
-  struct alignas(32) Name {
-    char bytes[31];
-    uint8_t length;
-    std::string_view View() const { return std::string_view(bytes, length); }
+  // A name's slot holds the name itself (its first 27 bytes, the rest in the entry), so a
+  // search by name touches its slot, or the next few beside it, and nothing else.
+  static constexpr size_t kHeldName = 27;
+  struct alignas(32) NameSlot {
+    uint32_t entry = kEmpty;  // kEmpty: a free slot
+    uint8_t length = 0;
+    char bytes[kHeldName];
+    bool Holds(std::string_view name, const UserEntry* entries) const;
   };
-  std::vector<Name> names_;          // by entry
-  std::vector<uint64_t> nameSlots_;  // the name's hash tag above, the entry below; ~0: free
+  const UserEntry* entries_ = nullptr;  // the entries' own memory, which moves with them
+  std::vector<NameSlot> nameSlots_;
   std::vector<NumberSlot> numberSlots_;
 };
 
@@ -81,6 +87,8 @@ void ReadUserFile(BbsRun& run);
 UserEntry* FindUserByName(BbsRun& run, std::string_view name);
 // The same in a list that is only read (a worker thread's look-up).
 const UserEntry* FindUserByName(const UserData& users, std::string_view name);
+// A FindUserByName of the name is coming: its look-up starts fetching memory now.
+void PrepareUserLookup(const UserData& users, std::string_view name);
 UserEntry* FindUserByNumber(BbsRun& run, int32_t number);
 // False (after "Severe system error in UpdateUser") when the record no longer belongs to the
 // entry's user: nothing is written then.

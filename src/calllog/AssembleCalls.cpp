@@ -295,12 +295,16 @@ class Pass {
     const std::string_view speed = words.Word(crash ? 5 : 4);
     if (!crash && speed != "Local") CountSpeed(totals_, speed);
     SetSpeed(pending_.speed, speed);
-    // A netmail call names no caller.
-    const std::string_view name = words.Span(5, kLastNameWord);
-    pending_.caller = crash ? nullptr : bbsdata::FindUserByName(run_.users, name);
-    // The entry found carries the name looked up, so the sysop test needs no look at the entry.
-    pending_.bySysop =
-        pending_.caller != nullptr && name.substr(0, kCallerNameMax) == run_.users.SysopName;
+    // A netmail call names no caller. The caller's name is looked up when the call is recorded,
+    // a few lines on: the memory the look-up needs is fetched meanwhile.
+    pending_.caller = nullptr;
+    pending_.bySysop = false;
+    pending_.callerLookup = !crash;
+    if (!crash) {
+      const std::string_view name = words.Span(5, kLastNameWord).substr(0, kCallerNameMax);
+      pending_.callerName.Set(name);
+      bbsdata::PrepareUserLookup(run_.users, name);
+    }
     pending_.clock.Set(words.Word(2));
     pending_.month = month;
     pending_.day = day;

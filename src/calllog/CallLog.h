@@ -85,6 +85,10 @@ struct PendingCall {
   ShortText<14> speed;
   const bbsdata::UserEntry* caller = nullptr;
   bool bySysop = false;  // the caller was found and is the sysop
+  // The caller's name (as the list holds names), still to be looked up when callerLookup is
+  // set: caller and bySysop are then not set yet (RecordCall sets them).
+  ShortText<30> callerName;
+  bool callerLookup = false;
 };
 
 // The fourteen counts of the log totals, wide so that a busy board's log never wraps them.

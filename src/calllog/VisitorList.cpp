@@ -298,6 +298,12 @@ bool WantedInList(const CallLogRun& run, const PendingCall& pending, bool netmai
 
 void RecordCall(const CallLogRun& run, PassState& pass, bool netmail, bool sinceMarker) {
   PendingCall& pending = pass.pending;
+  if (pending.callerLookup && !netmail && !sinceMarker) {
+    // The entry found carries the name looked up, so the sysop test needs no look at the entry.
+    pending.callerLookup = false;
+    pending.caller = bbsdata::FindUserByName(run.users, pending.callerName.View());
+    pending.bySysop = pending.caller != nullptr && pending.callerName == run.users.SysopName;
+  }
   LogTotals& totals = pass.totals;
   if (netmail) {
     ++totals.netmailCalls;

@@ -193,6 +193,29 @@ TEST(ReadUserFile, LookupsStillFindTheEntriesOnceTheListHasMoved) {
   EXPECT_EQ(FindUserByName(other, "Cat"), nullptr);
 }
 
+TEST(ReadUserFile, LongNamesThatShareTheirStartAreTold) {
+  // The index holds a name's first bytes beside it and looks at the entry for the rest.
+  const std::string start(27, 'p');
+  UserRun u;
+  u.bbs.Write("USER.CTL", UserRecord({.name = start, .number = 1}) +
+                              UserRecord({.name = start + "X", .number = 2}) +
+                              UserRecord({.name = start + "XY", .number = 3}) +
+                              UserRecord({.name = start + "XYZ", .number = 4}) +
+                              UserRecord({.name = start + "Q", .number = 5}));
+  ReadUserFile(u.run);
+  const struct {
+    std::string name;
+    int32_t number;  // 0: nobody
+  } cases[] = {{start, 1},          {start + "X", 2},    {start + "XY", 3}, {start + "XYZ", 4},
+               {start + "XYZW", 4}, {start + "Q", 5},    {start + "R", 0},  {start + "XQ", 0},
+               {start + "XYQ", 0},  {start.substr(1), 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const UserEntry* found = FindUserByName(u.run, c.name);
+    EXPECT_EQ(found == nullptr ? 0 : found->UserNumber, c.number);
+  }
+}
+
 TEST(ReadUserFile, SearchNameIsCutToThirtyCharacters) {
   UserRun u;
   const std::string thirty(30, 'q');
