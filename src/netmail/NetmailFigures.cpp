@@ -184,7 +184,7 @@ void AddTransfers(NodeStatistics& stats, const SessionFigures& session) {
   stats.BytesSent = SaturatingAdd(stats.BytesSent, session.sent);
   if (session.remote) {
     stats.SerialNumber = session.serial;
-    stats.RemoteIdentity.assign(session.identity, session.identityLength);
+    stats.RemoteIdentity.Set(std::string_view(session.identity, session.identityLength));
   }
 }
 
@@ -211,7 +211,7 @@ void PutSessions(const std::vector<Piece>& pieces, size_t count, uint8_t part,
         ++stats.OutboundCalls;
         stats.OutboundSpeedSum += speed;
       }
-      stats.ProgramCode.assign(session.program, session.programLength);
+      stats.ProgramCode.Set(std::string_view(session.program, session.programLength));
       AddTransfers(stats, session);
     }
   }

@@ -46,7 +46,7 @@ void NetmailSession::Apply(const LogEvent& event) {
     case LogEvent::kRemote:
       if (current_ != nullptr) {
         current_->SerialNumber = event.serial;
-        current_->RemoteIdentity.assign(event.a.data(), event.a.size());
+        current_->RemoteIdentity.Set(event.a);
       }
       break;
     case LogEvent::kEnd:
@@ -103,10 +103,10 @@ void NetmailSession::Address(const LogEvent& event) {
     temporary_.emplace();
     current_ = &*temporary_;
   }
-  current_->ProgramCode.assign(event.b.data(), event.b.size());
+  current_->ProgramCode.Set(event.b);
   if (!detail_) return;
   SayData(run_.screen, notInNodelist_ ? 12 : 14, " " + std::string(event.a));
-  SayData(run_.screen, 13, " " + current_->ProgramCode);
+  SayData(run_.screen, 13, " " + current_->ProgramCode.String());
   Say(run_.screen, 6, crash_ ? " C" : " " + run_.screen.output.LineDot);
 }
 

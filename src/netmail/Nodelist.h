@@ -19,18 +19,18 @@ struct NetmailRun;
 
 namespace vexa::netmail {
 
-// The session report's figures for one system. Counts and sums are wide, so a busy log never
-// wraps them.
+// The session report's figures for one system, held in place like the entries. Counts and sums
+// are wide, so a busy log never wraps them.
 struct NodeStatistics {
   int64_t InboundCalls = 0;
   int64_t OutboundCalls = 0;
-  int16_t SerialNumber = 0;
   int64_t InboundSpeedSum = 0;
   int64_t OutboundSpeedSum = 0;
   int64_t BytesReceived = 0;
   int64_t BytesSent = 0;
-  std::string ProgramCode = "---";           // at most 3
-  std::string RemoteIdentity = "         ";  // at most 9
+  int16_t SerialNumber = 0;
+  text::FixedText<3> ProgramCode = {{'-', '-', '-'}, 3};
+  text::FixedText<9> RemoteIdentity = {{' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '}, 9};
 };
 
 // One line of the list, its fields held in place, so a list of a million systems is one block.

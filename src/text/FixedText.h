@@ -2,6 +2,7 @@
 // no allocation, no pointer, a byte of length.
 #pragma once
 
+#include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -29,6 +30,7 @@ struct FixedText {
   char operator[](size_t i) const { return bytes[i]; }
   friend bool operator==(const FixedText& a, std::string_view b) { return a.View() == b; }
   friend bool operator==(const FixedText& a, const FixedText& b) { return a.View() == b.View(); }
+  friend auto operator<=>(const FixedText& a, std::string_view b) { return a.View() <=> b; }
 };
 
 }  // namespace vexa::text

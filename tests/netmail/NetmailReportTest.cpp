@@ -505,8 +505,8 @@ TEST(NetmailReportTest, FiguresTheSameWhicheverWayTheLogIsRead) {
                        " " + std::to_string(s.OutboundCalls) + " " +
                        std::to_string(s.InboundSpeedSum) + " " +
                        std::to_string(s.OutboundSpeedSum) + " " + std::to_string(s.BytesReceived) +
-                       " " + std::to_string(s.BytesSent) + " " + s.ProgramCode + " " +
-                       std::to_string(s.SerialNumber) + " " + s.RemoteIdentity + "\n";
+                       " " + std::to_string(s.BytesSent) + " " + s.ProgramCode.String() + " " +
+                       std::to_string(s.SerialNumber) + " " + s.RemoteIdentity.String() + "\n";
           }
           if (reference.empty()) {
             reference = figures;

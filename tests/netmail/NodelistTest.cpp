@@ -261,7 +261,7 @@ TEST(Nodelist, StatisticsGoBackToTheirStartValues) {
   ASSERT_EQ(n.run.nodelist.Stats.size(), 1u);
   NodeStatistics& stats = n.run.nodelist.Stats[0];
   stats.InboundCalls = 70000;
-  stats.ProgramCode = "FD";
+  stats.ProgramCode.Set("FD");
   ResetNodeStatistics(n.run);
   EXPECT_EQ(stats.InboundCalls, 0);
   EXPECT_EQ(stats.ProgramCode, "---");
