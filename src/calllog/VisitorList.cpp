@@ -394,6 +394,8 @@ void CallLogReport(CallLogRun& run, const PassSplit& split) {
           }
           try {
             netmail::LoadNodelist(run);
+            // The list looks its callers up by sysop name: that index is built here too.
+            if (run.nodelist.NodelistLoaded) run.nodelist.BySysopName();
           } catch (...) {
             nodelistFailure = std::current_exception();
           }
