@@ -32,6 +32,7 @@ void ReadRunSettings(Run& run) {
   const std::vector<config::BadSettingsLine> badLines =
       config::ReadSettings(run.paths, run.bbs.SettingsPath, run.settings, run.settingsRead,
                            [&run](std::string_view line) { ReportConfigError(run, line); });
+  if (badLines.empty()) return;
   const std::string host = run.paths.ResolveWhole(run.bbs.SettingsPath);
   const std::vector<config::BadSettingsLine>& kept = run.settings.UnusableLines;
   for (const config::BadSettingsLine& bad : badLines) {
