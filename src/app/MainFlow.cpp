@@ -84,12 +84,13 @@ int16_t ComputeExitLevel(Run& run) {
 }
 
 int RunProgram(Run& run, std::string& errors) {
+  terminal::HoldOutput(run.screen);
   try {
     const int code = MainFlow(run);
-    run.screen.platform.FlushOutput();
+    terminal::FlushOutput(run.screen);
     return code;
   } catch (const platform::RunTimeFailure& failure) {
-    run.screen.platform.FlushOutput();
+    terminal::FlushOutput(run.screen);
     const platform::IoError& error = failure.error;
     // The path is built from the BBS's files and GTPATH: no control character of it reaches
     // the terminal.
@@ -101,7 +102,7 @@ int RunProgram(Run& run, std::string& errors) {
   } catch (const std::bad_alloc&) {
     // What was held is still held here; the text takes the short line or, when even that
     // fails, the caller of this function writes it once the run is gone.
-    run.screen.platform.FlushOutput();
+    terminal::FlushOutput(run.screen);
     AddLine(errors, [] { return std::string(platform::kOutOfMemoryLine); });
     return platform::kOutOfMemory;
   }

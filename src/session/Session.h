@@ -40,6 +40,7 @@ struct Session {
                settings.WorkingColour,
                {},
                {},
+               {},
                {}} {}
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;

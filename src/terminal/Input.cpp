@@ -123,7 +123,7 @@ int WaitForInput(Screen& screen) {
     }
     if (LocalKeyPressed(screen) || RemoteInputReady(screen)) break;
     if (in.CountdownOn && in.SecondsLeft <= 0) break;
-    screen.platform.FlushOutput();
+    FlushOutput(screen);
     screen.platform.WaitForKeys(timeoutMs);
   }
   ClearWorking(screen);

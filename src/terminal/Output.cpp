@@ -1,6 +1,8 @@
 #include "terminal/Output.h"
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 
 #include "terminal/Input.h"
 #include "terminal/Screen.h"
@@ -12,6 +14,46 @@ namespace {
 
 constexpr const char* kAnsiDigits = "04261537";
 constexpr int kWorkingFlushMs = 50;
+// Held bytes go on once the platform would have this many: it writes at 64 KB itself, so the
+// bytes reach the line in the same pieces as when each text went to it on its own.
+constexpr size_t kHandOnAt = 65536;
+
+// Gives bytes to the platform, keeping count of what it holds in turn: at kHandOnAt it writes.
+void Hand(Screen& screen, std::string_view bytes) {
+  HeldOutput& held = screen.held;
+  held.handedSinceFlush += bytes.size();
+  if (held.handedSinceFlush >= kHandOnAt) held.handedSinceFlush = 0;
+  if (held.room > 0) held.room = kHandOnAt - held.handedSinceFlush;
+  screen.platform.WriteOutput(bytes);
+}
+
+// Hands what is held to the platform.
+void HandOn(Screen& screen) {
+  HeldOutput& held = screen.held;
+  if (held.length == 0) return;
+  const std::string_view bytes(held.buffer.get(), held.length);
+  held.length = 0;
+  Hand(screen, bytes);
+}
+
+// The bytes that are not held: what was held goes first.
+void EmitPast(Screen& screen, std::string_view text, bool echo) {
+  if (text.empty()) return;
+  HandOn(screen);
+  if (echo && screen.ShowsLocally()) screen.platform.LocalWrite(text);
+  Hand(screen, text);
+}
+
+// What every text comes through: held while there is room, else given to the platform.
+inline void Put(Screen& screen, std::string_view text, bool echo) {
+  HeldOutput& held = screen.held;
+  if (text.size() < held.room - held.length && !screen.ShowsLocally()) {
+    std::memcpy(held.buffer.get() + held.length, text.data(), text.size());
+    held.length += text.size();
+  } else {
+    EmitPast(screen, text, echo);
+  }
+}
 
 }  // namespace
 
@@ -22,9 +64,21 @@ std::string Erasure(int width) {
 }
 
 void Emit(Screen& screen, std::string_view text, bool echo) {
-  if (text.empty()) return;
-  if (echo && screen.ShowsLocally()) screen.platform.LocalWrite(text);
-  screen.platform.WriteOutput(text);
+  Put(screen, text, echo);
+}
+
+void HoldOutput(Screen& screen) {
+  HeldOutput& held = screen.held;
+  if (!held.buffer) held.buffer = std::make_unique<char[]>(kHandOnAt);
+  held.room = kHandOnAt;
+}
+
+void FlushOutput(Screen& screen) {
+  HandOn(screen);
+  HeldOutput& held = screen.held;
+  held.handedSinceFlush = 0;
+  if (held.room > 0) held.room = kHandOnAt;
+  screen.platform.FlushOutput();
 }
 
 namespace {
@@ -66,15 +120,18 @@ void LineEnded(Screen& screen) {
 
 void SetColour(Screen& screen, ColourCode colour, bool local) {
   OutputState& out = screen.output;
-  if (!out.LocalCall && local) screen.platform.LocalSetColour(colour);
+  if (!out.LocalCall && local) {
+    HandOn(screen);
+    screen.platform.LocalSetColour(colour);
+  }
   if (!out.AnsiOn) return;
   char sequence[8];
   const size_t length = ColourChange(out.AnsiBold, out.AnsiColour, colour, sequence);
-  if (length > 0) Emit(screen, std::string_view(sequence, length), false);
+  if (length > 0) Put(screen, std::string_view(sequence, length), false);
 }
 
 void NewLine(Screen& screen) {
-  Emit(screen, "\r\n", true);
+  Put(screen, "\r\n", true);
   LineEnded(screen);
 }
 
@@ -89,32 +146,53 @@ int VisibleLength(std::string_view text) {
   return length;
 }
 
-void Say(Screen& screen, ColourCode colour, std::string_view text) {
+namespace {
+
+// A text that does not fit on the line: it goes whole to the next, indented by WrapIndent.
+void SayWrapped(Screen& screen, ColourCode colour, std::string_view text, int visible) {
   OutputState& out = screen.output;
-  // Without colours, and with no local screen to colour, there is nothing to set.
-  if (out.AnsiOn || screen.ShowsLocally()) SetColour(screen, colour, screen.door);
+  NewLine(screen);
+  // A page pause inside the line end may have changed the colour; put this text's back.
+  SetColour(screen, colour, screen.door);
+  out.Column = static_cast<int16_t>(visible + out.WrapIndent);
+  static const std::string kSpaces(text::kMaxText, ' ');
+  const int indent = std::clamp(out.WrapIndent - 1, 0, text::kMaxText);
+  Put(screen, std::string_view(kSpaces).substr(0, static_cast<size_t>(indent)), true);
+  Put(screen, text, true);
+}
+
+// Say itself, for Say and SayData: what runs for every piece of every report is kept short, the
+// wrapping apart.
+inline void SayText(Screen& screen, ColourCode colour, std::string_view text) {
+  OutputState& out = screen.output;
+  // Without colours, and with no local screen to colour, there is nothing to set; the colour
+  // in force already needs no sequence.
+  if (screen.ShowsLocally()) {
+    SetColour(screen, colour, screen.door);
+  } else if (out.AnsiOn && ((colour > 7 ? 1 : 0) != out.AnsiBold || colour % 8 != out.AnsiColour)) {
+    SetColour(screen, colour, false);
+  }
   const int visible = VisibleLength(text);
   if (out.WrapOn && visible + out.Column >= kScreenWidth) {
-    NewLine(screen);
-    // A page pause inside the line end may have changed the colour; put this text's back.
-    SetColour(screen, colour, screen.door);
-    out.Column = static_cast<int16_t>(visible + out.WrapIndent);
-    static const std::string kSpaces(text::kMaxText, ' ');
-    const int indent = std::clamp(out.WrapIndent - 1, 0, text::kMaxText);
-    Emit(screen, std::string_view(kSpaces).substr(0, static_cast<size_t>(indent)), true);
-    Emit(screen, text, true);
+    SayWrapped(screen, colour, text, visible);
     return;
   }
   out.Column = static_cast<int16_t>(out.Column + visible);
-  Emit(screen, text, true);
+  Put(screen, text, true);
+}
+
+}  // namespace
+
+void Say(Screen& screen, ColourCode colour, std::string_view text) {
+  SayText(screen, colour, text);
 }
 
 void SayData(Screen& screen, ColourCode colour, std::string_view text) {
   // Most data has nothing to filter: it goes out as it is, without a copy.
   if (text::HasControl(text)) {
-    Say(screen, colour, text::Printable(text));
+    SayText(screen, colour, text::Printable(text));
   } else {
-    Say(screen, colour, text);
+    SayText(screen, colour, text);
   }
 }
 
@@ -132,6 +210,7 @@ void SayMissing(Screen& screen, const platform::PathMap& paths, std::string_view
 }
 
 void TellSysop(Screen& screen, std::string_view text) {
+  HandOn(screen);  // standard error may be the same file: the line comes after what was said
   screen.platform.SysopLine("vexa: " + text::Printable(text));
 }
 
@@ -160,7 +239,7 @@ void ShowWorking(Screen& screen, std::string_view text, bool showText) {
   out.WorkingStep = static_cast<int16_t>(step >= static_cast<int>(states.size()) ? 1 : step + 1);
   const int64_t now = screen.platform.MonotonicMs();
   if (now - out.LastWorkingFlush >= kWorkingFlushMs) {
-    screen.platform.FlushOutput();
+    FlushOutput(screen);
     out.LastWorkingFlush = now;
   }
 }

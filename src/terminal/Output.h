@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,7 +51,24 @@ struct OutputState {
   std::string LineDot = "\xF9";
 };
 
+// While a run holds its output (HoldOutput), the caller's bytes wait here and go to the platform
+// in large pieces: one call where there would be one a piece of text. They go on before anything
+// else reaches the platform that could come out of order: a flush, a wait for keys, a sysop line,
+// the local screen of door mode. Without HoldOutput (room 0) each text goes on at once.
+struct HeldOutput {
+  std::unique_ptr<char[]> buffer;
+  size_t length = 0;  // the bytes held
+  size_t room = 0;    // held bytes stay below this (what the platform may take before it writes)
+  size_t handedSinceFlush = 0;  // bytes the platform has been given since it last wrote
+};
+
 void Emit(Screen& screen, std::string_view text, bool echo);
+// From now on the caller's bytes are held and handed to the platform in large pieces (the run
+// does it once, at its start); FlushOutput hands on what is held and has the platform write it.
+// Output's own waits, sysop lines and indicator flushes do that themselves; a caller of the
+// platform directly flushes first.
+void HoldOutput(Screen& screen);
+void FlushOutput(Screen& screen);
 void SetColour(Screen& screen, ColourCode colour, bool local);
 void NewLine(Screen& screen);
 int VisibleLength(std::string_view text);

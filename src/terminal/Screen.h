@@ -28,6 +28,7 @@ struct Screen {
   OutputState output;
   InputState input;
   std::string title;  // the program's title, shown by Heading
+  HeldOutput held;    // apart from the output state, which a run's defaults set afresh
 
   // Door mode with a caller on the line: what the caller is sent is drawn on the local screen too.
   bool ShowsLocally() const { return door && !output.LocalCall; }

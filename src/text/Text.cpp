@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <limits>
 
 namespace vexa::text {
@@ -243,7 +244,20 @@ std::string Printable(std::string_view text) {
 }
 
 bool HasControl(std::string_view text) {
-  return std::any_of(text.begin(), text.end(), IsControl);
+  // Eight bytes at a time (every text shown to a caller comes here): a byte below 32 or one of
+  // 127 sets its high bit in the test word; bytes from 128 up never do.
+  constexpr uint64_t kOnes = 0x0101010101010101u;
+  constexpr uint64_t kHighs = 0x8080808080808080u;
+  size_t at = 0;
+  for (; at + 8 <= text.size(); at += 8) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + at, sizeof word);
+    const uint64_t below32 = (word - 32 * kOnes) & ~word;
+    const uint64_t del = word ^ (127 * kOnes);
+    const uint64_t is127 = (del - kOnes) & ~del;
+    if ((below32 | is127) & kHighs) return true;
+  }
+  return std::any_of(text.begin() + static_cast<std::ptrdiff_t>(at), text.end(), IsControl);
 }
 
 std::string RightAligned(int64_t value, size_t width) {

@@ -503,3 +503,139 @@ TEST(LineBuilderTest, ARowThatFitsIsItsColoursAndTextsInOneWrite) {
 
 }  // namespace
 }  // namespace vexa::terminal
+
+namespace vexa::terminal {
+namespace {
+
+// The host as a list of what reached it, in order: the caller's bytes as they are written (it
+// collects them and writes at 64 KB and on a flush, as the real hosts do), waits for keys, sysop
+// lines and the local screen. A wait is answered with the key in answerOnWait, as a caller who
+// sees the prompt would.
+class RecordingHost : public testing::FakePlatform {
+ public:
+  std::vector<std::string> events;
+  std::string collected;
+  int answerOnWait = -1;
+  int writeCalls = 0;
+  void WriteOutput(std::string_view bytes) override {
+    FakePlatform::WriteOutput(bytes);
+    ++writeCalls;
+    collected.append(bytes);
+    if (collected.size() >= 65536) Write();
+  }
+  void FlushOutput() override {
+    FakePlatform::FlushOutput();
+    Write();
+    events.push_back("flush");
+  }
+  void SysopLine(std::string_view line) override {
+    FakePlatform::SysopLine(line);
+    events.push_back("sysop:" + std::string(line));
+  }
+  void WaitForKeys(int timeoutMs) override {
+    FakePlatform::WaitForKeys(timeoutMs);
+    events.push_back("wait");
+    if (answerOnWait >= 0) remoteKeys.push_back(answerOnWait);
+  }
+  void LocalWrite(std::string_view text) override {
+    FakePlatform::LocalWrite(text);
+    events.push_back("local:" + std::string(text) + " after " + output);
+  }
+
+ private:
+  void Write() {
+    if (!collected.empty()) events.push_back("out:" + collected);
+    collected.clear();
+  }
+};
+
+using Events = std::vector<std::string>;
+
+class HeldOutputTest : public ::testing::Test {
+ protected:
+  HeldOutputTest() {
+    run.screen.output.AnsiOn = false;
+    HoldOutput(run.screen);
+  }
+  RecordingHost host;
+  vexa::Run run{host, {}};
+};
+
+// What is held goes on, whole and first, before anything that could pass it.
+TEST_F(HeldOutputTest, HeldBytesGoOnBeforeASysopLineAFlushAndAWait) {
+  Say(run.screen, 7, "one ");
+  Say(run.screen, 7, "two");
+  TellSysop(run.screen, "a problem");
+  EXPECT_EQ(host.output, "one two") << "handed over before the sysop line";
+  Say(run.screen, 7, " three");
+  EXPECT_EQ(host.output, "one two") << "held again";
+  FlushOutput(run.screen);
+  EXPECT_EQ(host.events, (Events{"sysop:vexa: a problem", "out:one two three", "flush"}));
+
+  // The page pause: its prompt reaches the caller before the wait for the key.
+  host.events.clear();
+  run.options.more = true;
+  run.settings.Pause = 'E';
+  run.settings.PauseWait = 0;
+  run.settings.PauseTimer = false;
+  run.screen.output.LineCount = 22;
+  host.answerOnWait = '\r';
+  Say(run.screen, 7, "last");
+  NewLine(run.screen);
+  ASSERT_GE(host.events.size(), 3u);
+  EXPECT_EQ(host.events[0], "out:last\r\nPlease press ENTER to continue ");
+  EXPECT_EQ(host.events[1], "flush");
+  EXPECT_EQ(host.events[2], "wait");
+  EXPECT_EQ(run.screen.output.LineCount, 0) << "the prompt was answered";
+}
+
+// The working indicator's flush every 50 ms hands on what is held first.
+TEST_F(HeldOutputTest, TheIndicatorsFlushHandsOnWhatIsHeld) {
+  host.monotonicMs = 1000;
+  Say(run.screen, 7, "text");
+  ShowWorking(run.screen, "GT.LOG", false);
+  EXPECT_EQ(host.events, (Events{"out:text|", "flush"}));
+}
+
+// Held or not, the caller's line is written in the same pieces (the host writes at 64 KB), so a
+// sysop line on standard error that is the same file lands where it did.
+TEST(HeldOutputPiecesTest, TheLineIsWrittenWhereItWasWithoutHolding) {
+  const auto script = [](vexa::Run& run) {
+    run.screen.output.AnsiOn = false;
+    run.screen.output.WrapOn = false;
+    const std::string kilobyte(1024, 'k');
+    for (int i = 0; i < 63; ++i) Say(run.screen, 7, kilobyte);
+    TellSysop(run.screen, "first");
+    Say(run.screen, 7, std::string(1023, 'k'));  // 65535 bytes since the host last wrote
+    Say(run.screen, 7, "k");                     // the 65536th: it writes
+    for (int i = 0; i < 70; ++i) Say(run.screen, 7, kilobyte + "x");
+    TellSysop(run.screen, "second");
+    Say(run.screen, 7, std::string(100000, 'b'));  // one text longer than the host's buffer
+    Say(run.screen, 7, "end");
+    FlushOutput(run.screen);
+  };
+  RecordingHost plain;
+  vexa::Run plainRun{plain, {}};
+  script(plainRun);
+  RecordingHost held;
+  vexa::Run heldRun{held, {}};
+  HoldOutput(heldRun.screen);
+  script(heldRun);
+  EXPECT_EQ(held.events, plain.events);
+  // Two sysop lines, four writes (at 64 KB, twice; the long text; the flush) and the flush.
+  EXPECT_EQ(plain.events.size(), 7u);
+  EXPECT_LT(held.writeCalls, 10) << "handed over in large pieces, not " << plain.writeCalls;
+}
+
+// Door mode with a remote caller writes the local screen at once: what is held goes first.
+TEST_F(HeldOutputTest, DoorModesLocalEchoComesAfterWhatWasHeld) {
+  Say(run.screen, 7, "before ");
+  run.options.door = true;
+  run.screen.output.LocalCall = false;
+  Say(run.screen, 7, "echoed");
+  EXPECT_EQ(host.events, Events{"local:echoed after before "});
+  EXPECT_EQ(host.output, "before echoed");
+}
+
+}  // namespace
+}  // namespace vexa::terminal

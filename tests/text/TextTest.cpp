@@ -308,7 +308,17 @@ TEST(TextTest, PrintableReplacesControlCharacters) {
     // HasControl tells of exactly the texts Printable would change, at any place in them.
     const std::string one = std::string("ab") + static_cast<char>(c) + "cd";
     EXPECT_EQ(HasControl(one), control) << "code " << c;
+    // In a longer text, whose words are looked at eight bytes at a time, among neighbours just
+    // past either edge of the control codes (32, 126, 128, 255).
+    for (size_t at = 0; at < 19; ++at) {
+      std::string text =
+          "\x20\x7e\x80\xff\x20\x7e\x80\xff\x20\x7e\x80\xff\x20\x7e\x80\xff\x20\x7e\x80";
+      text[at] = static_cast<char>(c);
+      EXPECT_EQ(HasControl(text), control) << "code " << c << " at " << at;
+    }
   }
+  EXPECT_FALSE(
+      HasControl("\x20\x7e\x80\xff\x20\x7e\x80\xff\x20\x7e\x80\xff\x20\x7e\x80\xff\x20\x7e\x80"));
   EXPECT_EQ(Printable("Bob\x1b[2J"), "Bob?[2J");
   EXPECT_FALSE(HasControl(""));
   EXPECT_TRUE(HasControl("\x7f"));
