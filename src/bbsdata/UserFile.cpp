@@ -145,8 +145,9 @@ bool UserIndex::NameSlot::Holds(std::string_view name, const UserEntry* entries)
 void UserIndex::Build(const std::vector<UserEntry>& entries) {
   const size_t size = TableSize(entries.size());
   entries_ = entries.data();
+  count_ = entries.size();
   nameSlots_.assign(size, NameSlot{});
-  numberSlots_.assign(size, NumberSlot{0, kEmpty});
+  numberSlots_.clear();
   const size_t mask = size - 1;
   for (size_t i = 0; i < entries.size(); ++i) {
     const std::string_view name = entries[i].Name;
@@ -160,14 +161,6 @@ void UserIndex::Build(const std::vector<UserEntry>& entries) {
       }
       held.entry = static_cast<uint32_t>(i);
       break;
-    }
-    const int32_t number = entries[i].UserNumber;
-    for (size_t slot = NumberHash(number) & mask;; slot = (slot + 1) & mask) {
-      NumberSlot& held = numberSlots_[slot];
-      if (held.entry == kEmpty || held.number == number) {
-        held = NumberSlot{number, static_cast<uint32_t>(i)};
-        break;
-      }
     }
   }
 }
@@ -192,8 +185,23 @@ void UserIndex::PrepareName(std::string_view name) const {
 #endif
 }
 
-int64_t UserIndex::FindNumber(int32_t number) const {
-  if (numberSlots_.empty()) return -1;
+int64_t UserIndex::FindNumber(int32_t number) {
+  if (count_ == 0) return -1;
+  if (numberSlots_.empty()) {
+    // Numbers are looked up by few reports: their table is made by the first look-up.
+    numberSlots_.assign(TableSize(count_), NumberSlot{0, kEmpty});
+    const size_t mask = numberSlots_.size() - 1;
+    for (size_t i = 0; i < count_; ++i) {
+      const int32_t held = entries_[i].UserNumber;
+      for (size_t slot = NumberHash(held) & mask;; slot = (slot + 1) & mask) {
+        NumberSlot& at = numberSlots_[slot];
+        if (at.entry == kEmpty || at.number == held) {
+          at = NumberSlot{held, static_cast<uint32_t>(i)};
+          break;
+        }
+      }
+    }
+  }
   const size_t mask = numberSlots_.size() - 1;
   for (size_t slot = NumberHash(number) & mask;; slot = (slot + 1) & mask) {
     const NumberSlot& held = numberSlots_[slot];

@@ -37,7 +37,8 @@ class UserIndex {
   void Build(const std::vector<UserEntry>& entries);
   // The number of the entry in file order, -1 when there is none. A name is compared whole.
   int64_t FindName(std::string_view name) const;
-  int64_t FindNumber(int32_t number) const;
+  // Numbers are indexed by the first look-up by number.
+  int64_t FindNumber(int32_t number);
   // Starts fetching the memory a FindName of the name will look at, so work done meanwhile
   // hides the wait.
   void PrepareName(std::string_view name) const;
@@ -59,6 +60,7 @@ class UserIndex {
     bool Holds(std::string_view name, const UserEntry* entries) const;
   };
   const UserEntry* entries_ = nullptr;  // the entries' own memory, which moves with them
+  size_t count_ = 0;
   std::vector<NameSlot> nameSlots_;
   std::vector<NumberSlot> numberSlots_;
 };
