@@ -125,6 +125,21 @@ auto* EntryOf(Users& users, int64_t found) {
   return found < 0 ? nullptr : &users.Entries[static_cast<size_t>(found)];
 }
 
+// Whether the first n bytes of a and b are the same (n at most 27), compared a word at a time:
+// the words overlap rather than run past n.
+bool SameBytes(const char* a, const char* b, size_t n) {
+  if (n >= 8) {
+    for (size_t i = 0; i + 8 < n; i += 8) {
+      if (Load64(a + i) != Load64(b + i)) return false;
+    }
+    return Load64(a + n - 8) == Load64(b + n - 8);
+  }
+  for (size_t i = 0; i < n; ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string_view FixedView(std::string_view field) {
@@ -138,8 +153,8 @@ std::string FixedToText(std::string_view field) {
 
 bool UserIndex::NameSlot::Holds(std::string_view name, const UserEntry* entries) const {
   if (length != name.size()) return false;
-  if (name.size() <= kHeldName) return std::memcmp(bytes, name.data(), name.size()) == 0;
-  return std::memcmp(bytes, name.data(), kHeldName) == 0 && entries[entry].Name == name;
+  if (name.size() <= kHeldName) return SameBytes(bytes, name.data(), name.size());
+  return SameBytes(bytes, name.data(), kHeldName) && entries[entry].Name == name;
 }
 
 void UserIndex::Build(const std::vector<UserEntry>& entries) {
