@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -67,7 +68,16 @@ struct Piece {
   platform::IoError error;
   int64_t lines = 0;
   SessionFigures head;  // the lines before the first address line
-  std::vector<SessionFigures> sessions;
+  // Its sessions are kept by the worker that read it (Workspace), from firstSession on; the
+  // places of those of share p of the systems, in log order, are its workspace's byPart from
+  // partStarts[p] to partStarts[p + 1].
+  size_t worker = 0;
+  size_t firstSession = 0;
+  size_t sessionCount = 0;
+  size_t partStarts[kMaxThreads + 1] = {};
+  // The address of its last session.
+  uint64_t lastKey = 0;
+  uint8_t lastPart = 0;
   // The last connect line.
   bool anyConnect = false;
   bool inbound = false;
@@ -82,24 +92,26 @@ struct Piece {
 
   int64_t From() const { return begin > 0 ? begin - 1 : 0; }
 
-  // Reads the piece's text into the buffer.
-  void Read(platform::SharedFile& file, std::vector<char>& buffer) {
+  // The most a piece's text takes.
+  static size_t BufferSize(size_t pieceBytes) { return pieceBytes + kLogLineMax + 2; }
+
+  // Reads the piece's text into a buffer of BufferSize.
+  void Read(platform::SharedFile& file, char* buffer) {
     const size_t wanted = static_cast<size_t>(end - From()) + kLogLineMax + 1;
-    if (buffer.size() < wanted) buffer.resize(wanted);
     size_t got = 0;
-    error = file.ReadAt(From(), buffer.data(), wanted, got);
+    error = file.ReadAt(From(), buffer, wanted, got);
     size = error ? 0 : got;
     ctrlZ = false;
-    if (const void* found = std::memchr(buffer.data(), 26, size)) {
-      size = static_cast<size_t>(static_cast<const char*>(found) - buffer.data());
+    if (const void* found = std::memchr(buffer, 26, size)) {
+      size = static_cast<size_t>(static_cast<const char*>(found) - buffer);
       const int64_t at = From() + static_cast<int64_t>(size);
       ctrlZ = at >= begin && at < end;
     }
   }
 
   // The text from the first line that begins in the piece, and where in it the piece ends.
-  std::string_view Lines(const std::vector<char>& buffer, size_t& stopAt) const {
-    const std::string_view text(buffer.data(), size);
+  std::string_view Lines(const char* buffer, size_t& stopAt) const {
+    const std::string_view text(buffer, size);
     const size_t endAt = static_cast<size_t>(end - From());
     size_t at = 0;
     if (begin > 0) {
@@ -116,6 +128,20 @@ struct Piece {
   }
 };
 
+// What a worker fills, made before the workers start so that they need not grow the memory
+// they share while the others use it: its buffer, and the sessions of the pieces it reads in a
+// window with room for pieces of typical lines.
+struct Workspace {
+  char* buffer = nullptr;
+  std::vector<SessionFigures> sessions;
+  std::vector<uint32_t> byPart;  // places in sessions
+
+  void Clear() {
+    sessions.clear();
+    byPart.clear();
+  }
+};
+
 // Where the line from at ends: its first CR or LF, or the end of the text.
 size_t LineEnd(const char* text, size_t size, size_t at) {
   const char* end = platform::FindLineEnd(text + at, size - at);
@@ -125,10 +151,11 @@ size_t LineEnd(const char* text, size_t size, size_t at) {
 // Reads the lines of the text that begin before stopAt, split as LineSplitter splits them, into
 // the piece's sessions.
 void FoldPiece(std::string_view text, size_t stopAt, const LineSelection& selection, size_t parts,
-               Piece& piece) {
+               Piece& piece, Workspace& space) {
   piece.lines = 0;
   piece.head = SessionFigures{};
-  piece.sessions.clear();
+  std::vector<SessionFigures>& sessions = space.sessions;
+  piece.firstSession = sessions.size();
   piece.anyConnect = false;
   piece.inbound = false;
   piece.speed = 0;
@@ -150,7 +177,7 @@ void FoldPiece(std::string_view text, size_t stopAt, const LineSelection& select
         piece.speed = static_cast<uint32_t>(event.number);
         break;
       case LogEvent::kAddress: {
-        session = &piece.sessions.emplace_back();
+        session = &sessions.emplace_back();
         session->key = AddressIndex::Key(event.a);
         session->part = PartOf(session->key, parts);
         session->ownConnect = piece.anyConnect;
@@ -176,6 +203,26 @@ void FoldPiece(std::string_view text, size_t stopAt, const LineSelection& select
     }
   }
   piece.lines = count;
+  piece.sessionCount = sessions.size() - piece.firstSession;
+  if (piece.sessionCount > 0) {
+    piece.lastKey = sessions.back().key;
+    piece.lastPart = sessions.back().part;
+  }
+  // The sessions' places by share, each share's in log order.
+  const size_t first = space.byPart.size();
+  std::fill(piece.partStarts, piece.partStarts + parts + 1, 0);
+  for (size_t i = piece.firstSession; i < sessions.size(); ++i)
+    ++piece.partStarts[sessions[i].part + 1];
+  size_t next[kMaxThreads + 1];
+  piece.partStarts[0] = first;
+  for (size_t p = 0; p < parts; ++p) {
+    next[p] = piece.partStarts[p];
+    piece.partStarts[p + 1] += piece.partStarts[p];
+  }
+  space.byPart.resize(first + piece.sessionCount);
+  for (size_t i = piece.firstSession; i < sessions.size(); ++i) {
+    space.byPart[next[sessions[i].part]++] = static_cast<uint32_t>(i);
+  }
 }
 
 // What the lines of a session moved and the remote identity they gave.
@@ -190,15 +237,17 @@ void AddTransfers(NodeStatistics& stats, const SessionFigures& session) {
 
 // The sessions of the settled pieces, in order, whose systems are in one share of them.
 void PutSessions(const std::vector<Piece>& pieces, size_t count, uint8_t part,
-                 const AddressIndex& index, std::vector<NodeStatistics>& statistics) {
+                 const std::vector<Workspace>& spaces, const AddressIndex& index,
+                 std::vector<NodeStatistics>& statistics) {
   for (size_t i = 0; i < count; ++i) {
     const Piece& piece = pieces[i];
     if (piece.startInSession && piece.startPart == part) {
       const int32_t system = index.FindKey(piece.startKey);
       if (system >= 0) AddTransfers(statistics[static_cast<size_t>(system)], piece.head);
     }
-    for (const SessionFigures& session : piece.sessions) {
-      if (session.part != part) continue;
+    const Workspace& space = spaces[piece.worker];
+    for (size_t k = piece.partStarts[part]; k < piece.partStarts[part + 1u]; ++k) {
+      const SessionFigures& session = space.sessions[space.byPart[k]];
       const int32_t system = index.FindKey(session.key);
       if (system < 0) continue;
       NodeStatistics& stats = statistics[static_cast<size_t>(system)];
@@ -234,21 +283,34 @@ void ReadFigures(NetmailRun& run, platform::SharedFile& file, const int64_t size
   const size_t threads = std::min(wanted, logPieces) - 1;
   const size_t parts = threads + 1;
   std::vector<Piece> pieces(std::min(kWindowPieces, logPieces));
-  std::vector<std::vector<char>> buffers(parts);
+  const size_t bufferSize = Piece::BufferSize(pieceBytes);
+  const std::unique_ptr<char[]> buffers =
+      std::make_unique_for_overwrite<char[]>(parts * bufferSize);
+  std::vector<Workspace> spaces(parts);
+  // Room for a fair share of the window's sessions and as much again, at a session in 128 bytes.
+  const size_t room = 2 * pieces.size() * (pieceBytes / 128 + 1) / parts + 16;
+  for (size_t w = 0; w < parts; ++w) {
+    spaces[w].buffer = buffers.get() + w * bufferSize;
+    spaces[w].sessions.reserve(room);
+    spaces[w].byPart.reserve(room);
+  }
   enum class Step { kRead, kPut } step = Step::kRead;
   const AddressIndex* index = nullptr;
   size_t settled = 0;  // pieces of the window whose sessions go in
   PiecePool pool(threads, [&](size_t number, size_t worker) {
     if (step == Step::kPut) {
-      PutSessions(pieces, settled, static_cast<uint8_t>(number), *index, run.nodelist.Stats);
+      PutSessions(pieces, settled, static_cast<uint8_t>(number), spaces, *index,
+                  run.nodelist.Stats);
       return;
     }
     Piece& piece = pieces[number];
-    piece.Read(file, buffers[worker]);
+    Workspace& space = spaces[worker];
+    piece.worker = worker;
+    piece.Read(file, space.buffer);
     size_t stopAt = 0;
     const std::string_view text =
-        piece.error ? std::string_view() : piece.Lines(buffers[worker], stopAt);
-    FoldPiece(text, stopAt, selection, parts, piece);
+        piece.error ? std::string_view() : piece.Lines(space.buffer, stopAt);
+    FoldPiece(text, stopAt, selection, parts, piece, space);
   });
   // What the pieces so far leave to the next: the system current, and the call in progress.
   bool inSession = false;
@@ -265,10 +327,10 @@ void ReadFigures(NetmailRun& run, platform::SharedFile& file, const int64_t size
       piece.startPart = currentPart;
       piece.startInbound = inbound;
       piece.startSpeed = speed;
-      if (!piece.sessions.empty()) {
+      if (piece.sessionCount > 0) {
         inSession = true;
-        currentKey = piece.sessions.back().key;
-        currentPart = piece.sessions.back().part;
+        currentKey = piece.lastKey;
+        currentPart = piece.lastPart;
       }
       if (piece.anyConnect) {
         inbound = piece.inbound;
@@ -293,6 +355,7 @@ void ReadFigures(NetmailRun& run, platform::SharedFile& file, const int64_t size
       offset = std::min<int64_t>(offset + static_cast<int64_t>(pieceBytes), fileSize);
       pieces[count].end = offset;
     }
+    for (Workspace& space : spaces) space.Clear();
     step = Step::kRead;
     pool.Start(count);
     if (!loaded) {

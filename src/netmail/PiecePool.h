@@ -6,11 +6,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
-#include <system_error>
-#include <thread>
 #include <utility>
-#include <vector>
+
+#include "platform/HostThread.h"
 
 namespace vexa::netmail::detail {
 
@@ -21,8 +21,18 @@ class PiecePool {
  public:
   using Job = std::function<void(size_t piece, size_t worker)>;
 
-  // The threads start with the first round, so that they find work as they come.
-  PiecePool(size_t threads, Job job) : job_(std::move(job)), threads_(threads) {}
+  // The threads are started at once, before any work: one started while others already work
+  // would wait on the memory they are making theirs.
+  PiecePool(size_t threads, Job job)
+      : job_(std::move(job)), workers_(std::make_unique<Worker[]>(threads)) {
+    for (; started_ < threads; ++started_) {
+      Worker& worker = workers_[started_];
+      worker.pool = this;
+      worker.number = started_;
+      // No more threads to be had: the rest is done with fewer.
+      if (!worker.thread.Start(&Enter, &worker, kStackBytes)) break;
+    }
+  }
   PiecePool(const PiecePool&) = delete;
   PiecePool& operator=(const PiecePool&) = delete;
   ~PiecePool() {
@@ -31,11 +41,11 @@ class PiecePool {
       stop_ = true;
     }
     start_.notify_all();
-    for (std::thread& worker : workers_) worker.join();
+    for (size_t w = 0; w < started_; ++w) workers_[w].thread.Join();
   }
 
   // The worker number the waiting thread works as: one past the last worker.
-  size_t WaiterIndex() const { return threads_; }
+  size_t WaiterIndex() const { return started_; }
 
   void Start(size_t pieces) {
     {
@@ -46,14 +56,6 @@ class PiecePool {
       ++round_;
     }
     start_.notify_all();
-    while (workers_.size() < threads_) {
-      const size_t number = workers_.size();
-      try {
-        workers_.emplace_back([this, number] { Work(number); });
-      } catch (const std::system_error&) {
-        threads_ = workers_.size();  // no more threads to be had: the rest is done with fewer
-      }
-    }
   }
 
   void Wait() {
@@ -68,6 +70,19 @@ class PiecePool {
   }
 
  private:
+  // A piece's work needs little stack.
+  static constexpr size_t kStackBytes = size_t{256} << 10;
+
+  struct Worker {
+    PiecePool* pool = nullptr;
+    size_t number = 0;
+    platform::HostThread thread;
+  };
+  static void Enter(void* worker) {
+    Worker& self = *static_cast<Worker*>(worker);
+    self.pool->Work(self.number);
+  }
+
   void Work(size_t worker) {
     uint64_t seen = 0;
     for (;;) {
@@ -95,7 +110,6 @@ class PiecePool {
   }
 
   Job job_;
-  size_t threads_;
   std::mutex mutex_;
   std::condition_variable start_, done_;
   size_t pieces_ = 0;
@@ -103,7 +117,8 @@ class PiecePool {
   size_t finished_ = 0;
   uint64_t round_ = 0;
   bool stop_ = false;
-  std::vector<std::thread> workers_;
+  std::unique_ptr<Worker[]> workers_;
+  size_t started_ = 0;
 };
 
 }  // namespace vexa::netmail::detail
