@@ -12,7 +12,6 @@ namespace vexa::terminal {
 
 namespace {
 
-constexpr const char* kAnsiDigits = "04261537";
 constexpr int kWorkingFlushMs = 50;
 // Held bytes go on once the platform would have this many: it writes at 64 KB itself, so the
 // bytes reach the line in the same pieces as when each text went to it on its own.
@@ -83,30 +82,17 @@ void FlushOutput(Screen& screen) {
 
 namespace {
 
-// The sequence that takes the caller's terminal from intensity bold and colour digit (as
-// OutputState keeps them) to colour, at most ESC [ 0 ; 3 x m, written to sequence; both are
-// moved on. Empty when the terminal shows that colour already. Built in place: it runs before
-// every piece of text.
-size_t ColourChange(int& bold, int& digit, ColourCode colour, char* sequence) {
-  const int newBold = colour > 7 ? 1 : 0;
-  const int newDigit = colour % 8;
-  if (newBold == bold && newDigit == digit) return 0;
-  sequence[0] = kEscape;
-  sequence[1] = '[';
-  size_t length = 2;
-  if (newBold != bold) {
-    sequence[length++] = newBold ? '1' : '0';
-    bold = newBold;
-    digit = -1;  // intensity 0 resets the colour too
+// Writes the change to colour at sequence (room for eight bytes) and moves the state on; returns
+// its length.
+size_t WriteColourChange(int& bold, int& digit, ColourCode colour, char* sequence) {
+  if (colour < 0 || colour > 15 || bold < -1 || bold > 1 || digit < -1 || digit > 7) {
+    return detail::ColourChange(bold, digit, colour, sequence);
   }
-  if (newDigit != digit) {
-    if (length > 2) sequence[length++] = ';';
-    sequence[length++] = '3';
-    sequence[length++] = kAnsiDigits[newDigit];
-    digit = newDigit;
-  }
-  sequence[length++] = 'm';
-  return length;
+  const detail::ColourSequence& change = detail::kColourChanges.Of(bold, digit, colour);
+  std::memcpy(sequence, change.bytes, sizeof change.bytes);
+  bold = colour > 7 ? 1 : 0;
+  digit = colour % 8;
+  return change.length;
 }
 
 // What NewLine does once its line end is sent: the column and the page count.
@@ -126,7 +112,7 @@ void SetColour(Screen& screen, ColourCode colour, bool local) {
   }
   if (!out.AnsiOn) return;
   char sequence[8];
-  const size_t length = ColourChange(out.AnsiBold, out.AnsiColour, colour, sequence);
+  const size_t length = WriteColourChange(out.AnsiBold, out.AnsiColour, colour, sequence);
   if (length > 0) Put(screen, std::string_view(sequence, length), false);
 }
 
@@ -313,9 +299,11 @@ void LineBuilder::Start() {
   colour_ = screen_.output.AnsiColour;
 }
 
-void LineBuilder::AddColourChange(ColourCode colour) {
-  char* at = Room(8);
-  length_ += ColourChange(bold_, colour_, colour, at);
+void LineBuilder::AddOtherColourChange(ColourCode colour) {
+  char* const at = Room(8);
+  const size_t length = WriteColourChange(bold_, colour_, colour, at);
+  length_ += length;
+  colourBytes_ += length;
 }
 
 void LineBuilder::MorePieces() {
@@ -327,13 +315,15 @@ void LineBuilder::Grow(size_t count) {
 }
 
 void LineBuilder::AddNumber(int64_t value, int width) {
-  // Two digits at a time from the last: this runs for most columns of a row.
+  // Two digits at a time from the last, and the number copied eight bytes at a time: this runs
+  // for most columns of a row.
   static constexpr char kPairs[] =
       "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
       "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
       "8081828384858687888990919293949596979899";
-  char digits[24];
-  char* first = digits + sizeof digits;
+  char digits[24 + 8];  // the number ends at digits + 24; eight bytes can be read past it
+  char* const end = digits + 24;
+  char* first = end;
   uint64_t rest = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
   while (rest >= 100) {
     const auto pair = static_cast<size_t>(rest % 100) * 2;
@@ -348,10 +338,10 @@ void LineBuilder::AddNumber(int64_t value, int width) {
     *--first = static_cast<char>('0' + rest);
   }
   if (value < 0) *--first = '-';
-  const auto length = static_cast<size_t>(digits + sizeof digits - first);
+  const auto length = static_cast<size_t>(end - first);
   AddSpaces(width - static_cast<int>(length));
-  char* const at = Room(length);
-  for (size_t i = 0; i < length; ++i) at[i] = first[i];
+  char* const at = Room(length + 8);
+  for (size_t done = 0; done < length; done += 8) std::memcpy(at + done, first + done, 8);
   Added(length);
 }
 
@@ -360,8 +350,9 @@ void LineBuilder::AddNumber(int64_t value, int width) {
 // echoed on a local screen.
 bool LineBuilder::SendWhole(bool endLine) {
   OutputState& out = screen_.output;
+  const auto width = static_cast<int64_t>(length_ - colourBytes_);
   if (backspaces_ || screen_.ShowsLocally()) return false;
-  if (out.WrapOn && out.Column + width_ >= kScreenWidth) return false;
+  if (out.WrapOn && out.Column + width >= kScreenWidth) return false;
   if (endLine) {
     char* at = Room(2);
     at[0] = kCarriageReturn;
@@ -373,14 +364,14 @@ bool LineBuilder::SendWhole(bool endLine) {
     out.AnsiBold = bold_;
     out.AnsiColour = colour_;
   }
-  out.Column = static_cast<int16_t>(out.Column + width_);
+  out.Column = static_cast<int16_t>(out.Column + width);
   return true;
 }
 
 void LineBuilder::Clear() {
   length_ = 0;
   count_ = 0;
-  width_ = 0;
+  colourBytes_ = 0;
   backspaces_ = false;
 }
 
@@ -388,8 +379,9 @@ void LineBuilder::Send() {
   if (!SendWhole(false)) {
     for (size_t i = 0; i < count_; ++i) {
       const Piece& piece = pieces_[i];
+      const size_t end = i + 1 < count_ ? pieces_[i + 1].colourStart : length_;
       terminal::Say(screen_, piece.colour,
-                    std::string_view(bytes_.data() + piece.start, piece.end - piece.start));
+                    std::string_view(bytes_.data() + piece.textStart, end - piece.textStart));
     }
   }
   Clear();

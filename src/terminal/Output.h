@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -90,6 +91,67 @@ void SayCoded(Screen& screen, std::string_view text, int width, bool pad);
 void Heading(Screen& screen, std::string_view text, bool endLine);
 void UseAsciiLines(Screen& screen);
 
+namespace detail {
+
+// The sequence that takes the caller's terminal from intensity bold and colour digit (as
+// OutputState keeps them) to colour, at most ESC [ 0 ; 3 x m, written to sequence; both are
+// moved on. Empty when the terminal shows that colour already.
+constexpr size_t ColourChange(int& bold, int& digit, ColourCode colour, char* sequence) {
+  const int newBold = colour > 7 ? 1 : 0;
+  const int newDigit = colour % 8;
+  if (newBold == bold && newDigit == digit) return 0;
+  sequence[0] = kEscape;
+  sequence[1] = '[';
+  size_t length = 2;
+  if (newBold != bold) {
+    sequence[length++] = newBold ? '1' : '0';
+    bold = newBold;
+    digit = -1;  // intensity 0 resets the colour too
+  }
+  if (newDigit != digit) {
+    if (length > 2) sequence[length++] = ';';
+    sequence[length++] = '3';
+    sequence[length++] = "04261537"[newDigit];
+    digit = newDigit;
+  }
+  sequence[length++] = 'm';
+  return length;
+}
+
+// Every change of the sixteen colours ColourChange makes, worked out when the program is built:
+// a colour is set before nearly every piece of text, and a change is then a copy of eight bytes.
+// The state after one is always the colour's own intensity and digit.
+struct ColourSequence {
+  char bytes[8] = {};
+  size_t length = 0;
+};
+
+class ColourChanges {
+ public:
+  constexpr ColourChanges() {
+    for (int bold = -1; bold <= 1; ++bold) {
+      for (int digit = -1; digit <= 7; ++digit) {
+        for (ColourCode colour = 0; colour < 16; ++colour) {
+          ColourSequence& change = table_[bold + 1][digit + 1][colour];
+          int b = bold, d = digit;
+          change.length = ColourChange(b, d, colour, change.bytes);
+        }
+      }
+    }
+  }
+  // For bold -1 to 1, digit -1 to 7 and colour 0 to 15.
+  constexpr const ColourSequence& Of(int bold, int digit, ColourCode colour) const {
+    return table_[bold + 1][digit + 1][colour];
+  }
+
+ private:
+  ColourSequence table_[3][9][16];
+};
+
+inline constexpr ColourChanges kColourChanges;
+
+}  // namespace detail
+
 // One line of a report gathered piece by piece and sent whole: the caller gets the same bytes,
 // colours, wrapping and page count as from Say for each piece in turn, for the cost of one
 // write. A piece is begun by Say or SayData and may be lengthened by the Add calls; nothing else
@@ -131,9 +193,10 @@ class LineBuilder {
   void AddNumber(int64_t value, int width);
   void AddSpaces(int count) {
     if (count <= 0) return;
-    char* at = Room(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i) at[i] = ' ';
-    Added(static_cast<size_t>(count));
+    const auto length = static_cast<size_t>(count);
+    char* const at = Room(length + 8);
+    for (size_t done = 0; done < length; done += 8) std::memcpy(at + done, "        ", 8);
+    Added(length);
   }
   // Sends the pieces, and with SendLine ends the line as NewLine does; the builder is then empty.
   void Send();
@@ -142,20 +205,35 @@ class LineBuilder {
  private:
   struct Piece {
     ColourCode colour;
-    size_t start, end;  // the piece's text in bytes_
+    // Where its colour change and its text begin in bytes_; the text ends where the next
+    // piece's colour change begins.
+    size_t colourStart, textStart;
   };
 
   void Begin(ColourCode colour) {
     if (count_ == 0) Start();
+    const size_t colourStart = length_;
     if (ansi_) {
       const int bold = colour > 7 ? 1 : 0;
       if (bold != bold_ || colour % 8 != colour_) AddColourChange(colour);
     }
     if (count_ == pieces_.size()) MorePieces();
-    pieces_[count_++] = {colour, length_, length_};
+    pieces_[count_++] = {colour, colourStart, length_};
   }
   void Start();  // takes the caller's colours as the line's first piece finds them
-  void AddColourChange(ColourCode colour);
+  void AddColourChange(ColourCode colour) {
+    if (colour < 0 || colour > 15 || bold_ < -1 || bold_ > 1 || colour_ < -1 || colour_ > 7) {
+      AddOtherColourChange(colour);
+      return;
+    }
+    const detail::ColourSequence& change = detail::kColourChanges.Of(bold_, colour_, colour);
+    std::memcpy(Room(8), change.bytes, sizeof change.bytes);
+    length_ += change.length;
+    colourBytes_ += change.length;
+    bold_ = colour > 7 ? 1 : 0;
+    colour_ = colour % 8;
+  }
+  void AddOtherColourChange(ColourCode colour);
   void MorePieces();
   // Room for count more bytes at the end of the line.
   char* Room(size_t count) {
@@ -163,11 +241,7 @@ class LineBuilder {
     return bytes_.data() + length_;
   }
   void Grow(size_t count);
-  void Added(size_t count) {
-    length_ += count;
-    width_ += static_cast<int64_t>(count);
-    pieces_[count_ - 1].end = length_;
-  }
+  void Added(size_t count) { length_ += count; }
   bool SendWhole(bool endLine);
   void Clear();
 
@@ -180,7 +254,7 @@ class LineBuilder {
   std::vector<Piece> pieces_;  // the first count_ are the line's
   size_t count_ = 0;
   int bold_ = -1, colour_ = -1;  // the intensity and colour the caller has after the pieces so far
-  int64_t width_ = 0;            // the characters of the texts
+  size_t colourBytes_ = 0;       // the bytes of colour changes among them
   bool backspaces_ = false;      // a text holds a backspace: its width is not its length
 };
 
