@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <ranges>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,7 +74,12 @@ struct UserData {
 
   std::vector<UserEntry> Entries;  // file order; filled only by ReadUserFile
   // The list the BBS keeps, as a walk from its head meets the entries: reverse file order.
-  auto UserList() const { return std::views::reverse(Entries); }
+  struct ReverseList {
+    const std::vector<UserEntry>& entries;
+    auto begin() const { return entries.rbegin(); }
+    auto end() const { return entries.rend(); }
+  };
+  ReverseList UserList() const { return {Entries}; }
   bool UserFileLoaded = false;
   UserIndex Index;
   std::string SysopName;
