@@ -294,10 +294,14 @@ void ReadFigures(NetmailRun& run, platform::SharedFile& file, const int64_t size
     spaces[w].sessions.reserve(room);
     spaces[w].byPart.reserve(room);
   }
-  enum class Step { kRead, kPut } step = Step::kRead;
+  enum class Step { kRead, kStatistics, kPut } step = Step::kRead;
   const AddressIndex* index = nullptr;
   size_t settled = 0;  // pieces of the window whose sessions go in
   PiecePool pool(threads, [&](size_t number, size_t worker) {
+    if (step == Step::kStatistics) {
+      ResetNodeStatistics(run);
+      return;
+    }
     if (step == Step::kPut) {
       PutSessions(pieces, settled, static_cast<uint8_t>(number), spaces, *index,
                   run.nodelist.Stats);
@@ -339,6 +343,25 @@ void ReadFigures(NetmailRun& run, platform::SharedFile& file, const int64_t size
     }
   };
 
+  // The nodelist is loaded here while the first pieces are read. Once they are done, its
+  // statistics are made ready on a worker while this thread indexes its addresses; the room for
+  // them is made here, so the worker allocates nothing.
+  auto prepareNodelist = [&]() -> const AddressIndex* {
+    loadNodelist();
+    NodelistData& nodelist = run.nodelist;
+    if (!nodelist.NodelistLoaded) {
+      ResetNodeStatistics(run);
+      return nullptr;  // no system is known
+    }
+    nodelist.Stats.reserve(nodelist.Entries.size());
+    pool.Wait();
+    step = Step::kStatistics;
+    pool.Start(1);
+    const AddressIndex* addresses = &nodelist.ByAddress();
+    pool.Wait();
+    return addresses;
+  };
+
   // Each window's pieces are read and parsed at once; a Ctrl-Z ends the log, and the pieces
   // after it count for nothing.
   bool loaded = false;
@@ -359,8 +382,8 @@ void ReadFigures(NetmailRun& run, platform::SharedFile& file, const int64_t size
     step = Step::kRead;
     pool.Start(count);
     if (!loaded) {
-      index = loadNodelist();
       loaded = true;
+      index = prepareNodelist();
     }
     pool.Wait();
     // A failure to read ends the run.
@@ -379,7 +402,7 @@ void ReadFigures(NetmailRun& run, platform::SharedFile& file, const int64_t size
       pool.Wait();
     }
   }
-  if (!loaded) loadNodelist();
+  if (!loaded) prepareNodelist();
 }
 
 }  // namespace vexa::netmail::detail

@@ -19,9 +19,9 @@ namespace vexa::netmail::detail {
 
 // The indicator's turn for lines read, as they are settled.
 using LinesRead = std::function<void(int64_t lines)>;
-// Loads the nodelist and makes its statistics ready; gives its address index, or none when
-// there is no nodelist. Called once, on the calling thread, while the log's first pieces are read.
-using NodelistLoad = std::function<const AddressIndex*()>;
+// Loads the nodelist (LoadNodelist). Called once, on the calling thread, while the log's first
+// pieces are read; the figures then make its statistics ready and index its addresses.
+using NodelistLoad = std::function<void()>;
 
 // With "nodetail" only the figures are wanted. The log is read in windows of pieces, each piece
 // read and parsed on a pool of threads into the sessions it holds, which need no nodelist; once

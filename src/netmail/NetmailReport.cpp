@@ -77,12 +77,9 @@ void NetmailReport(NetmailRun& run, size_t blockSize, size_t threads) {
 
   // The nodelist is loaded before the first line is read; with the figures alone, while the
   // log's first pieces are read, which need it not.
-  auto loadNodelist = [&]() -> const AddressIndex* {
+  auto loadNodelist = [&]() {
     LoadNodelist(run);
-    ResetNodeStatistics(run);
     run.screen.output.WrapIndent = run.options.today ? 27 : 33;
-    // Without a nodelist (reported once when loading) no system is known.
-    return run.nodelist.NodelistLoaded ? &run.nodelist.ByAddress() : nullptr;
   };
 
   NetmailSession session(run);
@@ -98,7 +95,11 @@ void NetmailReport(NetmailRun& run, size_t blockSize, size_t threads) {
   };
   std::string_view text;
   if (detail) {
-    const AddressIndex* addresses = loadNodelist();
+    loadNodelist();
+    ResetNodeStatistics(run);
+    // Without a nodelist (reported once when loading) no system is known.
+    const AddressIndex* addresses =
+        run.nodelist.NodelistLoaded ? &run.nodelist.ByAddress() : nullptr;
     while (batches.Next(text)) {
       LineSplitter lines(text);
       std::string_view line;
