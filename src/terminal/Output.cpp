@@ -84,7 +84,7 @@ namespace {
 
 // Writes the change to colour at sequence (room for eight bytes) and moves the state on; returns
 // its length.
-size_t WriteColourChange(int& bold, int& digit, ColourCode colour, char* sequence) {
+inline size_t WriteColourChange(int& bold, int& digit, ColourCode colour, char* sequence) {
   if (colour < 0 || colour > 15 || bold < -1 || bold > 1 || digit < -1 || digit > 7) {
     return detail::ColourChange(bold, digit, colour, sequence);
   }
@@ -156,7 +156,9 @@ inline void SayText(Screen& screen, ColourCode colour, std::string_view text) {
   if (screen.ShowsLocally()) {
     SetColour(screen, colour, screen.door);
   } else if (out.AnsiOn && ((colour > 7 ? 1 : 0) != out.AnsiBold || colour % 8 != out.AnsiColour)) {
-    SetColour(screen, colour, false);
+    char sequence[8];
+    const size_t length = WriteColourChange(out.AnsiBold, out.AnsiColour, colour, sequence);
+    Put(screen, std::string_view(sequence, length), false);
   }
   const int visible = VisibleLength(text);
   if (out.WrapOn && visible + out.Column >= kScreenWidth) {

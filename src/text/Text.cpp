@@ -245,19 +245,24 @@ std::string Printable(std::string_view text) {
 
 bool HasControl(std::string_view text) {
   // Eight bytes at a time (every text shown to a caller comes here): a byte below 32 or one of
-  // 127 sets its high bit in the test word; bytes from 128 up never do.
+  // 127 sets its high bit in the test word; bytes from 128 up never do. The last bytes are
+  // tested in the word that ends the text; a text shorter than a word byte by byte.
   constexpr uint64_t kOnes = 0x0101010101010101u;
   constexpr uint64_t kHighs = 0x8080808080808080u;
-  size_t at = 0;
-  for (; at + 8 <= text.size(); at += 8) {
+  if (text.size() < 8) return std::any_of(text.begin(), text.end(), IsControl);
+  const auto controlAt = [&text](size_t at) {
     uint64_t word;
     std::memcpy(&word, text.data() + at, sizeof word);
     const uint64_t below32 = (word - 32 * kOnes) & ~word;
     const uint64_t del = word ^ (127 * kOnes);
     const uint64_t is127 = (del - kOnes) & ~del;
-    if ((below32 | is127) & kHighs) return true;
+    return ((below32 | is127) & kHighs) != 0;
+  };
+  size_t at = 0;
+  for (; at + 8 <= text.size(); at += 8) {
+    if (controlAt(at)) return true;
   }
-  return std::any_of(text.begin() + static_cast<std::ptrdiff_t>(at), text.end(), IsControl);
+  return at < text.size() && controlAt(text.size() - 8);
 }
 
 std::string RightAligned(int64_t value, size_t width) {
