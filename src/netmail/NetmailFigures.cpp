@@ -24,7 +24,7 @@ namespace {
 constexpr size_t kMaxThreads = 16;
 // The pieces read before their sessions go into the statistics: what the sessions take is
 // bounded by the window, not by the log.
-constexpr size_t kWindowPieces = 128;
+constexpr size_t kWindowPieces = 256;
 
 // What a run of a piece's lines leaves to one system's figures: the lines from an address line
 // to the next, or those before the piece's first address line (for the system current when the

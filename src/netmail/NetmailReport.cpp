@@ -38,7 +38,7 @@ using terminal::Say;
 
 constexpr int kWorkingEvery = 150;
 constexpr size_t kBlockSize = size_t{8} << 20;  // each of the two buffers of the log
-constexpr size_t kPiecesPerBlock = 32;          // the figures read the log in pieces of 256 KB
+constexpr size_t kPiecesPerBlock = 128;         // the figures read the log in pieces of 64 KB
 
 }  // namespace
 
