@@ -16,6 +16,8 @@ constexpr int kWorkingFlushMs = 50;
 // Held bytes go on once the platform would have this many: it writes at 64 KB itself, so the
 // bytes reach the line in the same pieces as when each text went to it on its own.
 constexpr size_t kHandOnAt = 65536;
+// Room past that for the text that reaches it.
+constexpr size_t kHeldCapacity = kHandOnAt + 4096;
 
 // Gives bytes to the platform, keeping count of what it holds in turn: at kHandOnAt it writes.
 void Hand(Screen& screen, std::string_view bytes) {
@@ -35,9 +37,17 @@ void HandOn(Screen& screen) {
   Hand(screen, bytes);
 }
 
-// The bytes that are not held: what was held goes first.
+// A text that takes the held bytes to where the platform writes goes with them, in one piece it
+// can write from where it is; any other that is not held goes after them.
 void EmitPast(Screen& screen, std::string_view text, bool echo) {
   if (text.empty()) return;
+  HeldOutput& held = screen.held;
+  if (held.room > 0 && held.length + text.size() <= kHeldCapacity && !screen.ShowsLocally()) {
+    std::memcpy(held.buffer.get() + held.length, text.data(), text.size());
+    held.length += text.size();
+    HandOn(screen);
+    return;
+  }
   HandOn(screen);
   if (echo && screen.ShowsLocally()) screen.platform.LocalWrite(text);
   Hand(screen, text);
@@ -68,7 +78,7 @@ void Emit(Screen& screen, std::string_view text, bool echo) {
 
 void HoldOutput(Screen& screen) {
   HeldOutput& held = screen.held;
-  if (!held.buffer) held.buffer = std::make_unique<char[]>(kHandOnAt);
+  if (!held.buffer) held.buffer = std::make_unique<char[]>(kHeldCapacity);
   held.room = kHandOnAt;
 }
 

@@ -732,6 +732,43 @@ TEST(PipeTest, ClosedStandardInputIsNoInput) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+TEST(PosixPlatformTest, LargePiecesComeOutInOrderWithWhatWaits) {
+  // A piece of 64 KB or more reaches a file whole and in its place: after the bytes waiting
+  // before it (which it joins) or on its own when none wait (written from where it is), and
+  // before what follows; a UTF-8 line likewise.
+  const std::string xs(70000, 'x'), ys(70000, 'y'), zs(65536, 'z');
+  const std::string expected = "ab" + xs + "c" + ys + zs + "d";
+  for (const char* charset : {"cp437", "utf8"}) {
+    char pattern[] = "/tmp/vexa-out-XXXXXX";
+    const int file = mkstemp(pattern);
+    ASSERT_GE(file, 0);
+    unlink(pattern);
+    const int input = open("/dev/null", O_RDONLY);
+    setenv("VEXA_CHARSET", charset, 1);
+    const int status = RunChild(input, file, [&] {
+      std::unique_ptr<Platform> host = MakeHostPlatform();
+      host->WriteOutput("ab");
+      host->WriteOutput(xs);  // joins "ab", then all is written
+      host->WriteOutput("c");
+      host->FlushOutput();
+      host->WriteOutput(ys);  // nothing waits: written at once
+      host->WriteOutput(zs);
+      host->WriteOutput("d");
+      host->FlushOutput();
+      return 0;
+    });
+    unsetenv("VEXA_CHARSET");
+    ASSERT_TRUE(WIFEXITED(status)) << charset;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << charset;
+    std::string written(expected.size() + 1, '\0');
+    const ssize_t n = pread(file, written.data(), written.size(), 0);
+    written.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    EXPECT_TRUE(written == expected) << charset << ": " << written.size() << " bytes";
+    close(file);
+    close(input);
+  }
+}
+
 TEST(PosixPlatformTest, StandardInputThatIsNoCallersLine) {
   // /dev/null and a regular file are no caller: their end is input used up. A pipe, a socket
   // and a terminal are a caller's line: their end is a hang-up.

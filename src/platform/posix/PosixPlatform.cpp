@@ -285,6 +285,11 @@ class PosixPlatform : public LocalScreenPlatform {
       // they are, and its other control characters (the chat's cursor marker) show as glyphs.
       // Control characters from the BBS's files never get here: they were made "?" before.
       AppendAsUtf8(output_, bytes, ControlGlyphs::kDraw);
+    } else if (output_.empty() && bytes.size() >= kOutputFlushAt) {
+      // A piece that would be written at once anyway is written from where it is, uncopied.
+      WriteAll(bytes);
+      local_.Flush();
+      return;
     } else {
       output_.append(bytes);
     }
@@ -292,27 +297,31 @@ class PosixPlatform : public LocalScreenPlatform {
   }
 
   void FlushOutput() override {
-    if (LineWatched()) {
-      WriteWatched(output_);
-    } else {
-      FlushWaiting();
-    }
+    WriteAll(output_);
     output_.clear();
     local_.Flush();
   }
 
-  // Writes all that waits, for as long as the line takes it (a file, or a sysop's pipe or
+  void WriteAll(std::string_view bytes) {
+    if (LineWatched()) {
+      WriteWatched(bytes);
+    } else {
+      FlushWaiting(bytes);
+    }
+  }
+
+  // Writes all the bytes, for as long as the line takes them (a file, or a sysop's pipe or
   // terminal).
-  void FlushWaiting() {
+  void FlushWaiting(std::string_view bytes) {
     size_t done = 0;
-    while (!outputBroken_ && done < output_.size()) {
+    while (!outputBroken_ && done < bytes.size()) {
       // After a hang-up nobody is on the line: a write that would wait for room could wait for
       // ever. Only a file (which never makes a writer wait) still gets the rest.
       if (HangUpReceived() && !outputIsFile_) {
         EndOutput();
         break;
       }
-      const ssize_t n = write(1, output_.data() + done, output_.size() - done);
+      const ssize_t n = write(1, bytes.data() + done, bytes.size() - done);
       if (n > 0) {
         done += static_cast<size_t>(n);
       } else if (n < 0 && errno == EINTR) {
