@@ -23,8 +23,10 @@ namespace {
 
 constexpr size_t kMaxThreads = 16;
 // The pieces read before their sessions go into the statistics: what the sessions take is
-// bounded by the window, not by the log.
+// bounded by the window, not by the log. A log a little longer than a window is read as one,
+// rather than with a window of its last few lines.
 constexpr size_t kWindowPieces = 256;
+constexpr size_t kLongestWindow = kWindowPieces * 5 / 4;
 
 // What a run of a piece's lines leaves to one system's figures: the lines from an address line
 // to the next, or those before the piece's first address line (for the system current when the
@@ -282,7 +284,7 @@ void ReadFigures(NetmailRun& run, platform::SharedFile& file, const int64_t size
       static_cast<size_t>(std::max<int64_t>(sizeAtOpen, 0) / static_cast<int64_t>(pieceBytes)) + 1;
   const size_t threads = std::min(wanted, logPieces) - 1;
   const size_t parts = threads + 1;
-  std::vector<Piece> pieces(std::min(kWindowPieces, logPieces));
+  std::vector<Piece> pieces(logPieces <= kLongestWindow ? logPieces : kWindowPieces);
   const size_t bufferSize = Piece::BufferSize(pieceBytes);
   const std::unique_ptr<char[]> buffers =
       std::make_unique_for_overwrite<char[]>(parts * bufferSize);

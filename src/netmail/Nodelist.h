@@ -20,8 +20,9 @@ struct NetmailRun;
 namespace vexa::netmail {
 
 // The session report's figures for one system, held in place like the entries. Counts and sums
-// are wide, so a busy log never wraps them.
-struct NodeStatistics {
+// are wide, so a busy log never wraps them. Each fills one cache line of its own, so threads that
+// fill the figures of different systems never share a line.
+struct alignas(64) NodeStatistics {
   int64_t InboundCalls = 0;
   int64_t OutboundCalls = 0;
   int64_t InboundSpeedSum = 0;

@@ -21,17 +21,16 @@ class PiecePool {
  public:
   using Job = std::function<void(size_t piece, size_t worker)>;
 
-  // The threads are started at once, before any work: one started while others already work
-  // would wait on the memory they are making theirs.
+  // The first worker starts the others, so that the calling thread is free at once; a worker
+  // that cannot be had (the host gives no more threads) leaves the work to fewer.
   PiecePool(size_t threads, Job job)
-      : job_(std::move(job)), workers_(std::make_unique<Worker[]>(threads)) {
-    for (; started_ < threads; ++started_) {
-      Worker& worker = workers_[started_];
-      worker.pool = this;
-      worker.number = started_;
-      // No more threads to be had: the rest is done with fewer.
-      if (!worker.thread.Start(&Enter, &worker, kStackBytes)) break;
+      : job_(std::move(job)), threads_(threads), workers_(std::make_unique<Worker[]>(threads)) {
+    for (size_t w = 0; w < threads; ++w) {
+      workers_[w].pool = this;
+      workers_[w].number = w;
     }
+    if (threads > 0)
+      workers_[0].started = workers_[0].thread.Start(&Enter, &workers_[0], kStackBytes);
   }
   PiecePool(const PiecePool&) = delete;
   PiecePool& operator=(const PiecePool&) = delete;
@@ -41,11 +40,14 @@ class PiecePool {
       stop_ = true;
     }
     start_.notify_all();
-    for (size_t w = 0; w < started_; ++w) workers_[w].thread.Join();
+    // The first worker has started all the others it could once it has ended.
+    for (size_t w = 0; w < threads_; ++w) {
+      if (workers_[w].started) workers_[w].thread.Join();
+    }
   }
 
   // The worker number the waiting thread works as: one past the last worker.
-  size_t WaiterIndex() const { return started_; }
+  size_t WaiterIndex() const { return threads_; }
 
   void Start(size_t pieces) {
     {
@@ -77,10 +79,18 @@ class PiecePool {
     PiecePool* pool = nullptr;
     size_t number = 0;
     platform::HostThread thread;
+    bool started = false;
   };
   static void Enter(void* worker) {
     Worker& self = *static_cast<Worker*>(worker);
-    self.pool->Work(self.number);
+    PiecePool& pool = *self.pool;
+    if (self.number == 0) {
+      for (size_t w = 1; w < pool.threads_; ++w) {
+        Worker& other = pool.workers_[w];
+        other.started = other.thread.Start(&Enter, &other, kStackBytes);
+      }
+    }
+    pool.Work(self.number);
   }
 
   void Work(size_t worker) {
@@ -110,6 +120,7 @@ class PiecePool {
   }
 
   Job job_;
+  const size_t threads_;
   std::mutex mutex_;
   std::condition_variable start_, done_;
   size_t pieces_ = 0;
@@ -118,7 +129,6 @@ class PiecePool {
   uint64_t round_ = 0;
   bool stop_ = false;
   std::unique_ptr<Worker[]> workers_;
-  size_t started_ = 0;
 };
 
 }  // namespace vexa::netmail::detail
