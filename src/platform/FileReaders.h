@@ -5,9 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "platform/HostHandle.h"
 
@@ -71,7 +71,9 @@ class TextReader {
   CtrlZ ctrlZ_ = CtrlZ::kEndsText;
   int64_t position_ = 0;  // file offset of the next byte read
   int64_t limit_ = -1;    // offset at which the text ends (a final Ctrl-Z); -1: the file's end
-  std::vector<char> buffer_ = std::vector<char>(kBufferSize);
+  // Not cleared when made: only what a read put there is looked at, and a reader is made for
+  // each of thousands of request files.
+  std::unique_ptr<char[]> buffer_ = std::make_unique_for_overwrite<char[]>(kBufferSize);
   size_t start_ = 0;
   size_t end_ = 0;
   bool eof_ = false;

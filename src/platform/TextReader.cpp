@@ -45,7 +45,7 @@ IoError TextReader::Seek(int64_t offset) {
 IoError TextReader::Fill() {
   start_ = end_ = 0;
   if (eof_) return {};
-  size_t wanted = buffer_.size();
+  size_t wanted = kBufferSize;
   if (limit_ >= 0) {
     const int64_t left = std::max<int64_t>(limit_ - position_, 0);
     wanted = static_cast<size_t>(std::min<int64_t>(left, static_cast<int64_t>(wanted)));
@@ -55,7 +55,7 @@ IoError TextReader::Fill() {
     }
   }
   size_t got = 0;
-  IoError error = file_.Read(buffer_.data(), wanted, got);
+  IoError error = file_.Read(buffer_.get(), wanted, got);
   if (error) {
     error_ = true;
     lastError_ = error;
@@ -66,11 +66,11 @@ IoError TextReader::Fill() {
     eof_ = true;
     return {};
   }
-  if (copy_ != nullptr) copy_->append(buffer_.data(), got);
+  if (copy_ != nullptr) copy_->append(buffer_.get(), got);
   if (ctrlZ_ == CtrlZ::kEndsText) {
-    const void* ctrlZ = std::memchr(buffer_.data(), kCtrlZ, got);
+    const void* ctrlZ = std::memchr(buffer_.get(), kCtrlZ, got);
     if (ctrlZ != nullptr) {
-      got = static_cast<size_t>(static_cast<const char*>(ctrlZ) - buffer_.data());
+      got = static_cast<size_t>(static_cast<const char*>(ctrlZ) - buffer_.get());
       eof_ = true;
     }
   }
@@ -101,8 +101,8 @@ IoError TextReader::ReadLine(std::string& line, size_t maxLength) {
       if (Fill()) return ReadLine(line, maxLength);
       continue;
     }
-    const char* begin = buffer_.data() + start_;
-    const char* limit = buffer_.data() + end_;
+    const char* begin = buffer_.get() + start_;
+    const char* limit = buffer_.get() + end_;
     const char* stop = FindLineEnd(begin, static_cast<size_t>(limit - begin));
     if (stop == nullptr) stop = limit;
     const size_t length = static_cast<size_t>(stop - begin);
