@@ -327,8 +327,23 @@ void LineBuilder::Grow(size_t count) {
 }
 
 void LineBuilder::AddNumber(int64_t value, int width) {
-  // Two digits at a time from the last, and the number copied eight bytes at a time: this runs
-  // for most columns of a row.
+  // This runs for most columns of a row. A number that fills no more than its field of up to
+  // nine characters is written in place, digit by digit from the last, spaces once it is done;
+  // any other two digits at a time and copied eight bytes at a time.
+  static constexpr uint32_t kFits[] = {1,      10,      100,      1000,      10000,
+                                       100000, 1000000, 10000000, 100000000, 1000000000};
+  if (width >= 1 && width <= 9 && value >= 0 && value < kFits[width]) {
+    auto rest = static_cast<uint32_t>(value);
+    char* const at = Room(static_cast<size_t>(width));
+    at[width - 1] = static_cast<char>('0' + rest % 10);
+    rest /= 10;
+    for (int i = width - 2; i >= 0; --i) {
+      at[i] = rest != 0 ? static_cast<char>('0' + rest % 10) : ' ';
+      rest /= 10;
+    }
+    Added(static_cast<size_t>(width));
+    return;
+  }
   static constexpr char kPairs[] =
       "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
       "40414243444546474849505152535455565758596061626364656667686970717273747576777879"

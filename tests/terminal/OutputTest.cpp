@@ -2,6 +2,8 @@
 // colour-marked texts, headings, and the local echo of door mode.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -395,6 +397,21 @@ TEST(LineBuilderTest, SendsWhatSayingEachPieceWould) {
        .endLine = false},
       {.what = "control characters of file data become ?",
        .parts = {{P::kSayData, 11, "a\x1b[2J\bz"}, {P::kAddData, 0, "\x7f\t!"}, {P::kAdd, 0, "="}}},
+      {.what = "numbers at the edges of their fields",
+       .parts = {{P::kSay, 7, ""},
+                 {P::kNumber, 0, "", 0, 5},
+                 {P::kNumber, 0, "", 99999, 5},
+                 {P::kNumber, 0, "", 100000, 5},
+                 {P::kNumber, 0, "", 7, 1},
+                 {P::kNumber, 0, "", 5, 9},
+                 {P::kNumber, 0, "", 999999999, 9},
+                 {P::kNumber, 0, "", 1000000000, 9},
+                 {P::kNumber, 0, "", 0, 0},
+                 {P::kNumber, 0, "", 12, -3},
+                 {P::kNumber, 0, "", -1, 3},
+                 {P::kNumber, 0, "", INT64_MIN, 5},
+                 {P::kNumber, 0, "", INT64_MAX, 25}},
+       .wrap = false},
       {.what = "a long line grows the builder",
        .parts = {{P::kSay, 7, std::string(300, 'l')}, {P::kAdd, 0, std::string(300, 'm')}},
        .wrap = false},
@@ -464,7 +481,8 @@ TEST(LineBuilderTest, SendsWhatSayingEachPieceWould) {
           pieces.back().second += text::Printable(part.text);
           break;
         case P::kNumber:
-          pieces.back().second += text::RightAligned(part.value, part.width);
+          pieces.back().second +=
+              text::RightAligned(part.value, static_cast<size_t>(std::max(part.width, 0)));
           break;
         case P::kSpaces:
           pieces.back().second += std::string(part.width, ' ');
