@@ -3,6 +3,7 @@
 #include "netmail/Nodelist.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -10,6 +11,8 @@
 
 #include "netmail/NetmailRun.h"
 #include "platform/FileReaders.h"
+#include "platform/HostMemory.h"
+#include "platform/HostThread.h"
 #include "platform/LineEnds.h"
 #include "terminal/Output.h"
 #include "text/Text.h"
@@ -27,6 +30,9 @@ constexpr size_t kSysopWidth = 18;
 constexpr size_t kLookupNameMax = 30;
 constexpr int kLinesPerIndicatorTurn = 100;
 constexpr size_t kReadBlock = size_t{128} << 10;
+// A list of a megabyte or more has its entries' memory readied ahead, as its first lines show.
+constexpr int64_t kLargeList = int64_t{1} << 20;
+constexpr size_t kSampleLines = 1000;
 
 // Columns first to first + width - 1 of the line (counting from 1), as many as it has.
 std::string_view Columns(std::string_view line, size_t first, size_t width) {
@@ -152,6 +158,43 @@ bool ReadNodelistLines(NetmailRun& run, const SizeSeen& sizeSeen, const EachLine
   return true;
 }
 
+// Has the host ready the pages of a range for writing, a slice at a time, on a thread of its own,
+// until the range is done or it is told to stop.
+class PagesAhead {
+ public:
+  PagesAhead() = default;
+  PagesAhead(const PagesAhead&) = delete;
+  PagesAhead& operator=(const PagesAhead&) = delete;
+  ~PagesAhead() { Stop(); }
+
+  void Start(char* begin, size_t size) {
+    begin_ = begin;
+    size_ = size;
+    thread_.Start(&Prepare, this, kStackBytes);  // without a thread, the writing does it all
+  }
+  void Stop() {
+    stop_.store(true, std::memory_order_relaxed);
+    thread_.Join();
+  }
+
+ private:
+  static constexpr size_t kSlice = size_t{256} << 10;
+  static constexpr size_t kStackBytes = size_t{64} << 10;
+
+  static void Prepare(void* self) {
+    PagesAhead& ahead = *static_cast<PagesAhead*>(self);
+    for (size_t at = 0; at < ahead.size_ && !ahead.stop_.load(std::memory_order_relaxed);
+         at += kSlice) {
+      platform::PreparePagesForWriting(ahead.begin_ + at, std::min(kSlice, ahead.size_ - at));
+    }
+  }
+
+  platform::HostThread thread_;
+  std::atomic<bool> stop_{false};
+  char* begin_ = nullptr;
+  size_t size_ = 0;
+};
+
 }  // namespace
 
 NodelistEntry ParseNodelistLine(std::string_view line) {
@@ -201,16 +244,38 @@ void LoadNodelist(NetmailRun& run) {
   std::vector<NodelistEntry> entries;
   // Room at once for lines of 40 bytes or more: a list of such lines never moves while it loads,
   // where doubling would hold two copies of it for a moment. Room never used costs no memory.
-  const auto reserve = [&](int64_t size) { entries.reserve(static_cast<size_t>(size / 40 + 16)); };
+  int64_t fileSize = 0;
+  const auto reserve = [&](int64_t size) {
+    fileSize = size;
+    entries.reserve(static_cast<size_t>(size / 40 + 16));
+  };
   std::unordered_map<uint32_t, std::string> longPhones;
+  // A large list's entries are written into pages a helper has ready ahead, as far as the
+  // length of its first lines says the list reaches, less a sixteenth: what lies past the list's
+  // end would be memory taken for nothing.
+  PagesAhead ahead;
+  size_t sampled = 0;  // bytes of the first lines
   const auto add = [&](std::string_view line) {
     entries.push_back(ParseNodelistLine(line));
     if (entries.back().phoneLonger) {
       longPhones.emplace(static_cast<uint32_t>(entries.size() - 1),
                          SecondWord(line.substr(0, text::kMaxText)));
     }
+    if (entries.size() <= kSampleLines) {
+      sampled += line.size() + 2;  // and its CR LF
+      if (entries.size() == kSampleLines && fileSize >= kLargeList) {
+        const size_t expected =
+            std::min(entries.capacity(),
+                     static_cast<size_t>(fileSize) / (sampled / kSampleLines + 1) / 16 * 15);
+        if (expected > entries.size()) {
+          ahead.Start(reinterpret_cast<char*>(entries.data() + entries.size()),
+                      (expected - entries.size()) * sizeof(NodelistEntry));
+        }
+      }
+    }
   };
   if (!ReadNodelistLines(run, reserve, add)) return;
+  ahead.Stop();
   nodelist = NodelistData();
   nodelist.Entries = std::move(entries);
   nodelist.longPhones_ = std::move(longPhones);

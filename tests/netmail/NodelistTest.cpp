@@ -86,7 +86,7 @@ TEST(Nodelist, EveryLineIsAnEntryInFileOrder) {
 
 // The list is read in large blocks; its lines come out as the 16 KB text reader gives them,
 // wherever a block ends: a CR LF or a long line split between two blocks, a lone CR or an LF
-// ending one, a Ctrl-Z anywhere.
+// ending one, a Ctrl-Z anywhere; and in a list too large to load without help.
 TEST(Nodelist, LinesAreTheTextReadersWhereverABlockEnds) {
   const std::string line = Line("1/1", "44-1632-960000", "A_Town", "One .XA", "Ann") + "\r\n";
   // The bytes put before and from every multiple of 16 KB up to 256 KB.
@@ -116,6 +116,13 @@ TEST(Nodelist, LinesAreTheTextReadersWhereverABlockEnds) {
     }
     files.push_back(file + line + "8/8");
   }
+  // A list of more than a megabyte, whose entries' memory is readied while it loads.
+  std::string large;
+  for (int i = 0; large.size() < (size_t{3} << 19); ++i) {
+    large += Line(std::to_string(i % 1000) + "/1", "5", "A", "S" + std::to_string(i), "Op") +
+             (i % 3 == 0 ? "\n" : "\r\n");
+  }
+  files.push_back(large);
   auto shown = [](const NodelistEntry& entry, std::string_view phone) {
     return entry.Address.String() + "|" + entry.Location.String() + "|" +
            entry.SystemName.String() + "|" + entry.SysopName.String() + "|" + std::string(phone);
