@@ -37,6 +37,12 @@ class AddressIndex {
       if (there == kEmpty) return -1;
     }
   }
+  // Has the slot FindKey(key) looks at first fetched from memory meanwhile, for a search soon.
+  void Prefetch(uint64_t key) const {
+    const size_t slot = Home(key);
+    __builtin_prefetch(&keys_[slot]);
+    __builtin_prefetch(&numbers_[slot]);
+  }
   // An address of at most kAddressMax characters packed into one number: the length in the low
   // byte and the characters above it; no address has a length of 255.
   static uint64_t Key(std::string_view address) {

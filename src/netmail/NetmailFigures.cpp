@@ -237,10 +237,17 @@ void AddTransfers(NodeStatistics& stats, const SessionFigures& session) {
   }
 }
 
-// The sessions of the settled pieces, in order, whose systems are in one share of them.
+// The sessions of the settled pieces, in order, whose systems are in one share of them. Each
+// looks up its system in the index and then adds to that system's figures, both places far
+// apart in memory: the sessions are taken a batch at a time, the index's slots fetched a few
+// sessions ahead of their look-ups, and each system's figures as soon as it is known.
 void PutSessions(const std::vector<Piece>& pieces, size_t count, uint8_t part,
                  const std::vector<Workspace>& spaces, const AddressIndex& index,
                  std::vector<NodeStatistics>& statistics) {
+  constexpr size_t kBatch = 64;
+  constexpr size_t kAhead = 8;
+  const SessionFigures* batch[kBatch];
+  int32_t systems[kBatch];
   for (size_t i = 0; i < count; ++i) {
     const Piece& piece = pieces[i];
     if (piece.startInSession && piece.startPart == part) {
@@ -248,22 +255,35 @@ void PutSessions(const std::vector<Piece>& pieces, size_t count, uint8_t part,
       if (system >= 0) AddTransfers(statistics[static_cast<size_t>(system)], piece.head);
     }
     const Workspace& space = spaces[piece.worker];
-    for (size_t k = piece.partStarts[part]; k < piece.partStarts[part + 1u]; ++k) {
-      const SessionFigures& session = space.sessions[space.byPart[k]];
-      const int32_t system = index.FindKey(session.key);
-      if (system < 0) continue;
-      NodeStatistics& stats = statistics[static_cast<size_t>(system)];
-      const bool inbound = session.ownConnect ? session.inbound : piece.startInbound;
-      const int64_t speed = session.ownConnect ? session.speed : piece.startSpeed;
-      if (inbound) {
-        ++stats.InboundCalls;
-        stats.InboundSpeedSum += speed;
-      } else {
-        ++stats.OutboundCalls;
-        stats.OutboundSpeedSum += speed;
+    const size_t last = piece.partStarts[part + 1u];
+    for (size_t first = piece.partStarts[part]; first < last; first += kBatch) {
+      const size_t n = std::min(kBatch, last - first);
+      const auto take = [&](size_t k) {
+        batch[k] = &space.sessions[space.byPart[first + k]];
+        index.Prefetch(batch[k]->key);
+      };
+      for (size_t k = 0; k < std::min(n, kAhead); ++k) take(k);
+      for (size_t k = 0; k < n; ++k) {
+        if (k + kAhead < n) take(k + kAhead);
+        systems[k] = index.FindKey(batch[k]->key);
+        if (systems[k] >= 0) __builtin_prefetch(&statistics[static_cast<size_t>(systems[k])]);
       }
-      stats.ProgramCode.Set(std::string_view(session.program, session.programLength));
-      AddTransfers(stats, session);
+      for (size_t k = 0; k < n; ++k) {
+        if (systems[k] < 0) continue;
+        const SessionFigures& session = *batch[k];
+        NodeStatistics& stats = statistics[static_cast<size_t>(systems[k])];
+        const bool inbound = session.ownConnect ? session.inbound : piece.startInbound;
+        const int64_t speed = session.ownConnect ? session.speed : piece.startSpeed;
+        if (inbound) {
+          ++stats.InboundCalls;
+          stats.InboundSpeedSum += speed;
+        } else {
+          ++stats.OutboundCalls;
+          stats.OutboundSpeedSum += speed;
+        }
+        stats.ProgramCode.Set(std::string_view(session.program, session.programLength));
+        AddTransfers(stats, session);
+      }
     }
   }
 }
