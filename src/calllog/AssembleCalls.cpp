@@ -7,12 +7,13 @@
 // the ranges' calls and counts to its own. Where a "FILES" group runs over that first call line,
 // the range is read again in order. So the result is that of one plain pass.
 #include <algorithm>
-#include <atomic>
 #include <bit>
 #include <climits>
+#include <condition_variable>
 #include <cstring>
 #include <exception>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -451,20 +452,27 @@ bool StartsCall(const CallLogRun& run, std::string_view line) {
 }
 
 // Whether the threads may go on from their ranges' first calls: they wait while what the pass
-// needs is read (the user list), and stop when that failed.
+// needs is read (the user list), and stop when that failed. A mutex and condition rather than an
+// atomic wait: the standard library's atomic wait can miss its wake-up on hosts without a futex.
 class Go {
  public:
   void Give(bool go) {
-    go_.store(go ? 1 : -1, std::memory_order_release);
-    go_.notify_all();
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      state_ = go ? 1 : -1;
+    }
+    given_.notify_all();
   }
   bool Wait() const {
-    go_.wait(0, std::memory_order_acquire);
-    return go_.load(std::memory_order_acquire) > 0;
+    std::unique_lock<std::mutex> lock(mutex_);
+    given_.wait(lock, [this] { return state_ != 0; });
+    return state_ > 0;
   }
 
  private:
-  std::atomic<int> go_{0};
+  mutable std::mutex mutex_;
+  mutable std::condition_variable given_;
+  int state_ = 0;
 };
 
 // Range k: its bounds, its first call line, then (once the go is given) its calls from there.
