@@ -380,13 +380,35 @@ bool LineBuilder::SendWhole(bool endLine) {
   const auto width = static_cast<int64_t>(length_ - colourBytes_);
   if (backspaces_ || screen_.ShowsLocally()) return false;
   if (out.WrapOn && out.Column + width >= kScreenWidth) return false;
+  const size_t textsEnd = length_;
   if (endLine) {
     char* at = Room(2);
     at[0] = kCarriageReturn;
     at[1] = kLineFeed;
     length_ += 2;
   }
-  Emit(screen_, std::string_view(bytes_.data(), length_), false);
+  const std::string_view line(bytes_.data(), length_);
+  // Where the host writes within the line, it is handed on at the colour change or text at
+  // which the host would have written had each gone to it on its own: the line reaches the
+  // caller in the same pieces, and a sysop line after it comes where it did.
+  const auto endAtOrAfter = [&](size_t at) {
+    for (size_t i = 0; i < count_; ++i) {
+      const size_t textEnd = i + 1 < count_ ? pieces_[i + 1].colourStart : textsEnd;
+      if (pieces_[i].textStart > pieces_[i].colourStart && pieces_[i].textStart >= at) {
+        return pieces_[i].textStart;
+      }
+      if (textEnd > pieces_[i].textStart && textEnd >= at) return textEnd;
+    }
+    return length_;
+  };
+  size_t sent = 0;
+  const HeldOutput& held = screen_.held;
+  while (held.room > 0 && held.length + (line.size() - sent) >= held.room) {
+    const size_t cut = endAtOrAfter(sent + held.room - held.length);
+    Emit(screen_, line.substr(sent, cut - sent), false);
+    sent = cut;
+  }
+  Emit(screen_, line.substr(sent), false);
   if (count_ > 0) {
     out.AnsiBold = bold_;
     out.AnsiColour = colour_;

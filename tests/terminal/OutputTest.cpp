@@ -645,6 +645,36 @@ TEST(HeldOutputPiecesTest, TheLineIsWrittenWhereItWasWithoutHolding) {
   EXPECT_LT(held.writeCalls, 10) << "handed over in large pieces, not " << plain.writeCalls;
 }
 
+// Rows gathered in a LineBuilder are written in the same pieces too: where the host writes
+// within a row, it writes at the colour change or text it would have written at.
+TEST(HeldOutputPiecesTest, RowsOfALineBuilderAreWrittenWhereSayingThePiecesWas) {
+  const auto pieceOf = [](int row, int piece) {
+    return std::string(static_cast<size_t>(1 + (row * 7 + piece * 3) % 11), 'a' + piece);
+  };
+  RecordingHost plain;
+  vexa::Run plainRun{plain, {}};
+  RecordingHost built;
+  vexa::Run builtRun{built, {}};
+  HoldOutput(builtRun.screen);
+  LineBuilder line(builtRun.screen);
+  for (int row = 0; row < 3000; ++row) {
+    for (int piece = 0; piece < 6; ++piece) {
+      Say(plainRun.screen, (row + piece) % 16, pieceOf(row, piece));
+      line.Say((row + piece) % 16, pieceOf(row, piece));
+    }
+    NewLine(plainRun.screen);
+    line.SendLine();
+    if (row % 700 == 0) {
+      TellSysop(plainRun.screen, "row " + std::to_string(row));
+      TellSysop(builtRun.screen, "row " + std::to_string(row));
+    }
+  }
+  FlushOutput(plainRun.screen);
+  FlushOutput(builtRun.screen);
+  EXPECT_EQ(built.events, plain.events);
+  EXPECT_GT(plain.events.size(), 8u);  // several writes at 64 KB, the sysop lines, the flush
+}
+
 // Door mode with a remote caller writes the local screen at once: what is held goes first.
 TEST_F(HeldOutputTest, DoorModesLocalEchoComesAfterWhatWasHeld) {
   Say(run.screen, 7, "before ");
