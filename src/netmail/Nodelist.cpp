@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -84,8 +85,10 @@ NodelistEntry* EntryOfName(NodelistData& nodelist, std::string_view name) {
 template <typename EachLine>
 void SplitLines(platform::SharedFile& file, const EachLine& eachLine) {
   constexpr size_t kLineMax = text::kMaxText;
-  std::vector<char> block(kReadBlock + kLineMax);
-  char* const data = block.data();
+  // Made without filling: every byte used is read into it first.
+  const std::unique_ptr<char[]> block =
+      std::make_unique_for_overwrite<char[]>(kReadBlock + kLineMax);
+  char* const data = block.get();
   size_t kept = 0;      // the start of the line the last block ended in, at the block's head
   bool skipLf = false;  // the last block ended in a CR: an LF opening this one is its line end
   bool anyLine = false;
