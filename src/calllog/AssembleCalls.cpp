@@ -7,6 +7,7 @@
 // the ranges' calls and counts to its own. Where a "FILES" group runs over that first call line,
 // the range is read again in order. So the result is that of one plain pass.
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <climits>
 #include <condition_variable>
@@ -39,7 +40,8 @@ constexpr int kLastNameWord = 99;
 constexpr size_t kCallerNameMax = 30;
 constexpr int kNoDay = INT_MIN;
 constexpr int kMostThreads = 14;
-constexpr int64_t kSmallestRange = int64_t{1} << 20;
+constexpr int64_t kSmallestRange = int64_t{256} << 10;
+constexpr int64_t kRangesPerThread = 3;
 constexpr size_t kBoundBlock = 4096;
 
 // Adds a file name to a name list (at most 80 characters; growing stops once past 50, with " +").
@@ -595,8 +597,9 @@ void AssembleCallsInRanges(CallLogRun& run, int threads, int64_t smallestRange,
   plan.begin = reader.Position();
   plan.end = reader.End();
   const int64_t span = plan.end - plan.begin;
-  plan.ranges =
-      threads > 1 && smallestRange > 0 ? std::min<int64_t>(threads, span / smallestRange) : 1;
+  plan.ranges = threads > 1 && smallestRange > 0
+                    ? std::min<int64_t>(int64_t{threads} * kRangesPerThread, span / smallestRange)
+                    : 1;
   if (plan.ranges <= 1) {
     if (!firstDone) first();
     pass.passwordLineSeen = run.exitFlags.PasswordLineSeen;
@@ -620,8 +623,14 @@ void AssembleCallsInRanges(CallLogRun& run, int threads, int64_t smallestRange,
         go.Give(true);
         return;
       }
-      platform::OnThreadsOrHere(static_cast<size_t>(plan.ranges), [&](size_t k) {
-        ReadRange(run, file, plan, static_cast<int64_t>(k), go, results[k]);
+      // Each thread takes the next range left until none is: on a busy host a thread that
+      // starts late reads fewer ranges instead of holding up the whole pass with its one.
+      std::atomic<size_t> next{0};
+      const size_t ranges = static_cast<size_t>(plan.ranges);
+      platform::OnThreadsOrHere(std::min(static_cast<size_t>(threads), ranges), [&](size_t) {
+        for (size_t k = next++; k < ranges; k = next++) {
+          ReadRange(run, file, plan, static_cast<int64_t>(k), go, results[k]);
+        }
       });
     });
     for (const RangeResult& result : results) {
@@ -632,8 +641,11 @@ void AssembleCallsInRanges(CallLogRun& run, int threads, int64_t smallestRange,
       RangeResult& result = results[k];
       const bool lastRange = k + 1 == plan.ranges;
       // The lines before the range's first call line, in order.
+      // Those are a few: a block their size is made for them.
       LogLines before(file, result.start, result.callStart,
-                      lastRange && result.callStart == plan.end);
+                      lastRange && result.callStart == plan.end,
+                      static_cast<size_t>(std::clamp<int64_t>(result.callStart - result.start, 1,
+                                                              LogLines::kBlockSize)));
       Pass<LogLines>(run, pass, before).Range();
       reader.CountLines(before.LinesRead());
       if (result.callStart == result.end) continue;
