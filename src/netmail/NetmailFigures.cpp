@@ -4,8 +4,12 @@
 #include "netmail/NetmailFigures.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -316,12 +320,27 @@ void ReadFigures(NetmailRun& run, platform::SharedFile& file, const int64_t size
     spaces[w].sessions.reserve(room);
     spaces[w].byPart.reserve(room);
   }
-  enum class Step { kRead, kStatistics, kPut } step = Step::kRead;
+  enum class Step { kRead, kPut } step = Step::kRead;
   const AddressIndex* index = nullptr;
   size_t settled = 0;  // pieces of the window whose sessions go in
+  // The first window has one job more than its pieces, taken after all of them: the statistics
+  // made ready once the nodelist is loaded, waited for if it is not yet.
+  size_t statisticsJob = SIZE_MAX;
+  enum class Nodelist { kLoading, kLoaded, kNone } nodelistState = Nodelist::kLoading;
+  std::mutex nodelistMutex;
+  std::condition_variable nodelistChanged;
+  const auto nodelistIs = [&](Nodelist state) {
+    {
+      std::lock_guard<std::mutex> lock(nodelistMutex);
+      nodelistState = state;
+    }
+    nodelistChanged.notify_all();
+  };
   PiecePool pool(threads, [&](size_t number, size_t worker) {
-    if (step == Step::kStatistics) {
-      ResetNodeStatistics(run);
+    if (step == Step::kRead && number == statisticsJob) {
+      std::unique_lock<std::mutex> lock(nodelistMutex);
+      nodelistChanged.wait(lock, [&] { return nodelistState != Nodelist::kLoading; });
+      if (nodelistState == Nodelist::kLoaded) ResetNodeStatistics(run);
       return;
     }
     if (step == Step::kPut) {
@@ -365,23 +384,31 @@ void ReadFigures(NetmailRun& run, platform::SharedFile& file, const int64_t size
     }
   };
 
-  // The nodelist is loaded here while the first pieces are read. Once they are done, its
-  // statistics are made ready on a worker while this thread indexes its addresses; the room for
-  // them is made here, so the worker allocates nothing.
-  auto prepareNodelist = [&]() -> const AddressIndex* {
+  // The nodelist is loaded here while the first pieces are read; then, while the pieces are
+  // read on, its statistics are made ready by the first window's last job (in room made here,
+  // so that the worker allocates nothing) and this thread indexes its addresses. A run that
+  // ends here (a failure to load) lets that job go.
+  struct JobLetGo {
+    const std::function<void()> letGo;
+    ~JobLetGo() { letGo(); }
+  } letGo{[&] {
+    if (nodelistState == Nodelist::kLoading) nodelistIs(Nodelist::kNone);
+  }};
+  auto prepareNodelist = [&](bool onTheJob) -> const AddressIndex* {
     loadNodelist();
     NodelistData& nodelist = run.nodelist;
     if (!nodelist.NodelistLoaded) {
       ResetNodeStatistics(run);
+      nodelistIs(Nodelist::kNone);
       return nullptr;  // no system is known
     }
-    nodelist.Stats.reserve(nodelist.Entries.size());
-    pool.Wait();
-    step = Step::kStatistics;
-    pool.Start(1);
-    const AddressIndex* addresses = &nodelist.ByAddress();
-    pool.Wait();
-    return addresses;
+    if (onTheJob) {
+      nodelist.Stats.reserve(nodelist.Entries.size());
+      nodelistIs(Nodelist::kLoaded);
+    } else {
+      ResetNodeStatistics(run);
+    }
+    return &nodelist.ByAddress();
   };
 
   // Each window's pieces are read and parsed at once; a Ctrl-Z ends the log, and the pieces
@@ -402,10 +429,14 @@ void ReadFigures(NetmailRun& run, platform::SharedFile& file, const int64_t size
     }
     for (Workspace& space : spaces) space.Clear();
     step = Step::kRead;
-    pool.Start(count);
     if (!loaded) {
+      statisticsJob = count;
+      pool.Start(count + 1);
       loaded = true;
-      index = prepareNodelist();
+      index = prepareNodelist(true);
+    } else {
+      statisticsJob = SIZE_MAX;
+      pool.Start(count);
     }
     pool.Wait();
     // A failure to read ends the run.
@@ -424,7 +455,7 @@ void ReadFigures(NetmailRun& run, platform::SharedFile& file, const int64_t size
       pool.Wait();
     }
   }
-  if (!loaded) prepareNodelist();
+  if (!loaded) prepareNodelist(false);
 }
 
 }  // namespace vexa::netmail::detail
