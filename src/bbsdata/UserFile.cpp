@@ -200,6 +200,15 @@ void UserIndex::PrepareName(std::string_view name) const {
 #endif
 }
 
+void UserIndex::PrepareNames() const {
+#if defined(__GNUC__)
+  // A fetch for every cache line, in order: the table streams in at once.
+  const auto* bytes = reinterpret_cast<const char*>(nameSlots_.data());
+  const size_t size = nameSlots_.size() * sizeof(NameSlot);
+  for (size_t at = 0; at < size; at += 64) __builtin_prefetch(bytes + at);
+#endif
+}
+
 int64_t UserIndex::FindNumber(int32_t number) {
   if (count_ == 0) return -1;
   if (numberSlots_.empty()) {
@@ -303,6 +312,10 @@ const UserEntry* FindUserByName(const UserData& users, std::string_view name) {
 
 void PrepareUserLookup(const UserData& users, std::string_view name) {
   users.Index.PrepareName(name.substr(0, kNameMax));
+}
+
+void PrepareUserLookups(const UserData& users) {
+  users.Index.PrepareNames();
 }
 
 UserEntry* FindUserByName(BbsRun& run, std::string_view name) {

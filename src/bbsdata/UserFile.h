@@ -41,6 +41,8 @@ class UserIndex {
   // Starts fetching the memory a FindName of the name will look at, so work done meanwhile
   // hides the wait.
   void PrepareName(std::string_view name) const;
+  // Starts fetching the whole name table, a thread's look-ups by name then find it near.
+  void PrepareNames() const;
   void Clear() { *this = UserIndex(); }
 
  private:
@@ -95,6 +97,8 @@ UserEntry* FindUserByName(BbsRun& run, std::string_view name);
 const UserEntry* FindUserByName(const UserData& users, std::string_view name);
 // A FindUserByName of the name is coming: its look-up starts fetching memory now.
 void PrepareUserLookup(const UserData& users, std::string_view name);
+// Many FindUserByName calls are coming on this thread: all their look-ups start fetching now.
+void PrepareUserLookups(const UserData& users);
 UserEntry* FindUserByNumber(BbsRun& run, int32_t number);
 // False (after "Severe system error in UpdateUser") when the record no longer belongs to the
 // entry's user: nothing is written then.

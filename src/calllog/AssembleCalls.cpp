@@ -479,7 +479,7 @@ class Go {
 
 // Range k: its bounds, its first call line, then (once the go is given) its calls from there.
 void ReadRange(const CallLogRun& run, platform::SharedFile& file, const RangePlan& plan, int64_t k,
-               const Go& go, RangeResult& result) {
+               const Go& go, bool& prepared, RangeResult& result) {
   try {
     result.start = plan.Bound(file, k);
     result.end = plan.Bound(file, k + 1);
@@ -494,6 +494,11 @@ void ReadRange(const CallLogRun& run, platform::SharedFile& file, const RangePla
       }
     }
     if (!go.Wait() || result.callStart == result.end) return;
+    if (!prepared) {
+      // Every call looks its caller up: the names are fetched in one stream first.
+      bbsdata::PrepareUserLookups(run.users);
+      prepared = true;
+    }
     PassState state;
     state.rangeOnly = true;
     state.totals.previousDay = kNoDay;
@@ -628,8 +633,9 @@ void AssembleCallsInRanges(CallLogRun& run, int threads, int64_t smallestRange,
       std::atomic<size_t> next{0};
       const size_t ranges = static_cast<size_t>(plan.ranges);
       platform::OnThreadsOrHere(std::min(static_cast<size_t>(threads), ranges), [&](size_t) {
+        bool prepared = false;
         for (size_t k = next++; k < ranges; k = next++) {
-          ReadRange(run, file, plan, static_cast<int64_t>(k), go, results[k]);
+          ReadRange(run, file, plan, static_cast<int64_t>(k), go, prepared, results[k]);
         }
       });
     });
