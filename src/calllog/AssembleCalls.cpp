@@ -212,13 +212,17 @@ void SetSpeed(ShortText<14>& speed, std::string_view word) {
     speed.Set("local");
     return;
   }
-  char padded[kSpeedWidth + 14];
-  size_t length = 0;
-  for (size_t pad = word.size(); pad < static_cast<size_t>(kSpeedWidth); ++pad) {
-    padded[length++] = ' ';
+  // Right-aligned in its width; a word as wide or wider is held as it is (cut as the text is).
+  const auto width = static_cast<size_t>(kSpeedWidth);
+  if (word.size() >= width) {
+    speed.Set(word);
+    return;
   }
-  for (size_t i = 0; i < word.size() && length < sizeof padded; ++i) padded[length++] = word[i];
-  speed.Set(std::string_view(padded, length));
+  char padded[kSpeedWidth];
+  const size_t pad = width - word.size();
+  std::memset(padded, ' ', pad);
+  if (!word.empty()) std::memcpy(padded + pad, word.data(), word.size());
+  speed.Set(std::string_view(padded, width));
 }
 
 template <class Source>

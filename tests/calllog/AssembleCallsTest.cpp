@@ -113,6 +113,25 @@ TEST(AssembleCallsTest, DurationsAsTheDisconnectLineGivesThem) {
   }
 }
 
+TEST(AssembleCallsTest, ASpeedIsRightAlignedInFiveColumnsAndAWiderOneKeptAsItIsUpToSix) {
+  const struct {
+    std::string word;
+    std::string held;
+  } cases[] = {{"300", "  300"},
+               {"2400", " 2400"},
+               {"14400", "14400"},
+               {"115200", "115200"},
+               {"ABCDEFGHIJKLMNOPQRST", "ABCDEF"},
+               {"Local", "local"}};
+  for (const auto& c : cases) {
+    CallLogRun r;
+    Assemble(r, {"12-20  8:01 ANSWER " + c.word + " Jane Caller"});
+    EXPECT_EQ(Records(r),
+              (std::vector<std::string>{"C Jane Caller 12/20 8:01 [" + c.held + "] m0 o0 u0 d0"}))
+        << c.word;
+  }
+}
+
 TEST(AssembleCallsTest, AfterTheDisconnectOnlyMessagesAndDoorsCount) {
   CallLogRun r;
   const PassState& pass =
