@@ -180,23 +180,29 @@ void UserIndex::Build(const std::vector<UserEntry>& entries) {
   }
 }
 
+uint64_t UserIndex::HashName(std::string_view name) {
+  return NameHash(name);
+}
+
 int64_t UserIndex::FindName(std::string_view name) const {
+  return FindName(name, NameHash(name));
+}
+
+int64_t UserIndex::FindName(std::string_view name, uint64_t hash) const {
   if (nameSlots_.empty()) return -1;
   const size_t mask = nameSlots_.size() - 1;
-  for (size_t slot = NameHash(name) & mask;; slot = (slot + 1) & mask) {
+  for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
     const NameSlot& held = nameSlots_[slot];
     if (held.entry == kEmpty) return -1;
     if (held.Holds(name, entries_)) return held.entry;
   }
 }
 
-void UserIndex::PrepareName(std::string_view name) const {
+void UserIndex::PrepareName(uint64_t hash) const {
 #if defined(__GNUC__)
-  if (!nameSlots_.empty()) {
-    __builtin_prefetch(&nameSlots_[NameHash(name) & (nameSlots_.size() - 1)]);
-  }
+  if (!nameSlots_.empty()) __builtin_prefetch(&nameSlots_[hash & (nameSlots_.size() - 1)]);
 #else
-  (void)name;
+  (void)hash;
 #endif
 }
 
@@ -310,8 +316,14 @@ const UserEntry* FindUserByName(const UserData& users, std::string_view name) {
   return EntryOf(users, users.Index.FindName(name.substr(0, kNameMax)));
 }
 
-void PrepareUserLookup(const UserData& users, std::string_view name) {
-  users.Index.PrepareName(name.substr(0, kNameMax));
+uint64_t PrepareUserLookup(const UserData& users, std::string_view name) {
+  const uint64_t key = UserIndex::HashName(name.substr(0, kNameMax));
+  users.Index.PrepareName(key);
+  return key;
+}
+
+const UserEntry* FindUserByName(const UserData& users, std::string_view name, uint64_t key) {
+  return EntryOf(users, users.Index.FindName(name.substr(0, kNameMax), key));
 }
 
 void PrepareUserLookups(const UserData& users) {

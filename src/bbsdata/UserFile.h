@@ -36,11 +36,14 @@ class UserIndex {
   void Build(const std::vector<UserEntry>& entries);
   // The number of the entry in file order, -1 when there is none. A name is compared whole.
   int64_t FindName(std::string_view name) const;
+  // The same with the name's hash (HashName) worked out already.
+  int64_t FindName(std::string_view name, uint64_t hash) const;
+  static uint64_t HashName(std::string_view name);
   // Numbers are indexed by the first look-up by number.
   int64_t FindNumber(int32_t number);
   // Starts fetching the memory a FindName of the name will look at, so work done meanwhile
   // hides the wait.
-  void PrepareName(std::string_view name) const;
+  void PrepareName(uint64_t hash) const;
   // Starts fetching the whole name table, a thread's look-ups by name then find it near.
   void PrepareNames() const;
   void Clear() { *this = UserIndex(); }
@@ -95,8 +98,11 @@ void ReadUserFile(BbsRun& run);
 UserEntry* FindUserByName(BbsRun& run, std::string_view name);
 // The same in a list that is only read (a worker thread's look-up).
 const UserEntry* FindUserByName(const UserData& users, std::string_view name);
-// A FindUserByName of the name is coming: its look-up starts fetching memory now.
-void PrepareUserLookup(const UserData& users, std::string_view name);
+// A FindUserByName of the name is coming: its look-up starts fetching memory now. Gives the key
+// that look-up can be made with.
+uint64_t PrepareUserLookup(const UserData& users, std::string_view name);
+// FindUserByName with the key PrepareUserLookup gave for the same name.
+const UserEntry* FindUserByName(const UserData& users, std::string_view name, uint64_t key);
 // Many FindUserByName calls are coming on this thread: all their look-ups start fetching now.
 void PrepareUserLookups(const UserData& users);
 UserEntry* FindUserByNumber(BbsRun& run, int32_t number);

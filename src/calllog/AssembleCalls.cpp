@@ -310,7 +310,7 @@ class Pass {
     if (!crash) {
       const std::string_view name = words.Span(5, kLastNameWord).substr(0, kCallerNameMax);
       pending_.callerName.Set(name);
-      bbsdata::PrepareUserLookup(run_.users, name);
+      pending_.callerKey = bbsdata::PrepareUserLookup(run_.users, name);
     }
     pending_.clock.Set(words.Word(2));
     pending_.month = month;

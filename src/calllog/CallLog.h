@@ -88,6 +88,7 @@ struct PendingCall {
   // The caller's name (as the list holds names), still to be looked up when callerLookup is
   // set: caller and bySysop are then not set yet (RecordCall sets them).
   ShortText<30> callerName;
+  uint64_t callerKey = 0;  // the look-up's key (PrepareUserLookup)
   bool callerLookup = false;
 };
 

@@ -301,7 +301,8 @@ void RecordCall(const CallLogRun& run, PassState& pass, bool netmail, bool since
   if (pending.callerLookup && !netmail && !sinceMarker) {
     // The entry found carries the name looked up, so the sysop test needs no look at the entry.
     pending.callerLookup = false;
-    pending.caller = bbsdata::FindUserByName(run.users, pending.callerName.View());
+    pending.caller =
+        bbsdata::FindUserByName(run.users, pending.callerName.View(), pending.callerKey);
     pending.bySysop = pending.caller != nullptr && pending.callerName == run.users.SysopName;
   }
   LogTotals& totals = pass.totals;
