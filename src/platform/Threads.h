@@ -1,6 +1,7 @@
-// Work spread over threads, or done here: the one way the program starts threads for a share of
-// a job. Every share is done whatever happens; a host that gives no more threads just gets the
-// rest done on the calling thread.
+// Work spread over threads, or done here: how a job's shares go to threads of the standard
+// library (a pool of many short-lived workers takes HostThread instead, for its small stacks).
+// Every share is done whatever happens; a host that gives no more threads just gets the rest
+// done on the calling thread.
 #pragma once
 
 #include <cstddef>
