@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -146,6 +147,15 @@ struct Workspace {
     sessions.clear();
     byPart.clear();
   }
+};
+
+// All that a read of the figures holds: a window's pieces, the workers' buffers and
+// workspaces, and the pool, which goes first, so no worker outlives what it works in.
+struct Work {
+  std::vector<Piece> pieces;
+  std::unique_ptr<char[]> buffers;
+  std::vector<Workspace> spaces;
+  std::optional<PiecePool> pool;
 };
 
 // Where the line from at ends: its first CR or LF, or the end of the text.
@@ -308,15 +318,17 @@ void ReadFigures(NetmailRun& run, platform::SharedFile& file, const int64_t size
       static_cast<size_t>(std::max<int64_t>(sizeAtOpen, 0) / static_cast<int64_t>(pieceBytes)) + 1;
   const size_t threads = std::min(wanted, logPieces) - 1;
   const size_t parts = threads + 1;
-  std::vector<Piece> pieces(logPieces <= kLongestWindow ? logPieces : kWindowPieces);
+  auto work = std::make_unique<Work>();
+  std::vector<Piece>& pieces = work->pieces;
+  pieces.resize(logPieces <= kLongestWindow ? logPieces : kWindowPieces);
   const size_t bufferSize = Piece::BufferSize(pieceBytes);
-  const std::unique_ptr<char[]> buffers =
-      std::make_unique_for_overwrite<char[]>(parts * bufferSize);
-  std::vector<Workspace> spaces(parts);
+  work->buffers = std::make_unique_for_overwrite<char[]>(parts * bufferSize);
+  std::vector<Workspace>& spaces = work->spaces;
+  spaces.resize(parts);
   // Room for a fair share of the window's sessions and as much again, at a session in 128 bytes.
   const size_t room = 2 * pieces.size() * (pieceBytes / 128 + 1) / parts + 16;
   for (size_t w = 0; w < parts; ++w) {
-    spaces[w].buffer = buffers.get() + w * bufferSize;
+    spaces[w].buffer = work->buffers.get() + w * bufferSize;
     spaces[w].sessions.reserve(room);
     spaces[w].byPart.reserve(room);
   }
@@ -336,7 +348,7 @@ void ReadFigures(NetmailRun& run, platform::SharedFile& file, const int64_t size
     }
     nodelistChanged.notify_all();
   };
-  PiecePool pool(threads, [&](size_t number, size_t worker) {
+  PiecePool& pool = work->pool.emplace(threads, [&](size_t number, size_t worker) {
     if (step == Step::kRead && number == statisticsJob) {
       std::unique_lock<std::mutex> lock(nodelistMutex);
       nodelistChanged.wait(lock, [&] { return nodelistState != Nodelist::kLoading; });
@@ -357,6 +369,13 @@ void ReadFigures(NetmailRun& run, platform::SharedFile& file, const int64_t size
         piece.error ? std::string_view() : piece.Lines(space.buffer, stopAt);
     FoldPiece(text, stopAt, selection, parts, piece, space);
   });
+  // A failure that ends the run here ends the workers before what their jobs use is gone.
+  struct PoolEnd {
+    std::unique_ptr<Work>& work;
+    ~PoolEnd() {
+      if (work) work->pool.reset();
+    }
+  } poolEnd{work};
   // What the pieces so far leave to the next: the system current, and the call in progress.
   bool inSession = false;
   uint64_t currentKey = 0;
@@ -456,6 +475,9 @@ void ReadFigures(NetmailRun& run, platform::SharedFile& file, const int64_t size
     }
   }
   if (!loaded) prepareNodelist(false);
+  // Its threads wait for a round that never comes and its memory is given back with the run's;
+  // the jobs they would run point into this call, so they are never started again.
+  run.figuresWork = std::move(work);
 }
 
 }  // namespace vexa::netmail::detail
