@@ -4,6 +4,7 @@
 #include "netmail/NetmailFigures.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
@@ -335,9 +336,16 @@ void ReadFigures(NetmailRun& run, platform::SharedFile& file, const int64_t size
   enum class Step { kRead, kPut } step = Step::kRead;
   const AddressIndex* index = nullptr;
   size_t settled = 0;  // pieces of the window whose sessions go in
-  // The first window has one job more than its pieces, taken after all of them: the statistics
-  // made ready once the nodelist is loaded, waited for if it is not yet.
+  // The statistics are made ready once the nodelist is loaded, by the first job of the first
+  // window that begins after that. The window has one job more than its pieces, taken after all
+  // of them, which waits for the nodelist if need be, so that they are ready before it ends.
   size_t statisticsJob = SIZE_MAX;
+  std::atomic<bool> statisticsDue{false};
+  const auto makeStatisticsReady = [&] {
+    if (statisticsDue.load(std::memory_order_relaxed) && statisticsDue.exchange(false)) {
+      ResetNodeStatistics(run);
+    }
+  };
   enum class Nodelist { kLoading, kLoaded, kNone } nodelistState = Nodelist::kLoading;
   std::mutex nodelistMutex;
   std::condition_variable nodelistChanged;
@@ -352,7 +360,8 @@ void ReadFigures(NetmailRun& run, platform::SharedFile& file, const int64_t size
     if (step == Step::kRead && number == statisticsJob) {
       std::unique_lock<std::mutex> lock(nodelistMutex);
       nodelistChanged.wait(lock, [&] { return nodelistState != Nodelist::kLoading; });
-      if (nodelistState == Nodelist::kLoaded) ResetNodeStatistics(run);
+      lock.unlock();
+      makeStatisticsReady();
       return;
     }
     if (step == Step::kPut) {
@@ -360,6 +369,7 @@ void ReadFigures(NetmailRun& run, platform::SharedFile& file, const int64_t size
                   run.nodelist.Stats);
       return;
     }
+    if (statisticsJob != SIZE_MAX) makeStatisticsReady();
     Piece& piece = pieces[number];
     Workspace& space = spaces[worker];
     piece.worker = worker;
@@ -404,8 +414,8 @@ void ReadFigures(NetmailRun& run, platform::SharedFile& file, const int64_t size
   };
 
   // The nodelist is loaded here while the first pieces are read; then, while the pieces are
-  // read on, its statistics are made ready by the first window's last job (in room made here,
-  // so that the worker allocates nothing) and this thread indexes its addresses. A run that
+  // read on, a worker makes its statistics ready (in room made here, so that the worker
+  // allocates nothing) and this thread indexes its addresses. A run that
   // ends here (a failure to load) lets that job go.
   struct JobLetGo {
     const std::function<void()> letGo;
@@ -423,6 +433,7 @@ void ReadFigures(NetmailRun& run, platform::SharedFile& file, const int64_t size
     }
     if (onTheJob) {
       nodelist.Stats.reserve(nodelist.Entries.size());
+      statisticsDue = true;
       nodelistIs(Nodelist::kLoaded);
     } else {
       ResetNodeStatistics(run);
