@@ -27,7 +27,7 @@
 #include "calllog/CallLogReader.h"
 #include "calllog/CallLogRun.h"
 #include "calllog/VisitorList.h"
-#include "platform/Threads.h"
+#include "platform/HostThread.h"
 #include "text/Text.h"
 
 namespace vexa::calllog {
@@ -43,6 +43,8 @@ constexpr int kMostThreads = 14;
 constexpr int64_t kSmallestRange = int64_t{256} << 10;
 constexpr int64_t kRangesPerThread = 3;
 constexpr size_t kBoundBlock = 4096;
+constexpr size_t kFirstCallBlock = 16384;
+constexpr size_t kRangeThreadStack = size_t{256} << 10;
 
 // Adds a file name to a name list (at most 80 characters; growing stops once past 50, with " +").
 void AddFileName(std::string& list, std::string_view fileName) {
@@ -440,8 +442,8 @@ struct RangePlan {
   }
 };
 
-// Where one range of the log begins its calls, and what it made of them. Each is built by its
-// own thread, on that thread's own stack, and kept on cache lines of its own.
+// Where one range of the log begins its calls, and what it made of them. Each is built by the
+// thread that read the range, and kept on cache lines of its own.
 struct alignas(64) RangeResult {
   int64_t start = 0;      // the range: [start, end)
   int64_t end = 0;        //
@@ -457,47 +459,102 @@ bool StartsCall(const CallLogRun& run, std::string_view line) {
   return words.Word(3) == "ANSWER" || words.Word(3) == "CRASH";
 }
 
-// Whether the threads may go on from their ranges' first calls: they wait while what the pass
-// needs is read (the user list), and stop when that failed. A mutex and condition rather than an
-// atomic wait: the standard library's atomic wait can miss its wake-up on hosts without a futex.
+// Whether the threads may go on to their ranges' calls: they wait while what the pass needs is
+// read (the user list), and stop when that failed. A mutex and condition rather than an atomic
+// wait: the standard library's atomic wait can miss its wake-up on hosts without a futex.
 class Go {
  public:
   void Give(bool go) {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       state_ = go ? 1 : -1;
+      given_.store(true, std::memory_order_release);
     }
-    given_.notify_all();
+    changed_.notify_all();
   }
+  // Whether Wait would return at once.
+  bool Given() const { return given_.load(std::memory_order_acquire); }
   bool Wait() const {
     std::unique_lock<std::mutex> lock(mutex_);
-    given_.wait(lock, [this] { return state_ != 0; });
+    changed_.wait(lock, [this] { return state_ != 0; });
     return state_ > 0;
   }
 
  private:
   mutable std::mutex mutex_;
-  mutable std::condition_variable given_;
+  mutable std::condition_variable changed_;
   int state_ = 0;
+  std::atomic<bool> given_{false};
 };
 
-// Range k: its bounds, its first call line, then (once the go is given) its calls from there.
-void ReadRange(const CallLogRun& run, platform::SharedFile& file, const RangePlan& plan, int64_t k,
-               const Go& go, bool& prepared, RangeResult& result) {
-  try {
-    result.start = plan.Bound(file, k);
-    result.end = plan.Bound(file, k + 1);
-    result.callStart = result.end;
-    const bool logEnd = k + 1 == plan.ranges;
-    LogLines lines(file, result.start, result.end, logEnd);
-    while (!lines.Done()) {
-      bool atEnd = false;
-      if (StartsCall(run, lines.Next(atEnd))) {
-        result.callStart = lines.LineStart();
-        break;
-      }
+// Where range k's lines and calls begin and end.
+struct RangeBounds {
+  int64_t start = 0;
+  int64_t end = 0;
+  int64_t callStart = 0;  // the first "ANSWER" or "CRASH" line; the range's end when none
+};
+
+RangeBounds FindBounds(const CallLogRun& run, platform::SharedFile& file, const RangePlan& plan,
+                       int64_t k) {
+  RangeBounds bounds;
+  bounds.start = plan.Bound(file, k);
+  bounds.end = plan.Bound(file, k + 1);
+  bounds.callStart = bounds.end;
+  // A range's first call is a few lines in: a small block finds it.
+  LogLines lines(file, bounds.start, bounds.end, k + 1 == plan.ranges, kFirstCallBlock);
+  while (!lines.Done()) {
+    bool atEnd = false;
+    if (StartsCall(run, lines.Next(atEnd))) {
+      bounds.callStart = lines.LineStart();
+      break;
     }
-    if (!go.Wait() || result.callStart == result.end) return;
+  }
+  return bounds;
+}
+
+// Range bounds found ahead, while the user list is read, by whichever thread has nothing else to
+// do yet. The thread that later reads the range takes them when they are ready and otherwise finds
+// them itself, so a thread the host stops meanwhile holds up nobody.
+struct alignas(64) BoundsAhead {
+  std::atomic<int> state{0};  // 0: not taken, 1: being found, 2: ready
+  RangeBounds bounds;
+};
+
+struct RangeWork;
+
+struct ThreadStart {
+  RangeWork* work = nullptr;
+  size_t index = 0;
+};
+
+// What the range threads share: ranges are taken in order, each by the first thread to ask.
+struct RangeWork {
+  const CallLogRun& run;
+  platform::SharedFile& file;
+  const RangePlan& plan;
+  const Go& go;
+  std::vector<RangeResult>& results;
+  std::vector<BoundsAhead> ahead;
+  std::atomic<size_t> nextAhead{0};
+  std::atomic<size_t> nextRead{0};
+  std::vector<platform::HostThread> threads;  // [0] is the calling thread's place, unused
+  std::vector<ThreadStart> starts;
+};
+
+// Range k's calls, from its first call line on, into its result.
+void ReadRange(RangeWork& work, size_t k, bool& prepared) {
+  RangeResult& result = work.results[k];
+  try {
+    BoundsAhead& ahead = work.ahead[k];
+    const RangeBounds bounds =
+        ahead.state.load(std::memory_order_acquire) == 2
+            ? ahead.bounds
+            : FindBounds(work.run, work.file, work.plan, static_cast<int64_t>(k));
+    result.start = bounds.start;
+    result.end = bounds.end;
+    result.callStart = bounds.callStart;
+    if (result.callStart == result.end) return;
+    const CallLogRun& run = work.run;
     if (!prepared) {
       // Every call looks its caller up: the names are fetched in one stream first.
       bbsdata::PrepareUserLookups(run.users);
@@ -507,14 +564,54 @@ void ReadRange(const CallLogRun& run, platform::SharedFile& file, const RangePla
     state.rangeOnly = true;
     state.totals.previousDay = kNoDay;
     state.visitors.window = run.calllog.pass.visitors.window;
-    const int64_t linesBefore = lines.LinesRead() - 1;
-    lines.MoveTo(result.callStart);
+    LogLines lines(work.file, result.callStart, result.end,
+                   static_cast<int64_t>(k) + 1 == work.plan.ranges);
     Pass<LogLines>(run, state, lines).Range();
-    result.lines = lines.LinesRead() - linesBefore;
+    result.lines = lines.LinesRead();
     result.state = std::move(state);
   } catch (...) {
     result.failure = std::current_exception();
   }
+}
+
+// One range thread's work (the calling thread's too, once it has read the user list): bounds
+// found ahead until the go, then ranges read until none is left.
+void WorkOnRanges(RangeWork& work) {
+  const size_t ranges = work.results.size();
+  while (!work.go.Given()) {
+    const size_t k = work.nextAhead++;
+    if (k >= ranges) break;
+    BoundsAhead& ahead = work.ahead[k];
+    int free = 0;
+    if (!ahead.state.compare_exchange_strong(free, 1)) continue;
+    try {
+      ahead.bounds = FindBounds(work.run, work.file, work.plan, static_cast<int64_t>(k));
+      ahead.state.store(2, std::memory_order_release);
+    } catch (...) {
+      // Left to the thread that reads the range: it meets the failure itself.
+    }
+  }
+  if (!work.go.Wait()) return;
+  bool prepared = false;
+  for (size_t k = work.nextRead++; k < ranges; k = work.nextRead++) ReadRange(work, k, prepared);
+}
+
+// Range thread i (from 1) first starts threads 2i and 2i + 1, so that every thread is running
+// after a few starts one after the other rather than one start for each.
+void RangeThread(void* argument);
+
+void StartRangeThread(RangeWork& work, size_t i) {
+  if (i >= work.threads.size()) return;
+  work.starts[i] = ThreadStart{&work, i};
+  // A host that gives no more threads leaves their ranges to the threads it gave.
+  work.threads[i].Start(&RangeThread, &work.starts[i], kRangeThreadStack);
+}
+
+void RangeThread(void* argument) {
+  const ThreadStart& start = *static_cast<const ThreadStart*>(argument);
+  StartRangeThread(*start.work, 2 * start.index);
+  StartRangeThread(*start.work, 2 * start.index + 1);
+  WorkOnRanges(*start.work);
 }
 
 void AddTotals(LogTotals& into, const LogTotals& from) {
@@ -617,32 +714,33 @@ void AssembleCallsInRanges(CallLogRun& run, int threads, int64_t smallestRange,
     platform::SharedFile& file = reader.File();
     std::vector<RangeResult> results(static_cast<size_t>(plan.ranges));
     Go go;
-    // This thread reads what the calls need while another starts the ranges' threads, so the
-    // reading does not wait for every thread to be made.
-    platform::OnThreadsOrHere(2, [&](size_t share) {
-      if (share == 0) {
-        if (!firstDone) {
-          try {
-            first();
-          } catch (...) {
-            go.Give(false);
-            throw;
-          }
-        }
-        go.Give(true);
-        return;
+    const size_t started = std::min(static_cast<size_t>(threads), results.size()) + 1;
+    RangeWork work{run,
+                   file,
+                   plan,
+                   go,
+                   results,
+                   std::vector<BoundsAhead>(results.size()),
+                   {},
+                   {},
+                   std::vector<platform::HostThread>(started),
+                   std::vector<ThreadStart>(started)};
+    // The first range thread starts the others while this one reads what the calls need, then
+    // reads ranges too.
+    StartRangeThread(work, 1);
+    std::exception_ptr firstFailure;
+    if (!firstDone) {
+      try {
+        first();
+      } catch (...) {
+        firstFailure = std::current_exception();
       }
-      // Each thread takes the next range left until none is: on a busy host a thread that
-      // starts late reads fewer ranges instead of holding up the whole pass with its one.
-      std::atomic<size_t> next{0};
-      const size_t ranges = static_cast<size_t>(plan.ranges);
-      platform::OnThreadsOrHere(std::min(static_cast<size_t>(threads), ranges), [&](size_t) {
-        bool prepared = false;
-        for (size_t k = next++; k < ranges; k = next++) {
-          ReadRange(run, file, plan, static_cast<int64_t>(k), go, prepared, results[k]);
-        }
-      });
-    });
+    }
+    go.Give(!firstFailure);
+    if (!firstFailure) WorkOnRanges(work);
+    // A thread is joined after the one that started it, so its start is known by then.
+    for (platform::HostThread& thread : work.threads) thread.Join();
+    if (firstFailure) std::rethrow_exception(firstFailure);
     for (const RangeResult& result : results) {
       if (result.failure) std::rethrow_exception(result.failure);
     }
