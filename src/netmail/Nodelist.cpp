@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -14,7 +13,6 @@
 #include "platform/FileReaders.h"
 #include "platform/HostMemory.h"
 #include "platform/HostThread.h"
-#include "platform/LineEnds.h"
 #include "terminal/Output.h"
 #include "text/Text.h"
 
@@ -78,60 +76,6 @@ NodelistEntry* EntryOfName(NodelistData& nodelist, std::string_view name) {
   return found < 0 ? nullptr : &nodelist.Entries[static_cast<size_t>(found)];
 }
 
-// Hands over each line of the file in place, at most its first 255 characters, split as the
-// 16 KB text reader splits them: a line ends at CR LF, LF or a lone CR, a Ctrl-Z ends the text,
-// and a line is read before the end is tested, so even an empty file gives one line. The file is
-// read in large blocks; only the start of a line that runs on into the next block is moved.
-template <typename EachLine>
-void SplitLines(platform::SharedFile& file, const EachLine& eachLine) {
-  constexpr size_t kLineMax = text::kMaxText;
-  // Made without filling: every byte used is read into it first.
-  const std::unique_ptr<char[]> block =
-      std::make_unique_for_overwrite<char[]>(kReadBlock + kLineMax);
-  char* const data = block.get();
-  size_t kept = 0;      // the start of the line the last block ended in, at the block's head
-  bool skipLf = false;  // the last block ended in a CR: an LF opening this one is its line end
-  bool anyLine = false;
-  for (bool end = false; !end;) {
-    size_t got = 0;
-    platform::CheckIo(file.Read(data + kept, kReadBlock, got));
-    end = got == 0;
-    if (const void* ctrlZ = std::memchr(data + kept, 26, got)) {
-      got = static_cast<size_t>(static_cast<const char*>(ctrlZ) - (data + kept));
-      end = true;
-    }
-    const size_t size = kept + got;
-    size_t start = skipLf && got > 0 && data[0] == '\n' ? 1 : 0;
-    skipLf = false;
-    // What was kept holds no line end.
-    for (size_t scan = std::max(kept, start);;) {
-      const char* found = platform::FindLineEnd(data + scan, size - scan);
-      if (found == nullptr) break;
-      const size_t stop = static_cast<size_t>(found - data);
-      eachLine(std::string_view(data + start, std::min(stop - start, kLineMax)));
-      anyLine = true;
-      start = stop + 1;
-      if (*found == '\r') {
-        if (start < size) {
-          if (data[start] == '\n') ++start;
-        } else if (!end) {
-          skipLf = true;
-        }
-      }
-      scan = start;
-    }
-    if (end) {
-      if (start < size || !anyLine) {
-        eachLine(std::string_view(data + start, std::min(size - start, kLineMax)));
-      }
-      break;
-    }
-    // Only the first 255 characters of the line that runs on are needed.
-    kept = std::min(size - start, kLineMax);
-    std::memmove(data, data + start, kept);
-  }
-}
-
 // Reads NODELIST.BBS line by line as the list is loaded, the indicator turning as it goes (only
 // the first time in the run, as when the list was kept then); the file's size is told first.
 // False (the missing list reported) when there is none.
@@ -142,20 +86,24 @@ bool ReadNodelistLines(NetmailRun& run, const SizeSeen& sizeSeen, const EachLine
     terminal::SayMissing(run.screen, run.paths, path);
     return false;
   }
-  platform::SharedFile file;
-  platform::CheckIo(file.Open(run.paths, path));
+  // Large blocks, each line handed over in place: at most its first 255 characters.
+  platform::TextReader file;
+  platform::CheckIo(file.Open(run.paths, path, platform::CtrlZ::kEndsText, kReadBlock));
   int64_t size = 0;
   platform::CheckIo(file.Size(size));
   sizeSeen(size);
   int64_t linesRead = 0;
   const bool turning = !run.nodelist.ReadThrough;
-  SplitLines(file, [&](std::string_view line) {
+  // A line is read before the end is tested, so even an empty file gives one line.
+  std::string_view line;
+  do {
+    platform::CheckIo(file.NextLine(line));
     if (turning && linesRead % kLinesPerIndicatorTurn == 0) {
       terminal::ShowWorking(run.screen, "Reading NODELIST", run.options.whyQuery);
     }
     ++linesRead;
     eachLine(line);
-  });
+  } while (!file.AtEnd());
   file.Close();
   if (turning) terminal::ClearWorking(run.screen);
   return true;

@@ -10,11 +10,13 @@ namespace vexa::platform {
 
 constexpr char kCtrlZ = 26;
 
-IoError TextReader::Open(const PathMap& paths, std::string_view bbsPath, CtrlZ ctrlZ) {
-  start_ = end_ = 0;
-  eof_ = error_ = false;
+IoError TextReader::Open(const PathMap& paths, std::string_view bbsPath, CtrlZ ctrlZ,
+                         size_t blockSize) {
+  start_ = scan_ = end_ = 0;
+  skipLf_ = eof_ = error_ = false;
   lastError_ = {};
   ctrlZ_ = ctrlZ;
+  blockSize_ = std::max<size_t>(blockSize, 1);
   position_ = 0;
   limit_ = -1;
   if (IoError error = file_.Open(paths, bbsPath)) return error;
@@ -33,19 +35,30 @@ IoError TextReader::Open(const PathMap& paths, std::string_view bbsPath, CtrlZ c
 }
 
 IoError TextReader::Seek(int64_t offset) {
-  start_ = end_ = 0;
-  eof_ = error_ = false;
+  start_ = scan_ = end_ = 0;
+  skipLf_ = eof_ = error_ = false;
   lastError_ = {};
   position_ = offset;
   return file_.Seek(offset);
 }
 
-// Refills the empty buffer. Under the DOS rule a Ctrl-Z in what was read ends the file there;
-// under the other, the text ends at the limit a final Ctrl-Z set.
+// Room for size bytes, what is held kept. A line's start kept while it runs on fits beside a
+// block from the first; only a caller keeping longer lines makes it grow.
+void TextReader::MakeRoom(size_t size) {
+  if (size <= capacity_) return;
+  const size_t capacity =
+      capacity_ == 0 ? size + kLineMax : std::max(size, capacity_ + capacity_ / 2);
+  std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(capacity);
+  if (end_ > 0) std::memcpy(buffer.get(), buffer_.get(), end_);
+  buffer_ = std::move(buffer);
+  capacity_ = capacity;
+}
+
+// Reads the next block after what is held. Under the DOS rule a Ctrl-Z in what was read ends
+// the file there; under the other, the text ends at the limit a final Ctrl-Z set.
 IoError TextReader::Fill() {
-  start_ = end_ = 0;
   if (eof_) return {};
-  size_t wanted = kBufferSize;
+  size_t wanted = blockSize_;
   if (limit_ >= 0) {
     const int64_t left = std::max<int64_t>(limit_ - position_, 0);
     wanted = static_cast<size_t>(std::min<int64_t>(left, static_cast<int64_t>(wanted)));
@@ -54,8 +67,10 @@ IoError TextReader::Fill() {
       return {};
     }
   }
+  MakeRoom(end_ + wanted);
+  char* const at = buffer_.get() + end_;
   size_t got = 0;
-  IoError error = file_.Read(buffer_.get(), wanted, got);
+  IoError error = file_.Read(at, wanted, got);
   if (error) {
     error_ = true;
     lastError_ = error;
@@ -66,57 +81,62 @@ IoError TextReader::Fill() {
     eof_ = true;
     return {};
   }
-  if (copy_ != nullptr) copy_->append(buffer_.get(), got);
+  if (copy_ != nullptr) copy_->append(at, got);
   if (ctrlZ_ == CtrlZ::kEndsText) {
-    const void* ctrlZ = std::memchr(buffer_.get(), kCtrlZ, got);
+    const void* ctrlZ = std::memchr(at, kCtrlZ, got);
     if (ctrlZ != nullptr) {
-      got = static_cast<size_t>(static_cast<const char*>(ctrlZ) - buffer_.get());
+      got = static_cast<size_t>(static_cast<const char*>(ctrlZ) - at);
       eof_ = true;
     }
   }
-  end_ = got;
+  // Nothing is held after a CR that ended the last block.
+  if (skipLf_ && got > 0 && *at == '\n') start_ = scan_ = end_ + 1;
+  skipLf_ = false;
+  end_ += got;
   return {};
 }
 
-bool TextReader::AtEnd() {
-  if (error_) return false;  // the next ReadLine reports the failure
+bool TextReader::AtEndAfterBlock() {
+  if (error_) return false;  // the next line read reports the failure
   while (start_ == end_ && !eof_) {
+    start_ = scan_ = end_ = 0;
     if (Fill()) return false;
   }
   return start_ == end_ && eof_;
 }
 
-IoError TextReader::ReadLine(std::string& line, size_t maxLength) {
-  line.clear();
-  if (error_) {
-    // Reported once; the reader then stands at its end, so a loop over it always stops.
-    error_ = false;
-    eof_ = true;
-    start_ = end_ = 0;
-    return lastError_;
-  }
+IoError TextReader::NextLineAcrossBlocks(std::string_view& line, size_t maxLength) {
+  line = {};
   for (;;) {
-    if (start_ == end_) {
-      if (eof_) return {};
-      if (Fill()) return ReadLine(line, maxLength);
-      continue;
+    if (error_) {
+      // Reported once; the reader then stands at its end, so a loop over it always stops.
+      error_ = false;
+      eof_ = true;
+      start_ = scan_ = end_ = 0;
+      return lastError_;
     }
-    const char* begin = buffer_.get() + start_;
-    const char* limit = buffer_.get() + end_;
-    const char* stop = FindLineEnd(begin, static_cast<size_t>(limit - begin));
-    if (stop == nullptr) stop = limit;
-    const size_t length = static_cast<size_t>(stop - begin);
-    if (line.size() < maxLength) line.append(begin, std::min(length, maxLength - line.size()));
-    start_ += length;
-    if (stop == limit) continue;  // the line goes on in the next block
-    ++start_;
-    if (*stop == '\r') {
-      // A CR may be followed by its LF at the start of the next block.
-      if (start_ == end_ && !eof_) Fill();  // a failure here is reported by the next call
-      if (start_ < end_ && buffer_[start_] == '\n') ++start_;
+    if (TakeLine(line, maxLength)) return {};
+    if (eof_) {
+      // The last line, which has no end; empty once the text is used up.
+      line = std::string_view(buffer_.get() + start_, std::min(end_ - start_, maxLength));
+      start_ = scan_ = end_;
+      return {};
     }
-    return {};
+    // The line runs on into the next block: what is kept of it moves to the buffer's head and
+    // the block is read after it.
+    const size_t kept = std::min(end_ - start_, maxLength);
+    if (start_ > 0 && kept > 0) std::memmove(buffer_.get(), buffer_.get() + start_, kept);
+    start_ = 0;
+    scan_ = end_ = kept;
+    Fill();  // a failure is reported at the top
   }
+}
+
+IoError TextReader::ReadLine(std::string& line, size_t maxLength) {
+  std::string_view text;
+  const IoError error = NextLine(text, maxLength);
+  line.assign(text);
+  return error;
 }
 
 IoError ReadFirstLine(const PathMap& paths, std::string_view bbsPath, std::string& line,

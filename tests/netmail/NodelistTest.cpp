@@ -9,9 +9,9 @@
 #include "FakePlatform.h"
 #include "NodelistLine.h"
 #include "TempDir.h"
+#include "TextLines.h"
 #include "app/Run.h"
 #include "netmail/Nodelist.h"
-#include "platform/FileReaders.h"
 
 namespace vexa::netmail {
 namespace {
@@ -84,38 +84,13 @@ TEST(Nodelist, EveryLineIsAnEntryInFileOrder) {
   EXPECT_TRUE(n.run.nodelist.NodelistLoaded);
 }
 
-// The list is read in large blocks; its lines come out as the 16 KB text reader gives them,
+// The list is read in large blocks; its lines are those a plain reading of the whole file finds,
 // wherever a block ends: a CR LF or a long line split between two blocks, a lone CR or an LF
 // ending one, a Ctrl-Z anywhere; and in a list too large to load without help.
-TEST(Nodelist, LinesAreTheTextReadersWhereverABlockEnds) {
+TEST(Nodelist, LinesAreThoseOfAPlainReadingWhereverABlockEnds) {
   const std::string line = Line("1/1", "44-1632-960000", "A_Town", "One .XA", "Ann") + "\r\n";
-  // The bytes put before and from every multiple of 16 KB up to 256 KB.
-  const struct {
-    std::string before, from;
-  } cuts[] = {
-      {"\r", "\n"},
-      {"\r", "2/2     555 x"},
-      {"\n", "\n"},
-      {"", "\r\n"},
-      {std::string(300, 'a'), std::string(300, 'b') + "\r\n"},
-      {"3/3     ", std::string(70000, 'c') + "\n"},
-      {"4/4     " + std::string(250, 'd'), std::string(20000, 'e') + "\r"},
-      {"\r\n",
-       "\x1a"
-       "5/5"},
-      {"\r", "\x1a\n"},
-      {"6/6", "\x1a\r\n"},
-  };
   std::vector<std::string> files = {"", "\r", "\n\n", "7/7", "\x1a", line + "\x1a", line + line};
-  for (const auto& cut : cuts) {
-    std::string file;
-    for (size_t boundary = 16384; boundary <= 262144; boundary += 16384) {
-      if (file.size() + cut.before.size() > boundary) continue;
-      while (file.size() + line.size() + cut.before.size() <= boundary) file += line;
-      file += std::string(boundary - cut.before.size() - file.size(), 'p') + cut.before + cut.from;
-    }
-    files.push_back(file + line + "8/8");
-  }
+  for (const std::string& file : testing::TextsCutAtBlockEdges(line)) files.push_back(file);
   // A list of more than a megabyte, whose entries' memory is readied while it loads.
   std::string large;
   for (int i = 0; large.size() < (size_t{3} << 19); ++i) {
@@ -130,20 +105,15 @@ TEST(Nodelist, LinesAreTheTextReadersWhereverABlockEnds) {
   for (size_t f = 0; f < files.size(); ++f) {
     NodelistRun n;
     n.bbs.Write("NODELIST.BBS", files[f]);
-    // What the text reader gives, a line read before the end is tested.
+    // Every line an entry, even the one line of an empty file.
     std::string expected;
-    platform::TextReader reader;
-    ASSERT_FALSE(reader.Open(n.run.paths, n.run.bbs.NodelistPath));
-    std::string text;
-    do {
-      ASSERT_FALSE(reader.ReadLine(text));
+    for (const std::string& text : testing::PlainLines(files[f], 255, true)) {
       // The telephone number is the line's second word.
-      std::istringstream words(text.substr(0, 255));
+      std::istringstream words(text);
       std::string first, phone;
       words >> first >> phone;
       expected += shown(ParseNodelistLine(text), phone) + "\n";
-    } while (!reader.AtEnd());
-    reader.Close();
+    }
     LoadNodelist(n.run);
     std::string got;
     for (const NodelistEntry& entry : n.run.nodelist.Entries) {

@@ -17,6 +17,7 @@
 #include <sstream>
 
 #include "TempDir.h"
+#include "TextLines.h"
 #include "platform/FileReaders.h"
 #include "platform/FileWrites.h"
 #ifndef _WIN32
@@ -93,6 +94,76 @@ TEST(TextReaderTest, LinesAcrossTheBufferEdge) {
   // A Ctrl-Z in the second block.
   EXPECT_EQ(ReadLines(dir, std::string(size + 10, 'k') + "\x1a" + "more\n", 3 * size),
             (std::vector<std::string>{std::string(size + 10, 'k')}));
+}
+
+// Read in blocks of any size, in place or copied, the lines are those a plain reading of the
+// whole text finds: wherever a block ends, however much of a line is kept. Short texts are read
+// in blocks so small that every byte lies at an edge; longer ones in the usual blocks.
+TEST(TextReaderTest, BlocksOfAnySizeGiveThePlainLines) {
+  TempDir dir;
+  const PathMap paths;
+  const std::vector<std::string> shortTexts = {
+      "",
+      "\r",
+      "\n",
+      "\r\n",
+      "\n\r",
+      "a",
+      "a\r\r\nb\n\n\rc",
+      "ab\r\n\x1a",
+      "\x1a"
+      "ab",
+      "abc\r\x1a\n",
+      "x\r\n" + std::string(600, 'y') + "\rz\r\n",
+      std::string("n\0l\r\n", 5),
+      std::string(20, 'q') + "\r" + std::string(20, 'r') + "\n\r\n\r",
+      "a\r\n" + std::string(300, 'w'),  // a last line longer than is kept, without an end
+      "a\r\n" + std::string(300, 'w') + "\x1a\r\n",
+  };
+  const std::vector<std::string> longTexts =
+      testing::TextsCutAtBlockEdges("1/1     44-1632-960000  A line of the text\r\n");
+  constexpr size_t kWhole = SIZE_MAX;
+  const struct {
+    size_t block, maxLength;
+    const std::vector<std::string>& texts;
+  } readings[] = {
+      {1, 255, shortTexts},
+      {2, 3, shortTexts},
+      {3, kWhole, shortTexts},
+      {7, 20, shortTexts},
+      {16384, 255, shortTexts},
+      {TextReader::kBufferSize, 255, longTexts},
+      {size_t{128} << 10, 255, longTexts},
+      {TextReader::kBufferSize, kWhole, longTexts},
+      {5000, 40000, longTexts},
+  };
+  for (const auto& reading : readings) {
+    for (size_t t = 0; t < reading.texts.size(); ++t) {
+      const std::string& text = reading.texts[t];
+      dir.Write("T.TXT", text);
+      const std::string what = "block " + std::to_string(reading.block) + " max " +
+                               std::to_string(reading.maxLength) + " text " + std::to_string(t);
+      // In place, the end tested before each line.
+      TextReader reader;
+      ASSERT_FALSE(reader.Open(paths, dir.File("T.TXT"), CtrlZ::kEndsText, reading.block));
+      std::vector<std::string> lines;
+      while (!reader.AtEnd() && lines.size() <= text.size()) {
+        std::string_view line;
+        EXPECT_FALSE(reader.NextLine(line, reading.maxLength));
+        lines.emplace_back(line);
+      }
+      EXPECT_EQ(lines, testing::PlainLines(text, reading.maxLength, false)) << what;
+      // Copied, a line read before the end is tested.
+      ASSERT_FALSE(reader.Open(paths, dir.File("T.TXT"), CtrlZ::kEndsText, reading.block));
+      lines.clear();
+      do {
+        std::string line = "left over";
+        EXPECT_FALSE(reader.ReadLine(line, reading.maxLength));
+        lines.push_back(line);
+      } while (!reader.AtEnd() && lines.size() <= text.size());
+      EXPECT_EQ(lines, testing::PlainLines(text, reading.maxLength, true)) << what;
+    }
+  }
 }
 
 TEST(TextReaderTest, SeekAndMissingFile) {
