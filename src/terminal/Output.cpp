@@ -78,7 +78,9 @@ void Emit(Screen& screen, std::string_view text, bool echo) {
 
 void HoldOutput(Screen& screen) {
   HeldOutput& held = screen.held;
-  if (!held.buffer) held.buffer = std::make_unique<char[]>(kHeldCapacity);
+  // Not cleared: only the bytes put in are read back, so a short run touches one page of it
+  // instead of faulting in all seventeen.
+  if (!held.buffer) held.buffer = std::make_unique_for_overwrite<char[]>(kHeldCapacity);
   held.room = kHandOnAt;
 }
 
