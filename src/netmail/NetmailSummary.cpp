@@ -24,37 +24,68 @@ using terminal::NewLine;
 using terminal::Say;
 using terminal::SayData;
 
-// A number field of the summary, added to the line's last piece: right-aligned in 5, or five
-// spaces when it rests on nothing.
-void AddNumberField(terminal::LineBuilder& line, int64_t value, bool shown) {
-  if (shown) {
-    line.AddNumber(value, 5);
-  } else {
-    line.AddSpaces(5);
-  }
-}
-
 int64_t Kilobytes(int64_t bytes) {
   const int64_t kilobytes = SaturatingAdd(bytes, 512) / 1024;
   return kilobytes == 0 ? 1 : kilobytes;
 }
+
+// The fields of a row, in the order the row's template takes them.
+enum Field : size_t {
+  kAddress,
+  kProgram,
+  kSerial,
+  kIdentity,
+  kInCalls,
+  kInSpeed,
+  kInKilobytes,
+  kOutCalls,
+  kOutSpeed,
+  kOutKilobytes
+};
 
 struct DirectionColours {
   int calls, speed, kilobytes;
 };
 
 // The three columns of one direction of a system's calls: how many, their average speed, and the
-// kilobytes moved.
-void SayDirection(terminal::LineBuilder& line, DirectionColours colours, int64_t calls,
-                  int64_t speedSum, int64_t bytes, std::string_view separator) {
-  line.Say(colours.calls, "");
-  AddNumberField(line, calls, calls != 0);
-  line.Say(6, separator);
-  line.Say(colours.speed, "");
-  AddNumberField(line, calls != 0 ? speedSum / calls : 0, calls != 0);
-  line.Say(6, separator);
-  line.Say(colours.kilobytes, "");
-  AddNumberField(line, Kilobytes(bytes), bytes != 0);
+// kilobytes moved; each a number right-aligned in 5, or five spaces when it rests on nothing.
+void AddDirection(terminal::RowTemplate& row, DirectionColours colours,
+                  std::string_view separator) {
+  row.Say(colours.calls, "");
+  row.AddNumber(5);
+  row.Say(6, separator);
+  row.Say(colours.speed, "");
+  row.AddNumber(5);
+  row.Say(6, separator);
+  row.Say(colours.kilobytes, "");
+  row.AddNumber(5);
+}
+
+// A system's row, its program number in the colour given.
+void MakeRow(terminal::RowTemplate& row, terminal::ColourCode programColour,
+             std::string_view separator) {
+  row.Say(12, "");
+  row.AddData(0);
+  row.Say(6, separator);
+  row.Say(programColour, " ");
+  row.AddData(0);
+  row.Say(6, separator);
+  row.Say(10, " ");
+  row.AddNumber(5);
+  row.Say(6, separator);
+  row.Say(13, " ");
+  row.AddData(static_cast<int>(kIdentityMax));
+  row.Say(6, separator);
+  AddDirection(row, {2, 9, 1}, separator);
+  row.Say(6, separator);
+  AddDirection(row, {4, 3, 5}, separator);
+}
+
+void SetDirection(terminal::RowTemplate& row, Field first, int64_t calls, int64_t speedSum,
+                  int64_t bytes) {
+  row.SetNumber(first, calls, calls != 0);
+  row.SetNumber(first + 1, calls != 0 ? speedSum / calls : 0, calls != 0);
+  row.SetNumber(first + 2, Kilobytes(bytes), bytes != 0);
 }
 
 }  // namespace
@@ -104,30 +135,25 @@ void ShowNetmailSummary(NetmailRun& run) {
 
   const std::string separator = " " + bar;
   const std::vector<NodelistEntry>& entries = run.nodelist.Entries;
-  // A row is some twenty pieces: gathered into one line and sent whole, they cost one write.
-  terminal::LineBuilder line(run.screen);
+  // A row is some twenty pieces, the same but for its fields: each is its template's fixed bytes
+  // with the fields written between them, one line for the cost of one copy. Programs up to "046"
+  // are shown in yellow, later ones in cyan.
+  terminal::RowTemplate olderProgram(run.screen);
+  terminal::RowTemplate newerProgram(run.screen);
+  MakeRow(olderProgram, 14, separator);
+  MakeRow(newerProgram, 11, separator);
   for (size_t e = 0; e < entries.size() && e < run.nodelist.Stats.size(); ++e) {
     const NodelistEntry& entry = entries[e];
     const NodeStatistics& s = run.nodelist.Stats[e];
     if (s.InboundCalls + s.OutboundCalls == 0) continue;
-    line.SayData(12, entry.Address);
-    line.Say(6, separator);
-    line.Say(s.ProgramCode <= "046" ? 14 : 11, " ");
-    line.AddData(s.ProgramCode);
-    line.Say(6, separator);
-    line.Say(10, " ");
-    AddNumberField(line, s.SerialNumber, s.SerialNumber != 0);
-    line.Say(6, separator);
-    line.Say(13, " ");
-    line.AddData(s.RemoteIdentity);
-    if (s.RemoteIdentity.size() < kIdentityMax) {
-      line.AddSpaces(static_cast<int>(kIdentityMax - s.RemoteIdentity.size()));
-    }
-    line.Say(6, separator);
-    SayDirection(line, {2, 9, 1}, s.InboundCalls, s.InboundSpeedSum, s.BytesReceived, separator);
-    line.Say(6, separator);
-    SayDirection(line, {4, 3, 5}, s.OutboundCalls, s.OutboundSpeedSum, s.BytesSent, separator);
-    line.SendLine();
+    terminal::RowTemplate& row = s.ProgramCode <= "046" ? olderProgram : newerProgram;
+    row.SetText(kAddress, entry.Address);
+    row.SetText(kProgram, s.ProgramCode);
+    row.SetNumber(kSerial, s.SerialNumber, s.SerialNumber != 0);
+    row.SetText(kIdentity, s.RemoteIdentity);
+    SetDirection(row, kInCalls, s.InboundCalls, s.InboundSpeedSum, s.BytesReceived);
+    SetDirection(row, kOutCalls, s.OutboundCalls, s.OutboundSpeedSum, s.BytesSent);
+    row.SendLine();
   }
   NewLine(run.screen);
 }

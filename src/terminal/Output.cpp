@@ -328,28 +328,50 @@ void LineBuilder::Grow(size_t count) {
   bytes_.resize(std::max(bytes_.size() * 2, length_ + count));
 }
 
-void LineBuilder::AddNumber(int64_t value, int width) {
-  // This runs for most columns of a row. A number that fills no more than its field of up to
-  // nine characters is written in place, digit by digit from the last, spaces once it is done;
-  // any other two digits at a time and copied eight bytes at a time.
+namespace {
+
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+constexpr char kSixteenSpaces[] = "                ";
+
+// A number that fills no more than its field of up to nine characters: the common case.
+bool FitsField(int64_t value, int width) {
   static constexpr uint32_t kFits[] = {1,      10,      100,      1000,      10000,
                                        100000, 1000000, 10000000, 100000000, 1000000000};
-  if (width >= 1 && width <= 9 && value >= 0 && value < kFits[width]) {
-    auto rest = static_cast<uint32_t>(value);
-    char* const at = Room(static_cast<size_t>(width));
-    at[width - 1] = static_cast<char>('0' + rest % 10);
-    rest /= 10;
-    for (int i = width - 2; i >= 0; --i) {
-      at[i] = rest != 0 ? static_cast<char>('0' + rest % 10) : ' ';
-      rest /= 10;
-    }
+  return width >= 1 && width <= 9 && value >= 0 && value < kFits[width];
+}
+
+// Writes such a number in place: sixteen spaces, then its digits two at a time from the end of
+// the field. There must be room for sixteen bytes at at.
+void WriteFitted(char* at, int64_t value, int width) {
+  std::memcpy(at, kSixteenSpaces, 16);
+  auto rest = static_cast<uint32_t>(value);
+  char* end = at + width;
+  while (rest >= 100) {
+    const uint32_t pair = rest % 100;
+    rest /= 100;
+    end -= 2;
+    std::memcpy(end, kDigitPairs + pair * 2, 2);
+  }
+  if (rest >= 10) {
+    std::memcpy(end - 2, kDigitPairs + rest * 2, 2);
+  } else {
+    end[-1] = static_cast<char>('0' + rest);
+  }
+}
+
+}  // namespace
+
+void LineBuilder::AddNumber(int64_t value, int width) {
+  // This runs for most columns of a row. A number that fits its field is written in place; any
+  // other two digits at a time and copied eight bytes at a time.
+  if (FitsField(value, width)) {
+    WriteFitted(Room(16), value, width);
     Added(static_cast<size_t>(width));
     return;
   }
-  static constexpr char kPairs[] =
-      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-      "8081828384858687888990919293949596979899";
   char digits[24 + 8];  // the number ends at digits + 24; eight bytes can be read past it
   char* const end = digits + 24;
   char* first = end;
@@ -357,12 +379,12 @@ void LineBuilder::AddNumber(int64_t value, int width) {
   while (rest >= 100) {
     const auto pair = static_cast<size_t>(rest % 100) * 2;
     rest /= 100;
-    *--first = kPairs[pair + 1];
-    *--first = kPairs[pair];
+    *--first = kDigitPairs[pair + 1];
+    *--first = kDigitPairs[pair];
   }
   if (rest >= 10) {
-    *--first = kPairs[rest * 2 + 1];
-    *--first = kPairs[rest * 2];
+    *--first = kDigitPairs[rest * 2 + 1];
+    *--first = kDigitPairs[rest * 2];
   } else {
     *--first = static_cast<char>('0' + rest);
   }
@@ -446,6 +468,199 @@ void LineBuilder::SendLine() {
     Send();
     NewLine(screen_);
   }
+}
+
+RowTemplate::RowTemplate(Screen& screen) : screen_(screen), line_(screen) {}
+
+void RowTemplate::Say(ColourCode colour, std::string_view text) {
+  prepared_ = false;
+  parts_.push_back({Part::kPiece, colour, {}, 0});
+  if (!text.empty()) Add(text);
+}
+
+void RowTemplate::Add(std::string_view text) {
+  prepared_ = false;
+  parts_.push_back({Part::kText, 0, std::string(text), 0});
+}
+
+void RowTemplate::AddData(int width) {
+  prepared_ = false;
+  parts_.push_back({Part::kField, 0, {}, fields_.size()});
+  fields_.push_back({false, std::max(width, 0), {}, 0, false});
+}
+
+void RowTemplate::AddNumber(int width) {
+  prepared_ = false;
+  parts_.push_back({Part::kField, 0, {}, fields_.size()});
+  fields_.push_back({true, width, {}, 0, false});
+}
+
+// Puts the fixed bytes together as LineBuilder would make them, the first piece's colour change
+// apart. A colour outside the sixteen or a backspace in a text leaves it to the builder.
+void RowTemplate::Prepare(bool ansi) {
+  prepared_ = true;
+  ansi_ = ansi;
+  whole_ = !parts_.empty() && parts_.front().kind == Part::kPiece;
+  fixed_.clear();
+  runEnds_.clear();
+  fixedWidth_ = 0;
+  int bold = -1, digit = -1;
+  for (const Part& part : parts_) {
+    switch (part.kind) {
+      case Part::kPiece:
+        if (part.colour < 0 || part.colour > 15) whole_ = false;
+        if (!whole_) break;
+        if (&part == &parts_.front()) {
+          firstColour_ = part.colour;
+        } else if (ansi) {
+          const detail::ColourSequence& change =
+              detail::kColourChanges.Of(bold, digit, part.colour);
+          fixed_.insert(fixed_.end(), change.bytes, change.bytes + change.length);
+        }
+        bold = part.colour > 7 ? 1 : 0;
+        digit = part.colour % 8;
+        break;
+      case Part::kText:
+        if (part.text.find(kBackspace) != std::string::npos) whole_ = false;
+        fixed_.insert(fixed_.end(), part.text.begin(), part.text.end());
+        fixedWidth_ += part.text.size();
+        break;
+      case Part::kField:
+        // A number field is written in place only in a width that FitsField takes.
+        if (fields_[part.field].number &&
+            (fields_[part.field].width < 1 || fields_[part.field].width > 9)) {
+          whole_ = false;
+        }
+        runEnds_.push_back(fixed_.size());
+        break;
+    }
+  }
+  runEnds_.push_back(fixed_.size());
+  fixedLength_ = fixed_.size();
+  numberBytes_ = 0;
+  for (const Field& field : fields_) {
+    if (field.number) numberBytes_ += static_cast<size_t>(std::max(field.width, 0)) + 16;
+  }
+  fixed_.resize(fixedLength_ + 16);  // a run is copied sixteen bytes at a time
+  lastBold_ = bold;
+  lastColour_ = digit;
+}
+
+void RowTemplate::SendThroughBuilder() {
+  for (const Part& part : parts_) {
+    switch (part.kind) {
+      case Part::kPiece:
+        line_.Say(part.colour, "");
+        break;
+      case Part::kText:
+        line_.Add(part.text);
+        break;
+      case Part::kField: {
+        const Field& field = fields_[part.field];
+        if (field.number) {
+          if (field.shown) {
+            line_.AddNumber(field.value, field.width);
+          } else {
+            line_.AddSpaces(field.width);
+          }
+        } else {
+          line_.AddData(field.text);
+          if (field.text.size() < static_cast<size_t>(field.width)) {
+            line_.AddSpaces(field.width - static_cast<int>(field.text.size()));
+          }
+        }
+        break;
+      }
+    }
+  }
+  line_.SendLine();
+}
+
+void RowTemplate::SendLine() {
+  OutputState& out = screen_.output;
+  HeldOutput& held = screen_.held;
+  if (!prepared_ || ansi_ != out.AnsiOn) Prepare(out.AnsiOn);
+  if (!whole_ || held.room == 0 || screen_.ShowsLocally() ||
+      (ansi_ &&
+       (out.AnsiBold < -1 || out.AnsiBold > 1 || out.AnsiColour < -1 || out.AnsiColour > 7))) {
+    SendThroughBuilder();
+    return;
+  }
+  // The row is written past the held bytes first, where the buffer has room for it: once its
+  // width and length are known, it is kept, or left there unused for the builder to send.
+  // (What the loop reads is kept in locals: a byte stored through a char pointer could be any
+  // member, which would otherwise be read again after each one.)
+  const Field* const fields = fields_.data();
+  const size_t fieldCount = fields_.size();
+  size_t most = held.length + 8 + fixedLength_ + numberBytes_ + 2 + 16;
+  for (size_t f = 0; f < fieldCount; ++f) {
+    if (!fields[f].number)
+      most += std::max(fields[f].text.size(), static_cast<size_t>(fields[f].width)) + 16;
+  }
+  if (most > kHeldCapacity) {
+    SendThroughBuilder();
+    return;
+  }
+  char* const start = held.buffer.get() + held.length;
+  char* at = start;
+  size_t colourBytes = fixedLength_ - fixedWidth_;
+  if (ansi_) {
+    const detail::ColourSequence& change =
+        detail::kColourChanges.Of(out.AnsiBold, out.AnsiColour, firstColour_);
+    std::memcpy(at, change.bytes, sizeof change.bytes);
+    at += change.length;
+    colourBytes += change.length;
+  }
+  const char* const fixed = fixed_.data();
+  const size_t* const runEnds = runEnds_.data();
+  bool fits = true;
+  size_t runStart = 0;
+  for (size_t f = 0;; ++f) {
+    const size_t runEnd = runEnds[f];
+    for (size_t done = runStart; done < runEnd; done += 16) {
+      std::memcpy(at + (done - runStart), fixed + done, 16);
+    }
+    at += runEnd - runStart;
+    runStart = runEnd;
+    if (f == fieldCount) break;
+    const Field& field = fields[f];
+    const auto fieldWidth = static_cast<size_t>(field.width);
+    if (field.number) {
+      if (!field.shown) {
+        std::memcpy(at, kSixteenSpaces, 16);
+      } else if (FitsField(field.value, field.width)) {
+        WriteFitted(at, field.value, field.width);
+      } else {
+        fits = false;
+      }
+      at += fieldWidth;
+    } else {
+      const std::string_view text = field.text;
+      for (size_t i = 0; i < text.size(); ++i) at[i] = text::IsControl(text[i]) ? '?' : text[i];
+      at += text.size();
+      for (size_t done = text.size(); done < fieldWidth; done += 16) {
+        std::memcpy(at + (done - text.size()), kSixteenSpaces, 16);
+      }
+      if (text.size() < fieldWidth) at += fieldWidth - text.size();
+    }
+  }
+  at[0] = kCarriageReturn;
+  at[1] = kLineFeed;
+  const auto total = static_cast<size_t>(at + 2 - start);
+  const auto width = static_cast<int64_t>(total - 2 - colourBytes);
+  // Kept as the builder would keep its line: no piece wraps, and it stays short of where the
+  // host writes.
+  if (!fits || (out.WrapOn && out.Column + width >= kScreenWidth) ||
+      held.length + total >= held.room) {
+    SendThroughBuilder();
+    return;
+  }
+  held.length += total;
+  if (ansi_) {
+    out.AnsiBold = lastBold_;
+    out.AnsiColour = lastColour_;
+  }
+  LineEnded(screen_);
 }
 
 }  // namespace vexa::terminal

@@ -258,4 +258,71 @@ class LineBuilder {
   bool backspaces_ = false;      // a text holds a backspace: its width is not its length
 };
 
+// A report's row whose pieces are the same from row to row but for some fields: the texts and
+// colour changes between the fields are put together once, and a row is those bytes with its
+// fields written in between, straight into the held output. The caller gets exactly what a
+// LineBuilder given the same pieces sends; a row that it would not send as one line (one that
+// wraps or is echoed on a local screen), or that reaches the point where the host writes, goes
+// through one.
+class RowTemplate {
+ public:
+  explicit RowTemplate(Screen& screen);
+
+  // The pieces in order, as LineBuilder takes them: Say begins a piece (the first call is a
+  // Say), the others lengthen it. The fields are numbered from 0 in the order they are added.
+  void Say(ColourCode colour, std::string_view text);
+  void Add(std::string_view text);
+  // A field of text from the BBS's files, control characters made "?", and spaces after it up
+  // to width characters.
+  void AddData(int width);
+  // A field holding a number right-aligned in width characters (a longer one whole), or width
+  // spaces when it is not shown.
+  void AddNumber(int width);
+
+  // A row's fields, set before each SendLine; a field keeps its value until it is set again.
+  void SetText(size_t field, std::string_view text) { fields_[field].text = text; }
+  void SetNumber(size_t field, int64_t value, bool shown) {
+    fields_[field].value = value;
+    fields_[field].shown = shown;
+  }
+  // Sends the row with its fields and ends the line as NewLine does.
+  void SendLine();
+
+ private:
+  struct Part {
+    enum Kind { kPiece, kText, kField } kind;
+    ColourCode colour = 0;  // of a piece
+    std::string text;       // a text's
+    size_t field = 0;       // a field's number
+  };
+  struct Field {
+    bool number = false;
+    int width = 0;
+    std::string_view text;
+    int64_t value = 0;
+    bool shown = false;
+  };
+
+  void Prepare(bool ansi);
+  void SendThroughBuilder();
+
+  Screen& screen_;
+  std::vector<Part> parts_;
+  std::vector<Field> fields_;
+  LineBuilder line_;
+  // Made by Prepare for colours on or off: the fixed bytes (without the first piece's colour
+  // change, which depends on the colours the row finds), where each run of them before a field
+  // ends, and what they add up to.
+  bool prepared_ = false;
+  bool ansi_ = false;
+  bool whole_ = false;  // the row can be written from the fixed bytes
+  std::vector<char> fixed_;
+  size_t fixedLength_ = 0;
+  std::vector<size_t> runEnds_;  // one a field, then the end of the last run
+  size_t fixedWidth_ = 0;
+  size_t numberBytes_ = 0;  // room the number fields may take
+  ColourCode firstColour_ = 0;
+  int lastBold_ = -1, lastColour_ = -1;  // the colours the caller has after the row
+};
+
 }  // namespace vexa::terminal

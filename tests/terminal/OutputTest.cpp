@@ -687,3 +687,291 @@ TEST_F(HeldOutputTest, DoorModesLocalEchoComesAfterWhatWasHeld) {
 
 }  // namespace
 }  // namespace vexa::terminal
+
+namespace vexa::terminal {
+namespace {
+
+// A row's pieces as RowTemplate takes them, and its fields' values for each row.
+struct TemplatePart {
+  enum Kind { kSay, kAdd, kData, kNumber } kind;
+  int colour = 0;
+  std::string text;
+  int width = 0;
+};
+struct FieldValue {
+  std::string text;
+  int64_t value = 0;
+  bool shown = true;
+};
+
+void MakeTemplate(RowTemplate& row, const std::vector<TemplatePart>& parts) {
+  for (const TemplatePart& part : parts) {
+    switch (part.kind) {
+      case TemplatePart::kSay:
+        row.Say(part.colour, part.text);
+        break;
+      case TemplatePart::kAdd:
+        row.Add(part.text);
+        break;
+      case TemplatePart::kData:
+        row.AddData(part.width);
+        break;
+      case TemplatePart::kNumber:
+        row.AddNumber(part.width);
+        break;
+    }
+  }
+}
+
+void SendTemplateRow(RowTemplate& row, const std::vector<TemplatePart>& parts,
+                     const std::vector<FieldValue>& values) {
+  size_t field = 0;
+  for (const TemplatePart& part : parts) {
+    if (part.kind == TemplatePart::kData) row.SetText(field, values[field].text);
+    if (part.kind == TemplatePart::kNumber) {
+      row.SetNumber(field, values[field].value, values[field].shown);
+    }
+    if (part.kind == TemplatePart::kData || part.kind == TemplatePart::kNumber) ++field;
+  }
+  row.SendLine();
+}
+
+// The same row put together piece by piece in a LineBuilder, as a report without a template
+// does it.
+void SendBuiltRow(LineBuilder& line, const std::vector<TemplatePart>& parts,
+                  const std::vector<FieldValue>& values) {
+  size_t field = 0;
+  for (const TemplatePart& part : parts) {
+    switch (part.kind) {
+      case TemplatePart::kSay:
+        line.Say(part.colour, part.text);
+        break;
+      case TemplatePart::kAdd:
+        line.Add(part.text);
+        break;
+      case TemplatePart::kData: {
+        const std::string& text = values[field++].text;
+        line.AddData(text);
+        line.AddSpaces(part.width - static_cast<int>(text.size()));
+        break;
+      }
+      case TemplatePart::kNumber: {
+        const FieldValue& value = values[field++];
+        if (value.shown) {
+          line.AddNumber(value.value, part.width);
+        } else {
+          line.AddSpaces(part.width);
+        }
+        break;
+      }
+    }
+  }
+  line.SendLine();
+}
+
+// A template's rows reach the caller as the same pieces in a LineBuilder do, whether the row is
+// written from the template's bytes or has to go piece by piece: each case sends its rows both
+// ways on runs set up alike and compares the caller's bytes, the local screen, the column, the
+// page count and the colours left in force.
+TEST(RowTemplateTest, SendsWhatTheSamePiecesInALineBuilderWould) {
+  using P = TemplatePart;
+  const std::vector<TemplatePart> summary = {
+      {P::kSay, 12, ""},      {P::kData, 0, "", 0},   {P::kSay, 6, " \xB3"}, {P::kSay, 14, " "},
+      {P::kData, 0, "", 0},   {P::kSay, 6, " \xB3"},  {P::kSay, 10, " "},    {P::kNumber, 0, "", 5},
+      {P::kSay, 6, " \xB3"},  {P::kSay, 13, " "},     {P::kData, 0, "", 11}, {P::kSay, 6, " \xB3"},
+      {P::kSay, 2, ""},       {P::kNumber, 0, "", 5}, {P::kSay, 6, " \xB3"}, {P::kSay, 9, ""},
+      {P::kNumber, 0, "", 5}, {P::kAdd, 0, " |"}};
+  const std::vector<FieldValue> usual = {{"100/001"},   {"049"},  {"", 23034},
+                                         {"GTPOWER 1"}, {"", 31}, {"", 15251}};
+  struct Case {
+    const char* what;
+    std::vector<TemplatePart> parts;
+    std::vector<std::vector<FieldValue>> rows;
+    bool ansi = true;
+    int column = 0;
+    bool wrap = true;
+    bool door = false;  // door mode with a remote caller: echoed on the local screen
+    int lineCount = 0;  // 22 with "more": the first line end brings up the page pause
+    int colourBefore = 3;
+    bool held = true;  // the run holds its output
+  };
+  const Case cases[] = {
+      {.what = "rows that fit, colours on", .parts = summary, .rows = {usual, usual}},
+      {.what = "rows that fit, colours off",
+       .parts = summary,
+       .rows = {usual, usual},
+       .ansi = false},
+      {.what = "the first piece's colour is in force already",
+       .parts = summary,
+       .rows = {usual},
+       .colourBefore = 12},
+      {.what = "blank numbers, short and long data, the widest numbers",
+       .parts = summary,
+       .rows = {{{"1/2"}, {""}, {"", 0, false}, {""}, {"", 99999}, {"", 0, false}},
+                {{"20000/30000"}, {"1234"}, {"", 1}, {"ABCDEFGHIJKLM"}, {"", 0}, {"", 10}}},
+       .wrap = false},
+      {.what = "a number too wide for its field goes whole",
+       .parts = summary,
+       .rows = {{{"1/1"}, {"049"}, {"", 100000}, {"X"}, {"", -1}, {"", 5}}, usual},
+       .wrap = false},
+      {.what = "control characters of the data become ?",
+       .parts = summary,
+       .rows = {{{"1\x1b[2J"}, {"\b\x7f"}, {"", 7}, {"a\tb\r\n"}, {"", 8}, {"", 9}}}},
+      {.what = "a row whose end is the page's last line",
+       .parts = summary,
+       .rows = {usual, usual},
+       .lineCount = 22},
+      {.what = "a row from a column where it wraps",
+       .parts = summary,
+       .rows = {usual, usual},
+       .column = 40},
+      {.what = "no wrap when wrapping is off",
+       .parts = summary,
+       .rows = {usual},
+       .column = 40,
+       .wrap = false},
+      {.what = "a row that ends on column 79 stays; one more wraps",
+       .parts = {{P::kSay, 7, std::string(70, 'x')}, {P::kData, 0, "", 0}},
+       .rows = {{{"123456789"}}, {{"1234567890"}}}},
+      {.what = "door mode echoes it locally", .parts = summary, .rows = {usual}, .door = true},
+      {.what = "door mode without colours",
+       .parts = summary,
+       .rows = {usual},
+       .ansi = false,
+       .door = true},
+      {.what = "output that is not held", .parts = summary, .rows = {usual, usual}, .held = false},
+      {.what = "a backspace in a text counts backwards",
+       .parts = {{P::kSay, 7, std::string(78, 'x')},
+                 {P::kSay, 3, "ab\b\b"},
+                 {P::kNumber, 0, "", 1}},
+       .rows = {{{"", 4}}}},
+      {.what = "numbers in the widths of one and nine, and a field of none",
+       .parts = {{P::kSay, 4, "<"},
+                 {P::kNumber, 0, "", 1},
+                 {P::kNumber, 0, "", 9},
+                 {P::kNumber, 0, "", 0},
+                 {P::kSay, 5, ">"}},
+       .rows = {{{"", 7}, {"", 999999999}, {"", 12}},
+                {{"", 0}, {"", 1000000000}, {"", 0, false}},
+                {{"", 0, false}, {"", 0, false}, {"", -5}}}},
+      {.what = "a field wider than sixteen, blank and padded",
+       .parts =
+           {{P::kSay, 4, "["}, {P::kData, 0, "", 40}, {P::kNumber, 0, "", 20}, {P::kAdd, 0, "]"}},
+       .rows = {{{"name"}, {"", 0, false}}, {{""}, {"", 42}}},
+       .wrap = false},
+      {.what = "a colour outside the sixteen",
+       .parts = {{P::kSay, 21, "odd"}, {P::kData, 0, "", 0}, {P::kSay, 2, "."}},
+       .rows = {{{"a"}}, {{"b"}}}},
+  };
+  const auto setUp = [](vexa::Run& run, testing::FakePlatform& host, const Case& c) {
+    run.screen.output.AnsiOn = c.ansi;
+    run.screen.output.Column = static_cast<int16_t>(c.column);
+    run.screen.output.WrapOn = c.wrap;
+    run.screen.output.LocalCall = !c.door;
+    run.options.door = c.door;
+    run.options.more = true;
+    run.settings.Pause = 'E';
+    run.settings.PauseWait = 0;
+    run.screen.output.LineCount = static_cast<int16_t>(c.lineCount);
+    SetColour(run.screen, c.colourBefore, true);  // a colour in force before the rows
+    host.Keys("\r");
+    host.output.clear();
+    host.local.clear();
+    if (c.held) HoldOutput(run.screen);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::FakePlatform fromTemplate;
+    vexa::Run templateRun{fromTemplate, {}};
+    setUp(templateRun, fromTemplate, c);
+    testing::FakePlatform built;
+    vexa::Run builtRun{built, {}};
+    setUp(builtRun, built, c);
+    RowTemplate row(templateRun.screen);
+    MakeTemplate(row, c.parts);
+    LineBuilder line(builtRun.screen);
+    for (const auto& values : c.rows) {
+      SendTemplateRow(row, c.parts, values);
+      SendBuiltRow(line, c.parts, values);
+      Say(templateRun.screen, 1, "|");  // what comes after a row takes its colours up
+      Say(builtRun.screen, 1, "|");
+      FlushOutput(templateRun.screen);
+      FlushOutput(builtRun.screen);
+      EXPECT_EQ(fromTemplate.output, built.output);
+      EXPECT_EQ(fromTemplate.local, built.local);
+      EXPECT_EQ(templateRun.screen.output.Column, builtRun.screen.output.Column);
+      EXPECT_EQ(templateRun.screen.output.LineCount, builtRun.screen.output.LineCount);
+      EXPECT_EQ(templateRun.screen.output.AnsiBold, builtRun.screen.output.AnsiBold);
+      EXPECT_EQ(templateRun.screen.output.AnsiColour, builtRun.screen.output.AnsiColour);
+      EXPECT_EQ(fromTemplate.remoteKeys.size(), built.remoteKeys.size())
+          << "the page pause took its key";
+    }
+    EXPECT_FALSE(fromTemplate.output.empty());
+  }
+}
+
+// The bytes themselves for a row written from the template: its first colour change from the
+// colours the caller has, the fixed bytes between its fields, and each field in its width.
+TEST(RowTemplateTest, ARowIsTheFixedBytesWithItsFieldsBetween) {
+  testing::FakePlatform host;
+  vexa::Run run{host, {}};
+  HoldOutput(run.screen);
+  RowTemplate row(run.screen);
+  row.Say(12, "");
+  row.AddData(4);
+  row.Say(6, " |");
+  row.Say(14, " ");
+  row.AddNumber(5);
+  row.AddNumber(3);
+  row.SetText(0, "1/2\x1b");
+  row.SetNumber(1, 7, true);
+  row.SetNumber(2, 0, false);
+  row.SendLine();
+  row.SetText(0, "99/9999");
+  row.SetNumber(1, 12345, true);
+  row.SetNumber(2, 999, true);
+  row.SendLine();
+  FlushOutput(run.screen);
+  EXPECT_EQ(host.output,
+            "\x1b[1;31m1/2?\x1b[0;33m |\x1b[1;33m     7   \r\n"
+            "\x1b[31m99/9999\x1b[0;33m |\x1b[1;33m 12345999\r\n");
+  EXPECT_EQ(run.screen.output.Column, 0);
+  EXPECT_EQ(run.screen.output.LineCount, 2);
+}
+
+// Rows of a template are written in the same pieces as the same rows of a LineBuilder: where
+// the host writes within a row, it writes at the colour change or text it would have written at,
+// and a sysop line between rows lands where it did.
+TEST(RowTemplateTest, RowsAreWrittenWhereALineBuildersWere) {
+  using P = TemplatePart;
+  const std::vector<TemplatePart> parts = {
+      {P::kSay, 12, ""},      {P::kData, 0, "", 0}, {P::kSay, 6, " |"},  {P::kSay, 14, " "},
+      {P::kNumber, 0, "", 5}, {P::kSay, 3, " x"},   {P::kData, 0, "", 9}};
+  RecordingHost built;
+  vexa::Run builtRun{built, {}};
+  HoldOutput(builtRun.screen);
+  LineBuilder line(builtRun.screen);
+  RecordingHost fromTemplate;
+  vexa::Run templateRun{fromTemplate, {}};
+  HoldOutput(templateRun.screen);
+  RowTemplate row(templateRun.screen);
+  MakeTemplate(row, parts);
+  for (int r = 0; r < 4000; ++r) {
+    const std::vector<FieldValue> values = {{std::string(static_cast<size_t>(1 + r % 13), 'a')},
+                                            {"", r * 37 % 200000, r % 5 != 0},
+                                            {std::string(static_cast<size_t>(r % 11), 'b')}};
+    SendBuiltRow(line, parts, values);
+    SendTemplateRow(row, parts, values);
+    if (r % 900 == 0) {
+      TellSysop(builtRun.screen, "row " + std::to_string(r));
+      TellSysop(templateRun.screen, "row " + std::to_string(r));
+    }
+  }
+  FlushOutput(builtRun.screen);
+  FlushOutput(templateRun.screen);
+  EXPECT_EQ(fromTemplate.events, built.events);
+  EXPECT_GT(built.events.size(), 8u);  // several writes at 64 KB, the sysop lines, the flush
+}
+
+}  // namespace
+}  // namespace vexa::terminal
