@@ -830,9 +830,9 @@ TEST(RowTemplateTest, SendsWhatTheSamePiecesInALineBuilderWould) {
        .rows = {usual},
        .column = 40,
        .wrap = false},
-      {.what = "a row that ends on column 79 stays; one more wraps",
+      {.what = "a row that ends on column 79 stays; the same one column on wraps",
        .parts = {{P::kSay, 7, std::string(70, 'x')}, {P::kData, 0, "", 0}},
-       .rows = {{{"123456789"}}, {{"1234567890"}}}},
+       .rows = {{{"123456789"}}, {{"123456789"}}}},
       {.what = "door mode echoes it locally", .parts = summary, .rows = {usual}, .door = true},
       {.what = "door mode without colours",
        .parts = summary,
@@ -858,6 +858,10 @@ TEST(RowTemplateTest, SendsWhatTheSamePiecesInALineBuilderWould) {
        .parts =
            {{P::kSay, 4, "["}, {P::kData, 0, "", 40}, {P::kNumber, 0, "", 20}, {P::kAdd, 0, "]"}},
        .rows = {{{"name"}, {"", 0, false}}, {{""}, {"", 42}}},
+       .wrap = false},
+      {.what = "a field longer than the held output's room",
+       .parts = {{P::kSay, 4, "["}, {P::kData, 0, "", 0}, {P::kSay, 5, "]"}},
+       .rows = {{{std::string(70000, 'n')}}, {{"short"}}},
        .wrap = false},
       {.what = "a colour outside the sixteen",
        .parts = {{P::kSay, 21, "odd"}, {P::kData, 0, "", 0}, {P::kSay, 2, "."}},
@@ -941,36 +945,46 @@ TEST(RowTemplateTest, ARowIsTheFixedBytesWithItsFieldsBetween) {
 
 // Rows of a template are written in the same pieces as the same rows of a LineBuilder: where
 // the host writes within a row, it writes at the colour change or text it would have written at,
-// and a sysop line between rows lands where it did.
+// and a sysop line between rows lands where it did. Rows of changing lengths in colour, and rows
+// of 64 bytes without, which end exactly where the host writes.
 TEST(RowTemplateTest, RowsAreWrittenWhereALineBuildersWere) {
   using P = TemplatePart;
   const std::vector<TemplatePart> parts = {
       {P::kSay, 12, ""},      {P::kData, 0, "", 0}, {P::kSay, 6, " |"},  {P::kSay, 14, " "},
       {P::kNumber, 0, "", 5}, {P::kSay, 3, " x"},   {P::kData, 0, "", 9}};
-  RecordingHost built;
-  vexa::Run builtRun{built, {}};
-  HoldOutput(builtRun.screen);
-  LineBuilder line(builtRun.screen);
-  RecordingHost fromTemplate;
-  vexa::Run templateRun{fromTemplate, {}};
-  HoldOutput(templateRun.screen);
-  RowTemplate row(templateRun.screen);
-  MakeTemplate(row, parts);
-  for (int r = 0; r < 4000; ++r) {
-    const std::vector<FieldValue> values = {{std::string(static_cast<size_t>(1 + r % 13), 'a')},
-                                            {"", r * 37 % 200000, r % 5 != 0},
-                                            {std::string(static_cast<size_t>(r % 11), 'b')}};
-    SendBuiltRow(line, parts, values);
-    SendTemplateRow(row, parts, values);
-    if (r % 900 == 0) {
-      TellSysop(builtRun.screen, "row " + std::to_string(r));
-      TellSysop(templateRun.screen, "row " + std::to_string(r));
+  for (const bool ansi : {true, false}) {
+    SCOPED_TRACE(ansi ? "colours on" : "colours off");
+    RecordingHost built;
+    vexa::Run builtRun{built, {}};
+    HoldOutput(builtRun.screen);
+    LineBuilder line(builtRun.screen);
+    RecordingHost fromTemplate;
+    vexa::Run templateRun{fromTemplate, {}};
+    HoldOutput(templateRun.screen);
+    RowTemplate row(templateRun.screen);
+    MakeTemplate(row, parts);
+    builtRun.screen.output.AnsiOn = ansi;
+    templateRun.screen.output.AnsiOn = ansi;
+    builtRun.screen.output.WrapOn = false;
+    templateRun.screen.output.WrapOn = false;
+    for (int r = 0; r < 4000; ++r) {
+      // Without colours: 43 + 3 + 5 + 2 + 9 + 2 bytes a row.
+      const std::vector<FieldValue> values = {
+          {std::string(ansi ? static_cast<size_t>(1 + r % 13) : 43, 'a')},
+          {"", r * 37 % 200000, r % 5 != 0},
+          {std::string(ansi ? static_cast<size_t>(r % 11) : 8, 'b')}};
+      SendBuiltRow(line, parts, values);
+      SendTemplateRow(row, parts, values);
+      if (r % 900 == 0) {
+        TellSysop(builtRun.screen, "row " + std::to_string(r));
+        TellSysop(templateRun.screen, "row " + std::to_string(r));
+      }
     }
+    FlushOutput(builtRun.screen);
+    FlushOutput(templateRun.screen);
+    EXPECT_EQ(fromTemplate.events, built.events);
+    EXPECT_GT(built.events.size(), 8u);  // several writes at 64 KB, the sysop lines, the flush
   }
-  FlushOutput(builtRun.screen);
-  FlushOutput(templateRun.screen);
-  EXPECT_EQ(fromTemplate.events, built.events);
-  EXPECT_GT(built.events.size(), 8u);  // several writes at 64 KB, the sysop lines, the flush
 }
 
 }  // namespace
