@@ -164,9 +164,22 @@ void UserIndex::Build(const std::vector<UserEntry>& entries) {
   nameSlots_.assign(size, NameSlot{});
   numberSlots_.clear();
   const size_t mask = size - 1;
+  // The slots are met in no order, and most are not in the cache: each name's hash is worked
+  // out a few names ahead and its slot fetched meanwhile.
+  constexpr size_t kAhead = 8;
+  uint64_t hashes[kAhead];
+  const auto hashAhead = [&](size_t i) {
+    hashes[i % kAhead] = NameHash(entries[i].Name);
+#if defined(__GNUC__)
+    __builtin_prefetch(&nameSlots_[hashes[i % kAhead] & mask], 1);
+#endif
+  };
+  for (size_t i = 0; i < std::min(kAhead, entries.size()); ++i) hashAhead(i);
   for (size_t i = 0; i < entries.size(); ++i) {
     const std::string_view name = entries[i].Name;
-    for (size_t slot = NameHash(name) & mask;; slot = (slot + 1) & mask) {
+    const uint64_t hash = hashes[i % kAhead];
+    if (i + kAhead < entries.size()) hashAhead(i + kAhead);
+    for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
       NameSlot& held = nameSlots_[slot];
       if (held.entry == kEmpty) {
         held.length = static_cast<uint8_t>(name.size());
