@@ -714,7 +714,8 @@ void AssembleCallsInRanges(CallLogRun& run, int threads, int64_t smallestRange,
     platform::SharedFile& file = reader.File();
     std::vector<RangeResult> results(static_cast<size_t>(plan.ranges));
     Go go;
-    const size_t started = std::min(static_cast<size_t>(threads), results.size()) + 1;
+    // This thread reads ranges too: threads - 1 more are started (slot 0 is this one's).
+    const size_t started = std::min(static_cast<size_t>(threads) - 1, results.size()) + 1;
     RangeWork work{run,
                    file,
                    plan,
