@@ -273,15 +273,17 @@ void PutSessions(const std::vector<Piece>& pieces, size_t count, uint8_t part,
     const size_t last = piece.partStarts[part + 1u];
     for (size_t first = piece.partStarts[part]; first < last; first += kBatch) {
       const size_t n = std::min(kBatch, last - first);
-      const auto take = [&](size_t k) {
-        batch[k] = &space.sessions[space.byPart[first + k]];
-        index.Prefetch(batch[k]->key);
-      };
-      for (size_t k = 0; k < std::min(n, kAhead); ++k) take(k);
+      // The sessions lie in the memory of the thread that read them: all of the batch's are
+      // asked for at once, then their index slots, then their systems' figures.
       for (size_t k = 0; k < n; ++k) {
-        if (k + kAhead < n) take(k + kAhead);
+        batch[k] = &space.sessions[space.byPart[first + k]];
+        __builtin_prefetch(batch[k]);
+      }
+      for (size_t k = 0; k < std::min(n, kAhead); ++k) index.Prefetch(batch[k]->key);
+      for (size_t k = 0; k < n; ++k) {
+        if (k + kAhead < n) index.Prefetch(batch[k + kAhead]->key);
         systems[k] = index.FindKey(batch[k]->key);
-        if (systems[k] >= 0) __builtin_prefetch(&statistics[static_cast<size_t>(systems[k])]);
+        if (systems[k] >= 0) __builtin_prefetch(&statistics[static_cast<size_t>(systems[k])], 1);
       }
       for (size_t k = 0; k < n; ++k) {
         if (systems[k] < 0) continue;
