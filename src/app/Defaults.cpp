@@ -12,7 +12,7 @@ void SetDefaults(Run& run) {
   run.exitFlags = session::ExitFlags{};
   // The settings, and the four lists emptied with no Stamp entry selected.
   run.settings = config::Settings{};
-  run.settingsRead = config::Settings{};
+  run.settingsRead = config::SettingsRead{};
   // The caller not yet read ("Fred Bloggs" until then), the PC line-drawing characters, the
   // colour letters and the output and input start states.
   run.caller = bbsdata::CallerSession{};

@@ -17,8 +17,8 @@ struct Run : calllog::CallLogRun {
   Run(platform::Platform& host, std::vector<std::string> arguments)
       : CallLogRun(host), args(std::move(arguments)) {}
 
-  std::vector<std::string> args;  // the command line, without the program name
-  config::Settings settingsRead;  // the single values VEXA.CNF gave at start (no lists)
+  std::vector<std::string> args;      // the command line, without the program name
+  config::SettingsRead settingsRead;  // VEXA.CNF as it was read at start
   int16_t ExitLevel = 0;
 };
 

@@ -1,6 +1,8 @@
 // ReadSettings: VEXA.CNF read line by line at start-up; its bad lines noted and handed on.
+#include <algorithm>
 #include <array>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -9,6 +11,7 @@
 #include "config/ReadSettings.h"
 #include "config/Stamps.h"
 #include "config/ValueReaders.h"
+#include "config/WriteSettings.h"
 #include "platform/FileReaders.h"
 #include "platform/FileWrites.h"
 #include "text/Text.h"
@@ -184,12 +187,43 @@ void ReadSettingsFile(const SettingsInput& input, const platform::PathMap& paths
 }
 
 std::vector<BadSettingsLine> ReadSettings(const platform::PathMap& paths, const std::string& path,
-                                          Settings& settings, Settings& settingsRead,
+                                          Settings& settings, SettingsRead& read,
                                           const BadLineShown& show) {
   const SettingsInput input(settings, &show);
-  ReadSettingsFile(input, paths, path);
-  settingsRead = SingleValues(settings);
+  read.bytes.reset();
+  ReadSettingsFile(input, paths, path, &read.bytes);
+  read.values = SingleValues(settings);
+  // The settings are those of the file alone, as the write-back's own reading would give them.
+  read.text = SettingsText(settings);
   return input.bad;
+}
+
+std::optional<std::string> ReadSettingsBytes(const platform::PathMap& paths,
+                                             const std::string& path) {
+  if (!text::FileExists(paths, path)) return std::nullopt;
+  platform::CheckIo(platform::CheckLinks(paths, path));
+  platform::SharedFile file;
+  platform::CheckIo(file.Open(paths, path));
+  int64_t size = 0;
+  platform::CheckIo(file.Size(size));
+  // One byte more than the size asks for the end; a file that grew meanwhile is read on.
+  std::string bytes(static_cast<size_t>(std::max<int64_t>(size, 0)) + 1, '\0');
+  size_t used = 0;
+  for (;;) {
+    if (used == bytes.size()) bytes.resize(bytes.size() * 2);
+    size_t got = 0;
+    platform::CheckIo(file.Read(bytes.data() + used, bytes.size() - used, got));
+    if (got == 0) break;
+    used += got;
+  }
+  bytes.resize(used);
+  return bytes;
+}
+
+bool SameSingleValues(const Settings& a, const Settings& b) {
+  bool same = true;
+  ForEachSingleValue([&](auto field) { same = same && a.*field == b.*field; });
+  return same;
 }
 
 void ApplyChanges(const Settings& atStart, const Settings& now, Settings& onDisk) {

@@ -16,11 +16,12 @@ namespace vexa::config {
 // have more than one fault): the settings then hold what the lines before it gave.
 using BadLineShown = std::function<void(std::string_view line)>;
 
-// Reads VEXA.CNF (at path) into the settings and keeps the values read as settingsRead.
-// Prints nothing: the bad lines are handed to show as they are read, and returned in file
-// order, each once. A link to another owner's file is not read (run-time error 5).
+// Reads VEXA.CNF (at path) into the settings, which hold their defaults (Settings{}) when it is
+// called, and keeps in read what the write-back needs of the file as it was. Prints nothing: the
+// bad lines are handed to show as they are read, and returned in file order, each once. A link
+// to another owner's file is not read (run-time error 5).
 std::vector<BadSettingsLine> ReadSettings(const platform::PathMap& paths, const std::string& path,
-                                          Settings& settings, Settings& settingsRead,
+                                          Settings& settings, SettingsRead& read,
                                           const BadLineShown& show = {});
 
 // Where the lines of VEXA.CNF go: the settings they fill, and who is shown the bad lines (none:
@@ -44,6 +45,14 @@ struct SettingsInput {
 // whole content when the file is there and read whole (left empty otherwise).
 void ReadSettingsFile(const SettingsInput& input, const platform::PathMap& paths,
                       const std::string& path, std::optional<std::string>* bytes = nullptr);
+
+// The whole file at path, read under the rules ReadSettingsFile applies, without reading its
+// lines; nothing when the file is not there.
+std::optional<std::string> ReadSettingsBytes(const platform::PathMap& paths,
+                                             const std::string& path);
+
+// Whether every single-valued setting has the same value in a and b.
+bool SameSingleValues(const Settings& a, const Settings& b);
 
 // Sets in onDisk every single-valued setting whose value now differs from its value atStart.
 void ApplyChanges(const Settings& atStart, const Settings& now, Settings& onDisk);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <forward_list>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,13 @@ struct Settings {
   // write-back keeps them where they were, so the sysop can mend them. Lines of nothing but
   // spaces hold nothing to mend and are not kept.
   std::vector<BadSettingsLine> UnusableLines;
+};
+
+// What the write-back keeps of VEXA.CNF as the run read it at start.
+struct SettingsRead {
+  Settings values;                   // the single values it gave (the lists are not kept)
+  std::optional<std::string> bytes;  // the whole file, when it was there and read whole
+  std::string text;                  // the file as the write-back writes it when nothing changed
 };
 
 // Calls visit with a pointer to every single-valued member of Settings (each setting that is

@@ -85,16 +85,25 @@ std::string SettingsText(const Settings& s) {
 // of runs killed outright), so a failure (reported as a run-time error) leaves the old file as it
 // was.
 void WriteSettings(const platform::PathMap& paths, const std::string& path,
-                   const Settings& settingsRead, const Settings& settings) {
+                   const SettingsRead& read, const Settings& settings) {
   platform::FileLock lock;
   platform::CheckIo(lock.Acquire(paths, path, kSettingsLockWaitMs));
+  if (read.bytes && SameSingleValues(read.values, settings)) {
+    const std::optional<std::string> bytesNow = ReadSettingsBytes(paths, path);
+    if (bytesNow == read.bytes) {
+      // Reading it again would give the settings it gave at start, with nothing to apply.
+      if (read.text == *bytesNow) return;
+      platform::CheckIo(platform::WriteWholeFile(paths, path, read.text));
+      return;
+    }
+  }
   // The file as it is now; its lists come back in the reverse of their order there, so the
   // write flips them as every run does.
   // Its unusable lines are those of the file now: one the sysop mended meanwhile is gone.
   Settings onDisk;
   std::optional<std::string> bytesNow;
   ReadSettingsFile(SettingsInput(onDisk), paths, path, &bytesNow);
-  ApplyChanges(settingsRead, settings, onDisk);
+  ApplyChanges(read.values, settings, onDisk);
   const std::string text = SettingsText(onDisk);
   // A file that would come out byte for byte as it is stays untouched: no temporary, no sync.
   if (bytesNow && *bytesNow == text) return;

@@ -15,8 +15,10 @@ namespace vexa::config {
 // own line number, so the sysop can mend it. So runs that overlap and the sysop's hand edits keep
 // each other's changes, and a command changes a setting just by setting its field. A failure ends
 // the run with a run-time error; the old file stays.
+// When the file is still byte for byte as it was read and the run changed no setting, it is not
+// read again: what to write is the text of the file as read.
 void WriteSettings(const platform::PathMap& paths, const std::string& path,
-                   const Settings& settingsRead, const Settings& settings);
+                   const SettingsRead& read, const Settings& settings);
 constexpr int kSettingsLockWaitMs = 10000;
 
 // The whole file as WriteSettings writes it: the settings, then the lines of UnusableLines,

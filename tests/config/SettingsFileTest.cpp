@@ -395,6 +395,41 @@ TEST(SettingsWriteBackTest, OnlyThisRunsChangesGoOverTheFileAsItIsNow) {
   EXPECT_EQ(r.host.output, outputBefore);  // nothing met at the end is shown
 }
 
+// Only the file's bytes tell whether it is as the run read it: an edit of the same size made
+// within the same second (its time put back too) is still read again, and the lists come out
+// flipped from the file as it is now.
+TEST(SettingsWriteBackTest, AnEditOfTheSameSizeAndTimeIsReadAgain) {
+  struct Case {
+    const char* what;
+    std::string edited;
+    std::string expectedEnd;  // the entries written after the single values
+  };
+  const std::string start = "LastN = 12\r\nNonSysop = 'A'\r\nNonSysop = 'B'\r\n";
+  const Case cases[] = {
+      {"a value", "LastN = 13\r\nNonSysop = 'A'\r\nNonSysop = 'B'\r\n",
+       "NonSysop = 'B'\r\nNonSysop = 'A'\r\n"},
+      {"a list's order", "LastN = 12\r\nNonSysop = 'B'\r\nNonSysop = 'A'\r\n",
+       "NonSysop = 'A'\r\nNonSysop = 'B'\r\n"},
+      {"put back as it was", start, "NonSysop = 'B'\r\nNonSysop = 'A'\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ConfigRun r;
+    r.Read(start);
+    const std::string path = r.bbs.File("VEXA.CNF");
+    struct stat before {};
+    ASSERT_EQ(stat(path.c_str(), &before), 0);
+    r.bbs.Write("VEXA.CNF", c.edited);
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    const std::string written = r.Written();
+    const std::string lastN = c.edited.substr(0, c.edited.find("\r\n"));
+    EXPECT_NE(written.find(lastN + "\r\n"), std::string::npos) << written;
+    ASSERT_GE(written.size(), c.expectedEnd.size());
+    EXPECT_EQ(written.substr(written.size() - c.expectedEnd.size()), c.expectedEnd);
+  }
+}
+
 // A kept line goes back at its own line number among the written entries, and one whose number
 // lies past them follows them, in the order of the numbers.
 TEST(SettingsWriteBackTest, KeptLinesGoBackAtTheirOwnNumbers) {
