@@ -4,10 +4,16 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "netmail/NetmailRun.h"
 #include "platform/FileReaders.h"
@@ -67,6 +73,135 @@ std::string_view SystemNameOf(std::string_view field) {
 
 std::string_view SysopNameOf(std::string_view line) {
   return WithoutSpaces(Columns(line.substr(0, text::kMaxText), kSysopColumn, kSysopWidth));
+}
+
+// A line that reaches the sysop name's last column has every field whole. Its fields are cut
+// from a copy with room after it, by a bit for each byte that is a space, found eight bytes at a
+// time, where the bytes of a machine word lie in the order of the line.
+constexpr size_t kFullLine = kSysopColumn + kSysopWidth - 1;
+constexpr bool kWordsInLineOrder = std::endian::native == std::endian::little;
+constexpr size_t kPhoneSearched = 32;  // bytes searched for the telephone number at once
+
+uint64_t LoadWord(const char* at) {
+  uint64_t word;
+  std::memcpy(&word, at, sizeof word);
+  return word;
+}
+
+// 0x80 in each byte of the word that is c, 0 in the others.
+uint64_t BytesAre(uint64_t word, char c) {
+  constexpr uint64_t kLow = 0x7F7F7F7F7F7F7F7F;
+  const uint64_t x = word ^ (0x0101010101010101 * static_cast<uint8_t>(c));
+  return ~(((x & kLow) + kLow) | x | kLow);
+}
+
+// Bit i for byte i of the word that is c.
+uint32_t BitsOf(uint64_t flags) {
+  return static_cast<uint32_t>(((flags >> 7) * 0x0102040810204080) >> 56);
+}
+
+// Bit i for byte i of the sixteen at p that is a space.
+uint32_t SpacesIn16(const char* at) {
+#if defined(__SSE2__)
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' '))));
+#else
+  return BitsOf(BytesAre(LoadWord(at), ' ')) | BitsOf(BytesAre(LoadWord(at + 8), ' ')) << 8;
+#endif
+}
+
+// Bit i for byte i of a field of 17 to 32 bytes that is a space.
+uint32_t SpacesInField(const char* field, size_t width) {
+  const uint32_t spaces = SpacesIn16(field) | SpacesIn16(field + width - 16) << (width - 16);
+  return spaces & static_cast<uint32_t>((uint64_t{1} << width) - 1);
+}
+
+// Copies N bytes (from has them) and keeps size of them, at most N.
+template <size_t N>
+void SetField(text::FixedText<N>& field, const char* from, size_t size) {
+  std::memcpy(field.bytes, from, N);
+  field.length = static_cast<uint8_t>(std::min(size, N));
+}
+
+// A field without the spaces around it, as WithoutSpaces gives it.
+template <size_t N>
+void SetWithoutSpaces(text::FixedText<N>& field, const char* from, uint32_t words) {
+  if (words == 0) {
+    field.length = 0;
+    return;
+  }
+  const int first = std::countr_zero(words);
+  const int last = 31 - std::countl_zero(words);
+  SetField(field, from + first, static_cast<size_t>(last - first + 1));
+}
+
+// The fields of a full line, as the byte-by-byte cutting below gives them. The telephone number
+// is found here when it ends within the first bytes; false otherwise, the rest then cut.
+bool ParseFullLine(const char* line, NodelistEntry& entry) {
+  // The line's columns and room after them for whole words and fields read past its end.
+  char copy[kFullLine + 32];
+  std::memcpy(copy, line, kFullLine);
+  std::memset(copy + kFullLine, 0, sizeof copy - kFullLine);
+  SetField(entry.Address, copy, sizeof entry.Address.bytes);
+  // The second word, read before the location changes: each search ends at a bit past the
+  // bytes searched.
+  const uint64_t spaces = uint64_t{SpacesInField(copy, kPhoneSearched)} | uint64_t{1}
+                                                                              << kPhoneSearched;
+  const uint64_t others = ~spaces | uint64_t{1} << kPhoneSearched;
+  const auto next = [](uint64_t bits, int from) {
+    return std::countr_zero(bits & (~uint64_t{0} << from));
+  };
+  const int start = next(spaces, next(others, 0));
+  const int phone = next(others, start);
+  const int end = next(spaces, phone);
+  if (end >= static_cast<int>(kPhoneSearched)) return false;
+  SetField(entry.Phone, copy + phone, static_cast<size_t>(end - phone));
+  entry.phoneLonger = end - phone > static_cast<int>(sizeof entry.Phone.bytes);
+  // Underscores in the location stand for spaces. Its 13 bytes and the 3 after them are changed
+  // in two words and set from them, shifted to the field's first byte: changed bytes stored and
+  // read again at once would wait for the stores.
+  static_assert(kLocationWidth > 8 && kLocationWidth <= 16);
+  uint64_t low = LoadWord(copy + kLocationColumn - 1);
+  uint64_t high = LoadWord(copy + kLocationColumn + 7);
+  low ^= (BytesAre(low, '_') >> 7) * static_cast<uint8_t>('_' ^ ' ');
+  high ^= (BytesAre(high, '_') >> 7) * static_cast<uint8_t>('_' ^ ' ');
+  const uint32_t locationWords = ~(BitsOf(BytesAre(low, ' ')) | BitsOf(BytesAre(high, ' ')) << 8) &
+                                 ((uint32_t{1} << kLocationWidth) - 1);
+  if (locationWords == 0) {
+    entry.Location.length = 0;
+  } else {
+    const int first = std::countr_zero(locationWords);
+    const int last = 31 - std::countl_zero(locationWords);
+    if (first >= 8) {
+      low = high >> (8 * (first - 8));
+      high = 0;
+    } else if (first > 0) {
+      low = low >> (8 * first) | high << (64 - 8 * first);
+      high >>= 8 * first;
+    }
+    std::memcpy(entry.Location.bytes, &low, 8);
+    std::memcpy(entry.Location.bytes + 8, &high, kLocationWidth - 8);
+    entry.Location.length = static_cast<uint8_t>(last - first + 1);
+  }
+  // The system name loses a last word that starts with a dot, when it has words before it.
+  const char* const system = copy + kSystemColumn - 1;
+  const uint32_t systemSpaces = SpacesInField(system, kSystemWidth);
+  uint32_t systemWords = ~systemSpaces & ((uint32_t{1} << kSystemWidth) - 1);
+  if (systemWords != 0) {
+    const int first = std::countr_zero(systemWords);
+    const int last = 31 - std::countl_zero(systemWords);
+    const uint32_t inside =
+        systemSpaces & ((uint32_t{1} << last) - 1) & ~((uint32_t{2} << first) - 1);
+    if (inside != 0) {
+      const int lastSpace = 31 - std::countl_zero(inside);
+      if (system[lastSpace + 1] == '.') systemWords &= (uint32_t{1} << lastSpace) - 1;
+    }
+  }
+  SetWithoutSpaces(entry.SystemName, system, systemWords);
+  const char* const sysop = copy + kSysopColumn - 1;
+  SetWithoutSpaces(entry.SysopName, sysop,
+                   ~SpacesInField(sysop, kSysopWidth) & ((uint32_t{1} << kSysopWidth) - 1));
+  return true;
 }
 
 NodelistEntry* EntryOfName(NodelistData& nodelist, std::string_view name) {
@@ -149,8 +284,14 @@ class PagesAhead {
 }  // namespace
 
 NodelistEntry ParseNodelistLine(std::string_view line) {
-  const std::string_view used = line.substr(0, text::kMaxText);
   NodelistEntry entry;
+  ParseNodelistLine(line, entry);
+  return entry;
+}
+
+void ParseNodelistLine(std::string_view line, NodelistEntry& entry) {
+  const std::string_view used = line.substr(0, text::kMaxText);
+  if (kWordsInLineOrder && used.size() >= kFullLine && ParseFullLine(used.data(), entry)) return;
   entry.Address.Set(used);
   // The whole word: a number cut short would show the wrong number. One longer than the list
   // holds in place is kept beside it (LoadNodelist).
@@ -164,7 +305,6 @@ NodelistEntry ParseNodelistLine(std::string_view line) {
   entry.Location.Set(WithoutSpaces(std::string_view(location, field.size())));
   entry.SystemName.Set(SystemNameOf(Columns(used, kSystemColumn, kSystemWidth)));
   entry.SysopName.Set(SysopNameOf(used));
-  return entry;
 }
 
 std::string_view NodelistData::PhoneOf(const NodelistEntry& entry) const {
@@ -207,7 +347,7 @@ void LoadNodelist(NetmailRun& run) {
   PagesAhead ahead;
   size_t sampled = 0;  // bytes of the first lines
   const auto add = [&](std::string_view line) {
-    entries.push_back(ParseNodelistLine(line));
+    ParseNodelistLine(line, entries.emplace_back());
     if (entries.back().phoneLonger) {
       longPhones.emplace(static_cast<uint32_t>(entries.size() - 1),
                          SecondWord(line.substr(0, text::kMaxText)));

@@ -76,6 +76,8 @@ struct NodelistData {
 
 // Builds one entry from a line of NODELIST.BBS (at most 255 characters of it are used).
 NodelistEntry ParseNodelistLine(std::string_view line);
+// The same into an entry as it is made (its fields all empty).
+void ParseNodelistLine(std::string_view line, NodelistEntry& entry);
 void LoadNodelist(NetmailRun& run);
 // Cuts the name as the lookups do, loads the list when needed, and gives the first entry of that
 // sysop name, or none.

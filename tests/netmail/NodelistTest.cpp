@@ -2,6 +2,8 @@
 // lookups, a missing file reported on every attempt.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -70,6 +72,59 @@ TEST(NodelistLine, OnlyTheFirst255CharactersCount) {
   const NodelistEntry entry = ParseNodelistLine(line + std::string(100000, 'z'));
   EXPECT_EQ(entry.Address, "1/2    ");
   EXPECT_EQ(entry.SysopName, "Y");
+}
+
+// The fields as a plain cutting of the columns gives them, for lines of every length and of
+// spaces, underscores and dots wherever they fall: near-real lines with bytes changed, and lines
+// of random bytes, the same from run to run.
+TEST(NodelistLine, FieldsAreThoseOfAPlainCuttingOfTheColumns) {
+  const auto withoutSpaces = [](std::string text) {
+    text.erase(0, std::min(text.find_first_not_of(' '), text.size()));
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+  };
+  std::mt19937 random(19);
+  const std::string alphabet = "  ___..aZ9-/\t";
+  const auto pick = [&](size_t size) { return static_cast<size_t>(random() % size); };
+  for (int i = 0; i < 20000; ++i) {
+    std::string line;
+    if (i % 4 != 3) {
+      line = Line("1/" + std::to_string(i), std::string(pick(20), '5'), "A_B", "C D .E", "F G");
+      line.resize(70 + pick(20), ' ');
+      for (size_t change = pick(12); change > 0; --change) {
+        line[pick(line.size())] = alphabet[pick(alphabet.size())];
+      }
+    } else {
+      line.resize(pick(i % 8 == 7 ? 300 : 100));
+      for (char& c : line) c = alphabet[pick(alphabet.size())];
+    }
+    const std::string used = line.substr(0, 255);
+    const auto columns = [&](size_t first, size_t width) {
+      return first > used.size() ? std::string() : used.substr(first - 1, width);
+    };
+    // The second word between spaces (other blanks are part of a word).
+    std::vector<std::string> words;
+    for (size_t at = 0; at < used.size();) {
+      const size_t end = std::min(used.find(' ', at), used.size());
+      if (end > at) words.push_back(used.substr(at, end - at));
+      at = end + 1;
+    }
+    const std::string phone = words.size() > 1 ? words[1] : "";
+    std::string location = columns(25, 13);
+    std::replace(location.begin(), location.end(), '_', ' ');
+    std::string system = withoutSpaces(columns(40, 21));
+    const size_t lastSpace = system.rfind(' ');
+    if (lastSpace != std::string::npos && system[lastSpace + 1] == '.') {
+      system = withoutSpaces(system.substr(0, lastSpace));
+    }
+    const NodelistEntry entry = ParseNodelistLine(line);
+    EXPECT_EQ(entry.Address, used.substr(0, 7)) << line;
+    EXPECT_EQ(entry.Phone, phone.substr(0, 15)) << line;
+    EXPECT_EQ(entry.phoneLonger, phone.size() > 15) << line;
+    EXPECT_EQ(entry.Location, withoutSpaces(location)) << line;
+    EXPECT_EQ(entry.SystemName, system) << line;
+    EXPECT_EQ(entry.SysopName, withoutSpaces(columns(62, 18))) << line;
+  }
 }
 
 TEST(Nodelist, EveryLineIsAnEntryInFileOrder) {
