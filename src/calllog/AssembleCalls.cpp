@@ -596,8 +596,12 @@ void WorkOnRanges(RangeWork& work) {
   for (size_t k = work.nextRead++; k < ranges; k = work.nextRead++) ReadRange(work, k, prepared);
 }
 
-// Range thread i (from 1) first starts threads 2i and 2i + 1, so that every thread is running
-// after a few starts one after the other rather than one start for each.
+// The calling thread starts range threads 1 and 2, and each of those starts every second one of
+// the rest. A thread the host starts runs only once it is given a core: on a busy host that wait
+// is long, so no thread waits for more than two of them, and the calling thread makes only two
+// starts before it reads the user list.
+constexpr size_t kFirstStarts = 2;
+
 void RangeThread(void* argument);
 
 void StartRangeThread(RangeWork& work, size_t i) {
@@ -609,8 +613,11 @@ void StartRangeThread(RangeWork& work, size_t i) {
 
 void RangeThread(void* argument) {
   const ThreadStart& start = *static_cast<const ThreadStart*>(argument);
-  StartRangeThread(*start.work, 2 * start.index);
-  StartRangeThread(*start.work, 2 * start.index + 1);
+  if (start.index <= kFirstStarts) {
+    for (size_t i = start.index + kFirstStarts; i < start.work->threads.size(); i += kFirstStarts) {
+      StartRangeThread(*start.work, i);
+    }
+  }
   WorkOnRanges(*start.work);
 }
 
@@ -726,9 +733,9 @@ void AssembleCallsInRanges(CallLogRun& run, int threads, int64_t smallestRange,
                    {},
                    std::vector<platform::HostThread>(started),
                    std::vector<ThreadStart>(started)};
-    // The first range thread starts the others while this one reads what the calls need, then
+    // The first range threads start the others while this one reads what the calls need, then
     // reads ranges too.
-    StartRangeThread(work, 1);
+    for (size_t i = 1; i <= kFirstStarts; ++i) StartRangeThread(work, i);
     std::exception_ptr firstFailure;
     if (!firstDone) {
       try {
