@@ -21,8 +21,10 @@ class PiecePool {
  public:
   using Job = std::function<void(size_t piece, size_t worker)>;
 
-  // The first worker starts the others, so that the calling thread is free at once; a worker
-  // that cannot be had (the host gives no more threads) leaves the work to fewer.
+  // The calling thread starts the first worker alone, so that it is free at once; each worker
+  // then starts two more before it works, so that all are at work after a few starts one after
+  // another, however long the host takes for each. A worker that cannot be had (the host gives
+  // no more threads) leaves the work to fewer.
   PiecePool(size_t threads, Job job)
       : job_(std::move(job)), threads_(threads), workers_(std::make_unique<Worker[]>(threads)) {
     for (size_t w = 0; w < threads; ++w) {
@@ -40,7 +42,8 @@ class PiecePool {
       stop_ = true;
     }
     start_.notify_all();
-    // The first worker has started all the others it could once it has ended.
+    // A worker has started the two after it once it has ended, and its number is lower than
+    // theirs, so every worker that was started is known here by the time it is joined.
     for (size_t w = 0; w < threads_; ++w) {
       if (workers_[w].started) workers_[w].thread.Join();
     }
@@ -84,11 +87,9 @@ class PiecePool {
   static void Enter(void* worker) {
     Worker& self = *static_cast<Worker*>(worker);
     PiecePool& pool = *self.pool;
-    if (self.number == 0) {
-      for (size_t w = 1; w < pool.threads_; ++w) {
-        Worker& other = pool.workers_[w];
-        other.started = other.thread.Start(&Enter, &other, kStackBytes);
-      }
+    for (size_t w = 2 * self.number + 1; w <= 2 * self.number + 2 && w < pool.threads_; ++w) {
+      Worker& other = pool.workers_[w];
+      other.started = other.thread.Start(&Enter, &other, kStackBytes);
     }
     pool.Work(self.number);
   }
