@@ -336,11 +336,13 @@ constexpr char kDigitPairs[] =
     "8081828384858687888990919293949596979899";
 constexpr char kSixteenSpaces[] = "                ";
 
+// The numbers below kFits[width] are those that fill no more than width characters.
+constexpr uint64_t kFits[] = {1,      10,      100,      1000,      10000,
+                              100000, 1000000, 10000000, 100000000, 1000000000};
+
 // A number that fills no more than its field of up to nine characters: the common case.
 bool FitsField(int64_t value, int width) {
-  static constexpr uint32_t kFits[] = {1,      10,      100,      1000,      10000,
-                                       100000, 1000000, 10000000, 100000000, 1000000000};
-  return width >= 1 && width <= 9 && value >= 0 && value < kFits[width];
+  return width >= 1 && width <= 9 && value >= 0 && static_cast<uint64_t>(value) < kFits[width];
 }
 
 // Writes such a number in place: sixteen spaces, then its digits two at a time from the end of
@@ -537,9 +539,11 @@ void RowTemplate::Prepare(bool ansi) {
   }
   runEnds_.push_back(fixed_.size());
   fixedLength_ = fixed_.size();
-  numberBytes_ = 0;
+  // Room for the first colour change, the fixed bytes, the numbers, the line end, and sixteen
+  // bytes that a copy may write past what is kept.
+  fixedRoom_ = 8 + fixedLength_ + 2 + 16;
   for (const Field& field : fields_) {
-    if (field.number) numberBytes_ += static_cast<size_t>(std::max(field.width, 0)) + 16;
+    if (field.number) fixedRoom_ += static_cast<size_t>(std::max(field.width, 0));
   }
   fixed_.resize(fixedLength_ + 16);  // a run is copied sixteen bytes at a time
   lastBold_ = bold;
@@ -587,21 +591,18 @@ void RowTemplate::SendLine() {
     return;
   }
   // The row is written past the held bytes first, where the buffer has room for it: once its
-  // width and length are known, it is kept, or left there unused for the builder to send.
+  // width and length are known, it is kept, or left there unused for the builder to send. A
+  // text field is written only where it leaves room for all the fixed bytes and numbers.
   // (What the loop reads is kept in locals: a byte stored through a char pointer could be any
   // member, which would otherwise be read again after each one.)
   const Field* const fields = fields_.data();
   const size_t fieldCount = fields_.size();
-  size_t most = held.length + 8 + fixedLength_ + numberBytes_ + 2 + 16;
-  for (size_t f = 0; f < fieldCount; ++f) {
-    if (!fields[f].number)
-      most += std::max(fields[f].text.size(), static_cast<size_t>(fields[f].width)) + 16;
-  }
-  if (most > kHeldCapacity) {
+  if (held.length + fixedRoom_ > kHeldCapacity) {
     SendThroughBuilder();
     return;
   }
   char* const start = held.buffer.get() + held.length;
+  size_t textRoom = kHeldCapacity - held.length - fixedRoom_;
   char* at = start;
   size_t colourBytes = fixedLength_ - fixedWidth_;
   if (ansi_) {
@@ -628,7 +629,7 @@ void RowTemplate::SendLine() {
     if (field.number) {
       if (!field.shown) {
         std::memcpy(at, kSixteenSpaces, 16);
-      } else if (FitsField(field.value, field.width)) {
+      } else if (static_cast<uint64_t>(field.value) < kFits[field.width]) {
         WriteFitted(at, field.value, field.width);
       } else {
         fits = false;
@@ -636,6 +637,12 @@ void RowTemplate::SendLine() {
       at += fieldWidth;
     } else {
       const std::string_view text = field.text;
+      const size_t room = text.size() + fieldWidth;
+      if (room > textRoom) {
+        SendThroughBuilder();
+        return;
+      }
+      textRoom -= room;
       for (size_t i = 0; i < text.size(); ++i) at[i] = text::IsControl(text[i]) ? '?' : text[i];
       at += text.size();
       for (size_t done = text.size(); done < fieldWidth; done += 16) {

@@ -320,7 +320,7 @@ class RowTemplate {
   size_t fixedLength_ = 0;
   std::vector<size_t> runEnds_;  // one a field, then the end of the last run
   size_t fixedWidth_ = 0;
-  size_t numberBytes_ = 0;  // room the number fields may take
+  size_t fixedRoom_ = 0;  // the room a row takes but for its text fields
   ColourCode firstColour_ = 0;
   int lastBold_ = -1, lastColour_ = -1;  // the colours the caller has after the row
 };

@@ -502,6 +502,53 @@ TEST(LineBuilderTest, SendsWhatSayingEachPieceWould) {
   }
 }
 
+// Every number that fits its field is written as RightAligned writes it: each width from 1 to
+// 9, every value below 100,000, and past that every value next to a power of ten or a run of
+// one digit and a spread of others, each shown between neighbours so that a byte written past
+// its field would show.
+TEST(LineBuilderTest, NumbersThatFitTheirFieldsAreRightAligned) {
+  for (int width = 1; width <= 9; ++width) {
+    SCOPED_TRACE(width);
+    int64_t limit = 1;
+    for (int i = 0; i < width; ++i) limit *= 10;
+    std::vector<int64_t> values;
+    for (int64_t value = 0; value < std::min<int64_t>(limit, 100000); ++value) {
+      values.push_back(value);
+    }
+    uint64_t spread = 12345;
+    for (int i = 0; i < 5000; ++i) {
+      spread = spread * 6364136223846793005ULL + 1442695040888963407ULL;
+      values.push_back(static_cast<int64_t>((spread >> 20) % static_cast<uint64_t>(limit)));
+    }
+    for (int64_t power = 10; power <= limit; power *= 10) {
+      for (int64_t near = power - 3; near <= power + 3; ++near) {
+        if (near < limit) values.push_back(near);
+      }
+      for (int64_t digit = 1; digit <= 9; ++digit) {
+        if ((power - 1) / 9 * digit < limit) values.push_back((power - 1) / 9 * digit);
+      }
+    }
+    testing::FakePlatform host;
+    vexa::Run run{host, {}};
+    run.screen.output.AnsiOn = false;
+    run.screen.output.WrapOn = false;
+    LineBuilder line(run.screen);
+    std::string expected;
+    for (size_t i = 0; i < values.size(); ++i) {
+      line.Say(7, "|");
+      line.AddNumber(values[i], width);
+      line.Add("|");
+      expected += "|" + text::RightAligned(values[i], static_cast<size_t>(width)) + "|";
+      if (i % 512 == 511 || i + 1 == values.size()) {
+        line.Send();
+        ASSERT_EQ(host.output, expected);
+        host.output.clear();
+        expected.clear();
+      }
+    }
+  }
+}
+
 // The bytes themselves, for a row that fits: one write of the colour changes and texts.
 TEST(LineBuilderTest, ARowThatFitsIsItsColoursAndTextsInOneWrite) {
   testing::FakePlatform host;
@@ -862,6 +909,10 @@ TEST(RowTemplateTest, SendsWhatTheSamePiecesInALineBuilderWould) {
       {.what = "a field longer than the held output's room",
        .parts = {{P::kSay, 4, "["}, {P::kData, 0, "", 0}, {P::kSay, 5, "]"}},
        .rows = {{{std::string(70000, 'n')}}, {{"short"}}},
+       .wrap = false},
+      {.what = "a fixed text longer than the held output's room",
+       .parts = {{P::kSay, 4, std::string(70000, 'f')}, {P::kNumber, 0, "", 3}},
+       .rows = {{{"", 1}}, {{"", 2}}},
        .wrap = false},
       {.what = "a colour outside the sixteen",
        .parts = {{P::kSay, 21, "odd"}, {P::kData, 0, "", 0}, {P::kSay, 2, "."}},
