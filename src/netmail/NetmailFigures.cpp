@@ -323,18 +323,7 @@ void ReadFigures(NetmailRun& run, platform::SharedFile& file, const int64_t size
   const size_t parts = threads + 1;
   auto work = std::make_unique<Work>();
   std::vector<Piece>& pieces = work->pieces;
-  pieces.resize(logPieces <= kLongestWindow ? logPieces : kWindowPieces);
-  const size_t bufferSize = Piece::BufferSize(pieceBytes);
-  work->buffers = std::make_unique_for_overwrite<char[]>(parts * bufferSize);
   std::vector<Workspace>& spaces = work->spaces;
-  spaces.resize(parts);
-  // Room for a fair share of the window's sessions and as much again, at a session in 128 bytes.
-  const size_t room = 2 * pieces.size() * (pieceBytes / 128 + 1) / parts + 16;
-  for (size_t w = 0; w < parts; ++w) {
-    spaces[w].buffer = work->buffers.get() + w * bufferSize;
-    spaces[w].sessions.reserve(room);
-    spaces[w].byPart.reserve(room);
-  }
   enum class Step { kRead, kPut } step = Step::kRead;
   const AddressIndex* index = nullptr;
   size_t settled = 0;  // pieces of the window whose sessions go in
@@ -388,6 +377,18 @@ void ReadFigures(NetmailRun& run, platform::SharedFile& file, const int64_t size
       if (work) work->pool.reset();
     }
   } poolEnd{work};
+  // The workers wait for the first round while the room they work in is made.
+  pieces.resize(logPieces <= kLongestWindow ? logPieces : kWindowPieces);
+  const size_t bufferSize = Piece::BufferSize(pieceBytes);
+  work->buffers = std::make_unique_for_overwrite<char[]>(parts * bufferSize);
+  spaces.resize(parts);
+  // Room for a fair share of the window's sessions and as much again, at a session in 128 bytes.
+  const size_t room = 2 * pieces.size() * (pieceBytes / 128 + 1) / parts + 16;
+  for (size_t w = 0; w < parts; ++w) {
+    spaces[w].buffer = work->buffers.get() + w * bufferSize;
+    spaces[w].sessions.reserve(room);
+    spaces[w].byPart.reserve(room);
+  }
   // What the pieces so far leave to the next: the system current, and the call in progress.
   bool inSession = false;
   uint64_t currentKey = 0;
