@@ -9,12 +9,16 @@
 
 namespace vexa::testing {
 
-// A Ctrl-Z ends the text; a line ends at CR LF, LF or a lone CR; the last line needs no end;
+// A Ctrl-Z ends the text (with onlyLastCtrlZ, only one that is the last byte does, and one
+// elsewhere is a character); a line ends at CR LF, LF or a lone CR; the last line needs no end;
 // each line keeps its first maxLength characters. With oneAtLeast (a loop that reads a line
 // before it tests the end), a text with no line gives one empty line.
 inline std::vector<std::string> PlainLines(std::string_view bytes, size_t maxLength,
-                                           bool oneAtLeast) {
-  const std::string_view text = bytes.substr(0, bytes.find('\x1a'));
+                                           bool oneAtLeast, bool onlyLastCtrlZ = false) {
+  const std::string_view text = !onlyLastCtrlZ ? bytes.substr(0, bytes.find('\x1a'))
+                                : !bytes.empty() && bytes.back() == '\x1a'
+                                    ? bytes.substr(0, bytes.size() - 1)
+                                    : bytes;
   std::vector<std::string> lines;
   size_t at = 0;
   while (at < text.size()) {

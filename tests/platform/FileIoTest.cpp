@@ -139,29 +139,34 @@ TEST(TextReaderTest, BlocksOfAnySizeGiveThePlainLines) {
   };
   for (const auto& reading : readings) {
     for (size_t t = 0; t < reading.texts.size(); ++t) {
-      const std::string& text = reading.texts[t];
-      dir.Write("T.TXT", text);
-      const std::string what = "block " + std::to_string(reading.block) + " max " +
-                               std::to_string(reading.maxLength) + " text " + std::to_string(t);
-      // In place, the end tested before each line.
-      TextReader reader;
-      ASSERT_FALSE(reader.Open(paths, dir.File("T.TXT"), CtrlZ::kEndsText, reading.block));
-      std::vector<std::string> lines;
-      while (!reader.AtEnd() && lines.size() <= text.size()) {
-        std::string_view line;
-        EXPECT_FALSE(reader.NextLine(line, reading.maxLength));
-        lines.emplace_back(line);
+      // Under either Ctrl-Z rule; the texts that end in a Ctrl-Z for the other.
+      for (const bool onlyLast : {false, true}) {
+        const std::string text = reading.texts[t] + (onlyLast ? "\x1a" : "");
+        const CtrlZ rule = onlyLast ? CtrlZ::kEndsTextOnlyAtTheEnd : CtrlZ::kEndsText;
+        dir.Write("T.TXT", text);
+        const std::string what = "block " + std::to_string(reading.block) + " max " +
+                                 std::to_string(reading.maxLength) + " text " + std::to_string(t) +
+                                 (onlyLast ? " Ctrl-Z at the end" : "");
+        // In place, the end tested before each line.
+        TextReader reader;
+        ASSERT_FALSE(reader.Open(paths, dir.File("T.TXT"), rule, reading.block));
+        std::vector<std::string> lines;
+        while (!reader.AtEnd() && lines.size() <= text.size()) {
+          std::string_view line;
+          EXPECT_FALSE(reader.NextLine(line, reading.maxLength));
+          lines.emplace_back(line);
+        }
+        EXPECT_EQ(lines, testing::PlainLines(text, reading.maxLength, false, onlyLast)) << what;
+        // Copied, a line read before the end is tested.
+        ASSERT_FALSE(reader.Open(paths, dir.File("T.TXT"), rule, reading.block));
+        lines.clear();
+        do {
+          std::string line = "left over";
+          EXPECT_FALSE(reader.ReadLine(line, reading.maxLength));
+          lines.push_back(line);
+        } while (!reader.AtEnd() && lines.size() <= text.size());
+        EXPECT_EQ(lines, testing::PlainLines(text, reading.maxLength, true, onlyLast)) << what;
       }
-      EXPECT_EQ(lines, testing::PlainLines(text, reading.maxLength, false)) << what;
-      // Copied, a line read before the end is tested.
-      ASSERT_FALSE(reader.Open(paths, dir.File("T.TXT"), CtrlZ::kEndsText, reading.block));
-      lines.clear();
-      do {
-        std::string line = "left over";
-        EXPECT_FALSE(reader.ReadLine(line, reading.maxLength));
-        lines.push_back(line);
-      } while (!reader.AtEnd() && lines.size() <= text.size());
-      EXPECT_EQ(lines, testing::PlainLines(text, reading.maxLength, true)) << what;
     }
   }
 }
