@@ -12,6 +12,7 @@
 #include "bbsdata/BbsRun.h"
 #include "platform/FileReaders.h"
 #include "platform/FileWrites.h"
+#include "platform/PagesAhead.h"
 #include "terminal/Output.h"
 #include "text/Text.h"
 
@@ -33,6 +34,7 @@ constexpr size_t kNumberOffset = 150;
 constexpr std::string_view kControlName = "SYS CTL";
 constexpr size_t kChunkBlocks = 8;
 constexpr int kEntriesReserved = 1 << 14;
+constexpr size_t kPagesAheadEntries = 2048;
 
 constexpr int kNameMax = 30;
 constexpr int kLocationMax = 30;
@@ -157,6 +159,15 @@ bool UserIndex::NameSlot::Holds(std::string_view name, const UserEntry* entries)
   return SameBytes(bytes, name.data(), kHeldName) && entries[entry].Name == name;
 }
 
+void* UserIndex::Reserve(size_t count) {
+  nameSlots_.reserve(TableSize(count));
+  return nameSlots_.data();
+}
+
+size_t UserIndex::ReservedBytes() const {
+  return nameSlots_.capacity() * sizeof(NameSlot);
+}
+
 void UserIndex::Build(const std::vector<UserEntry>& entries) {
   const size_t size = TableSize(entries.size());
   entries_ = entries.data();
@@ -268,6 +279,13 @@ void ReadUserFile(BbsRun& run) {
   const auto expected = static_cast<size_t>(
       std::clamp<int64_t>(fileSize / kUserRecordSize, 0, int64_t{kEntriesReserved}));
   users.Entries.reserve(expected);
+  void* const slots = users.Index.Reserve(expected);
+  // The entries and the index table are made ready while the file is read.
+  platform::PagesAhead ahead;
+  if (expected >= kPagesAheadEntries) {
+    ahead.Start(reinterpret_cast<char*>(users.Entries.data()), expected * sizeof(UserEntry),
+                static_cast<char*>(slots), users.Index.ReservedBytes());
+  }
   // Read several blocks at a time, taken one block after the other as if read so. The buffer is
   // small enough to be used again for every read, so the reads fault in no fresh memory, and it
   // is not cleared first: only what was read is looked at.

@@ -32,6 +32,9 @@ struct UserEntry {
 // for each.
 class UserIndex {
  public:
+  // Makes room for the table of count entries before they are read, and gives its memory.
+  void* Reserve(size_t count);
+  size_t ReservedBytes() const;
   // Indexes entries (in file order); a later entry takes a name or number over.
   void Build(const std::vector<UserEntry>& entries);
   // The number of the entry in file order, -1 when there is none. A name is compared whole.

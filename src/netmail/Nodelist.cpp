@@ -3,7 +3,6 @@
 #include "netmail/Nodelist.h"
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
 #include <cstring>
 #include <memory>
@@ -17,8 +16,7 @@
 
 #include "netmail/NetmailRun.h"
 #include "platform/FileReaders.h"
-#include "platform/HostMemory.h"
-#include "platform/HostThread.h"
+#include "platform/PagesAhead.h"
 #include "terminal/Output.h"
 #include "text/Text.h"
 
@@ -244,43 +242,6 @@ bool ReadNodelistLines(NetmailRun& run, const SizeSeen& sizeSeen, const EachLine
   return true;
 }
 
-// Has the host ready the pages of a range for writing, a slice at a time, on a thread of its own,
-// until the range is done or it is told to stop.
-class PagesAhead {
- public:
-  PagesAhead() = default;
-  PagesAhead(const PagesAhead&) = delete;
-  PagesAhead& operator=(const PagesAhead&) = delete;
-  ~PagesAhead() { Stop(); }
-
-  void Start(char* begin, size_t size) {
-    begin_ = begin;
-    size_ = size;
-    thread_.Start(&Prepare, this, kStackBytes);  // without a thread, the writing does it all
-  }
-  void Stop() {
-    stop_.store(true, std::memory_order_relaxed);
-    thread_.Join();
-  }
-
- private:
-  static constexpr size_t kSlice = size_t{256} << 10;
-  static constexpr size_t kStackBytes = size_t{64} << 10;
-
-  static void Prepare(void* self) {
-    PagesAhead& ahead = *static_cast<PagesAhead*>(self);
-    for (size_t at = 0; at < ahead.size_ && !ahead.stop_.load(std::memory_order_relaxed);
-         at += kSlice) {
-      platform::PreparePagesForWriting(ahead.begin_ + at, std::min(kSlice, ahead.size_ - at));
-    }
-  }
-
-  platform::HostThread thread_;
-  std::atomic<bool> stop_{false};
-  char* begin_ = nullptr;
-  size_t size_ = 0;
-};
-
 }  // namespace
 
 NodelistEntry ParseNodelistLine(std::string_view line) {
@@ -344,7 +305,7 @@ void LoadNodelist(NetmailRun& run) {
   // A large list's entries are written into pages a helper has ready ahead, as far as the
   // length of its first lines says the list reaches, less a sixteenth: what lies past the list's
   // end would be memory taken for nothing.
-  PagesAhead ahead;
+  platform::PagesAhead ahead;
   size_t sampled = 0;  // bytes of the first lines
   const auto add = [&](std::string_view line) {
     ParseNodelistLine(line, entries.emplace_back());

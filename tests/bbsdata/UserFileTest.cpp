@@ -83,7 +83,9 @@ TEST(ReadUserFile, DecodesFieldsAtTheirOffsetsInReverseFileOrder) {
 }
 
 TEST(ReadUserFile, ReadsWholeBlocksAndNumbersRecordsAcrossThem) {
-  for (const int count : {63, 64, 65, 128, 130}) {
+  // Large files too: their memory is made ready ahead of the reading, and the largest has more
+  // callers than room is made for at first.
+  for (const int count : {63, 64, 65, 128, 130, 3000, 16500}) {
     SCOPED_TRACE(count);
     UserRun u;
     std::string file;
@@ -105,6 +107,15 @@ TEST(ReadUserFile, ReadsWholeBlocksAndNumbersRecordsAcrossThem) {
       EXPECT_EQ(after->Name, "User 64");
     }
     EXPECT_EQ(FindUserByNumber(u.run, 1010), nullptr);  // the skipped record
+    for (int i = 0; i < count; ++i) {
+      const UserEntry* found = FindUserByName(u.run, "User " + std::to_string(i));
+      if (i == 10) {
+        EXPECT_EQ(found, nullptr);
+        continue;
+      }
+      ASSERT_NE(found, nullptr) << i;
+      ASSERT_EQ(found->RecordIndex, i);
+    }
   }
 }
 
