@@ -1040,3 +1040,99 @@ TEST(RowTemplateTest, RowsAreWrittenWhereALineBuildersWere) {
 
 }  // namespace
 }  // namespace vexa::terminal
+
+namespace vexa::terminal {
+namespace {
+
+// A long table sent by SendRows, whose rows are put together on helper threads, reaches the
+// caller as the same rows sent one by one: the same bytes in the same writes, the sysop's lines
+// where they were, page pauses where they were. Rows of two templates, rows that make no row,
+// rows too wide or too long for their template's bytes, and a table short enough to need no
+// helpers.
+TEST(RowTemplateTest, ATableOfRowsIsSentAsItsRowsOneByOne) {
+  using P = TemplatePart;
+  const std::vector<TemplatePart> first = {
+      {P::kSay, 12, ""},      {P::kData, 0, "", 0}, {P::kSay, 6, " |"},  {P::kSay, 14, " "},
+      {P::kNumber, 0, "", 5}, {P::kSay, 3, " x"},   {P::kData, 0, "", 9}};
+  const std::vector<TemplatePart> second = {
+      {P::kSay, 2, "<"}, {P::kNumber, 0, "", 7}, {P::kSay, 5, ">"}};
+  const auto valuesOf = [](size_t k) {
+    std::vector<FieldValue> values = {{std::string(1 + k % 13, static_cast<char>('a' + k % 26))},
+                                      {"", static_cast<int64_t>(k * 37 % 200000), k % 5 != 0},
+                                      {std::string(k % 11, 'b')}};
+    if (k % 1000 == 999) values[0].text = std::string(300, 'w');  // wraps
+    if (k % 4099 == 7) values[2].text = std::string(70000, 'l');  // longer than what is held
+    return values;
+  };
+  const auto templateOf = [](size_t k) { return k % 7 == 3 ? -1 : k % 3 == 0 ? 1 : 0; };
+  struct Case {
+    const char* what;
+    size_t rows;
+    bool ansi = true;
+    bool more = false;
+  };
+  const Case cases[] = {
+      {.what = "a long table in colour", .rows = 20000},
+      {.what = "a long table without colours", .rows = 20000, .ansi = false},
+      {.what = "a long table with page pauses", .rows = 6000, .more = true},
+      {.what = "a short table", .rows = 300},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RecordingHost oneByOne;
+    vexa::Run oneByOneRun{oneByOne, {}};
+    RecordingHost table;
+    vexa::Run tableRun{table, {}};
+    for (vexa::Run* run : {&oneByOneRun, &tableRun}) {
+      run->screen.output.AnsiOn = c.ansi;
+      run->options.more = c.more;
+      run->settings.Pause = 'E';
+      run->settings.PauseWait = 0;
+      run->settings.PauseTimer = false;
+      HoldOutput(run->screen);
+      Say(run->screen, 9, "heading");
+      TellSysop(run->screen, "before");
+    }
+    oneByOne.answerOnWait = '\r';
+    table.answerOnWait = '\r';
+
+    RowTemplate firstRow(oneByOneRun.screen);
+    RowTemplate secondRow(oneByOneRun.screen);
+    MakeTemplate(firstRow, first);
+    MakeTemplate(secondRow, second);
+    for (size_t k = 0; k < c.rows; ++k) {
+      const int t = templateOf(k);
+      if (t == 0) SendTemplateRow(firstRow, first, valuesOf(k));
+      if (t == 1) SendTemplateRow(secondRow, second, {{"", static_cast<int64_t>(k * k)}});
+    }
+
+    RowTemplate firstOfTable(tableRun.screen);
+    RowTemplate secondOfTable(tableRun.screen);
+    MakeTemplate(firstOfTable, first);
+    MakeTemplate(secondOfTable, second);
+    // What fill hands out must outlast the table: the texts of every row, made ahead.
+    std::vector<std::vector<FieldValue>> values(c.rows);
+    for (size_t k = 0; k < c.rows; ++k) values[k] = valuesOf(k);
+    RowTemplate::SendRows({&firstOfTable, &secondOfTable}, c.rows, [&](size_t k, RowField* fields) {
+      const int t = templateOf(k);
+      if (t == 1) fields[0] = {{}, static_cast<int64_t>(k * k), true};
+      if (t == 0) {
+        for (size_t f = 0; f < 3; ++f) {
+          fields[f] = {values[k][f].text, values[k][f].value, values[k][f].shown};
+        }
+      }
+      return t;
+    });
+    for (vexa::Run* run : {&oneByOneRun, &tableRun}) {
+      TellSysop(run->screen, "after");
+      FlushOutput(run->screen);
+    }
+    EXPECT_EQ(table.events, oneByOne.events);
+    EXPECT_EQ(tableRun.screen.output.LineCount, oneByOneRun.screen.output.LineCount);
+    EXPECT_EQ(tableRun.screen.output.AnsiColour, oneByOneRun.screen.output.AnsiColour);
+    EXPECT_GT(oneByOne.events.size(), 3u);
+  }
+}
+
+}  // namespace
+}  // namespace vexa::terminal
