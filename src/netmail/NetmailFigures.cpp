@@ -28,6 +28,10 @@ namespace vexa::netmail::detail {
 namespace {
 
 constexpr size_t kMaxThreads = 16;
+// The systems are shared out among more parts than there are threads, so that a thread the host
+// lets wait holds up only a small part when the sessions go into the statistics.
+constexpr size_t kPartsPerThread = 4;
+constexpr size_t kMaxParts = kMaxThreads * kPartsPerThread;
 // The pieces read before their sessions go into the statistics: what the sessions take is
 // bounded by the window, not by the log. A log a little longer than a window is read as one,
 // rather than with a window of its last few lines.
@@ -82,7 +86,7 @@ struct Piece {
   size_t worker = 0;
   size_t firstSession = 0;
   size_t sessionCount = 0;
-  size_t partStarts[kMaxThreads + 1] = {};
+  uint32_t partStarts[kMaxParts + 1] = {};
   // The address of its last session.
   uint64_t lastKey = 0;
   uint8_t lastPart = 0;
@@ -230,8 +234,8 @@ void FoldPiece(std::string_view text, size_t stopAt, const LineSelection& select
   std::fill(piece.partStarts, piece.partStarts + parts + 1, 0);
   for (size_t i = piece.firstSession; i < sessions.size(); ++i)
     ++piece.partStarts[sessions[i].part + 1];
-  size_t next[kMaxThreads + 1];
-  piece.partStarts[0] = first;
+  uint32_t next[kMaxParts + 1];
+  piece.partStarts[0] = static_cast<uint32_t>(first);
   for (size_t p = 0; p < parts; ++p) {
     next[p] = piece.partStarts[p];
     piece.partStarts[p + 1] += piece.partStarts[p];
@@ -320,7 +324,8 @@ void ReadFigures(NetmailRun& run, platform::SharedFile& file, const int64_t size
   const size_t logPieces =
       static_cast<size_t>(std::max<int64_t>(sizeAtOpen, 0) / static_cast<int64_t>(pieceBytes)) + 1;
   const size_t threads = std::min(wanted, logPieces) - 1;
-  const size_t parts = threads + 1;
+  const size_t workers = threads + 1;
+  const size_t parts = workers == 1 ? 1 : workers * kPartsPerThread;
   auto work = std::make_unique<Work>();
   std::vector<Piece>& pieces = work->pieces;
   std::vector<Workspace>& spaces = work->spaces;
@@ -380,11 +385,11 @@ void ReadFigures(NetmailRun& run, platform::SharedFile& file, const int64_t size
   // The workers wait for the first round while the room they work in is made.
   pieces.resize(logPieces <= kLongestWindow ? logPieces : kWindowPieces);
   const size_t bufferSize = Piece::BufferSize(pieceBytes);
-  work->buffers = std::make_unique_for_overwrite<char[]>(parts * bufferSize);
-  spaces.resize(parts);
+  work->buffers = std::make_unique_for_overwrite<char[]>(workers * bufferSize);
+  spaces.resize(workers);
   // Room for a fair share of the window's sessions and as much again, at a session in 128 bytes.
-  const size_t room = 2 * pieces.size() * (pieceBytes / 128 + 1) / parts + 16;
-  for (size_t w = 0; w < parts; ++w) {
+  const size_t room = 2 * pieces.size() * (pieceBytes / 128 + 1) / workers + 16;
+  for (size_t w = 0; w < workers; ++w) {
     spaces[w].buffer = work->buffers.get() + w * bufferSize;
     spaces[w].sessions.reserve(room);
     spaces[w].byPart.reserve(room);
