@@ -224,7 +224,11 @@ int64_t UserIndex::FindName(std::string_view name, uint64_t hash) const {
 
 void UserIndex::PrepareName(uint64_t hash) const {
 #if defined(__GNUC__)
-  if (!nameSlots_.empty()) __builtin_prefetch(&nameSlots_[hash & (nameSlots_.size() - 1)]);
+  // The name's slot and the next few: a search goes on past a slot another name holds.
+  if (nameSlots_.empty()) return;
+  const size_t mask = nameSlots_.size() - 1;
+  __builtin_prefetch(&nameSlots_[hash & mask]);
+  __builtin_prefetch(&nameSlots_[(hash + 2) & mask]);
 #else
   (void)hash;
 #endif
