@@ -82,40 +82,59 @@ void AddRecord(const CallLogRun& run, PassState& pass, bool netmail, bool sinceM
   ++list.appended;
 }
 
-void ShowLineStart(CallLogRun& run, const CallRecord& record) {
+// A day or month as the list shows it: two digits, 0 in front of one; of a longer number its
+// first two.
+void AddTwoDigits(terminal::LineBuilder& line, uint8_t number) {
+  char digits[2];
+  if (number >= 100) {
+    digits[0] = static_cast<char>('0' + number / 100);
+    digits[1] = static_cast<char>('0' + number / 10 % 10);
+  } else {
+    digits[0] = static_cast<char>('0' + number / 10);
+    digits[1] = static_cast<char>('0' + number % 10);
+  }
+  line.Add(std::string_view(digits, 2));
+}
+
+void ShowLineStart(CallLogRun& run, terminal::LineBuilder& line, const CallRecord& record) {
   run.calllog.anyLineShown = true;
   if (run.options.notime) return;
   if (!run.options.today) {
-    const std::string day = dates::TwoDigits(std::to_string(record.day));
-    const std::string month = dates::TwoDigits(std::to_string(record.month));
-    terminal::Say(run.screen, 4,
-                  run.settings.USdate ? month + "-" + day + " " : day + "/" + month + " ");
+    line.Say(4, "");
+    const bool us = run.settings.USdate;
+    AddTwoDigits(line, us ? record.month : record.day);
+    line.Add(us ? "-" : "/");
+    AddTwoDigits(line, us ? record.day : record.month);
+    line.Add(" ");
   }
-  terminal::SayData(run.screen, 12, dates::FormatClock(record.clock.View(), run.settings.USdate));
-  terminal::Say(run.screen, 12, " ");
+  line.SayData(12, dates::FormatClock(record.clock.View(), run.settings.USdate));
+  line.Say(12, " ");
 }
 
-void ShowSpeed(CallLogRun& run, const CallRecord& record) {
+void ShowSpeed(terminal::LineBuilder& line, const CallRecord& record) {
   const std::string_view speed = record.speed.View();
-  terminal::SayData(run.screen, speed == "local" ? 5 : speed == " 9600" ? 12 : 9, speed);
+  line.SayData(speed == "local" ? 5 : speed == " 9600" ? 12 : 9, speed);
 }
 
-void ShowNetmailLine(CallLogRun& run, const CallRecord& record) {
-  ShowLineStart(run, record);
-  ShowSpeed(run, record);
-  terminal::SayData(run.screen, 10, " " + run.settings.Postman);
-  terminal::NewLine(run.screen);
+void ShowNetmailLine(CallLogRun& run, terminal::LineBuilder& line, const CallRecord& record) {
+  ShowLineStart(run, line, record);
+  ShowSpeed(line, record);
+  line.Say(10, " ");
+  line.AddData(run.settings.Postman);
+  line.SendLine();
 }
 
-void ShowCaller(CallLogRun& run, const CallRecord& record) {
+void ShowCaller(CallLogRun& run, terminal::LineBuilder& line, const CallRecord& record) {
   const bbsdata::UserEntry& caller = *record.caller;
   if (IsSysop(run, &caller)) {
-    terminal::SayData(run.screen, 6, " " + caller.Name);
-    terminal::Say(run.screen, 11, " -");
-    terminal::Say(run.screen, 13, " sysop");
+    line.Say(6, " ");
+    line.AddData(caller.Name);
+    line.Say(11, " -");
+    line.Say(13, " sysop");
     return;
   }
-  terminal::SayData(run.screen, 14, " " + caller.Name);
+  line.Say(14, " ");
+  line.AddData(caller.Name);
   const netmail::NodelistEntry* node = nullptr;
   // A nodelist that could not be loaded was reported once, before the list; it is not tried
   // again for every line, where its message would break the line in two.
@@ -124,31 +143,37 @@ void ShowCaller(CallLogRun& run, const CallRecord& record) {
     node = netmail::FindNodeByName(run, caller.Name);
   }
   if (node != nullptr) {
-    terminal::Say(run.screen, 2, " sysop of ");
-    terminal::SayData(run.screen, 13, node->SystemName);
+    line.Say(2, " sysop of ");
+    line.SayData(13, node->SystemName);
     const std::string_view phone = run.nodelist.PhoneOf(*node);
     const bool number = run.options.sysopnum && (phone.empty() || phone[0] != '*');
-    terminal::SayData(run.screen, 9,
-                      " " + (number ? NationalNumber(phone) : node->Location.String()));
+    line.Say(9, " ");
+    if (number) {
+      line.AddData(NationalNumber(phone));
+    } else {
+      line.AddData(node->Location);
+    }
   } else {
-    terminal::Say(run.screen, 2, " from ");
-    terminal::SayData(run.screen, 3, caller.Location);
+    line.Say(2, " from ");
+    line.SayData(3, caller.Location);
   }
 }
 
-void ShowDuration(CallLogRun& run, const CallRecord& record) {
-  terminal::Say(run.screen, 2, " for");
+void ShowDuration(terminal::LineBuilder& line, const CallRecord& record) {
+  line.Say(2, " for");
   const std::string_view hours = record.hours.View();
   std::string_view minutes = record.minutes.View();
   if (hours != "0") {
-    terminal::SayData(run.screen, 12, std::string(" ").append(hours));
-    terminal::Say(run.screen, 2, " hr");
+    line.Say(12, " ");
+    line.AddData(hours);
+    line.Say(2, " hr");
   } else if (minutes == "0") {
     minutes = "1";
   }
   if (minutes != "0") {
-    terminal::SayData(run.screen, 12, std::string(" ").append(minutes));
-    terminal::Say(run.screen, 2, " min");
+    line.Say(12, " ");
+    line.AddData(minutes);
+    line.Say(2, " min");
   }
 }
 
@@ -211,26 +236,27 @@ void ShowActivity(CallLogRun& run, const CallRecord& record) {
   }
 }
 
-void ShowCallLine(CallLogRun& run, const CallRecord& record) {
-  ShowLineStart(run, record);
+// A call's line is gathered in line and sent whole; its activity line, with "extra", after it.
+void ShowCallLine(CallLogRun& run, terminal::LineBuilder& line, const CallRecord& record) {
+  ShowLineStart(run, line, record);
   if (record.sinceMarker) {
-    terminal::SayData(run.screen, 13, run.calllog.pass.names.Text(record.markerText));
-    terminal::NewLine(run.screen);
+    line.SayData(13, run.calllog.pass.names.Text(record.markerText));
+    line.SendLine();
   } else {
-    ShowSpeed(run, record);
-    ShowCaller(run, record);
-    if (record.hasDuration) ShowDuration(run, record);
-    if (record.carrierLoss) terminal::Say(run.screen, 12, " Carrier Loss");
-    terminal::NewLine(run.screen);
+    ShowSpeed(line, record);
+    ShowCaller(run, line, record);
+    if (record.hasDuration) ShowDuration(line, record);
+    if (record.carrierLoss) line.Say(12, " Carrier Loss");
+    line.SendLine();
   }
   if (run.options.extra) ShowActivity(run, record);
 }
 
-void ShowRecord(CallLogRun& run, const CallRecord& record) {
+void ShowRecord(CallLogRun& run, terminal::LineBuilder& line, const CallRecord& record) {
   if (record.netmail) {
-    ShowNetmailLine(run, record);
+    ShowNetmailLine(run, line, record);
   } else {
-    ShowCallLine(run, record);
+    ShowCallLine(run, line, record);
   }
 }
 
@@ -327,13 +353,14 @@ namespace {
 void ShowVisitorList(CallLogRun& run) {
   const session::RunOptions& options = run.options;
   const VisitorList& list = run.calllog.pass.visitors;
+  terminal::LineBuilder line(run.screen);
   if (!options.reverse) {
     int64_t first = list.First();
     if (!options.lastn && options.sincelast) {
       first = list.lastCallByCaller < 0 ? list.appended : list.lastCallByCaller + 1;
     }
     for (int64_t sequence = std::max(first, list.First()); sequence < list.appended; ++sequence) {
-      ShowRecord(run, list.At(sequence));
+      ShowRecord(run, line, list.At(sequence));
     }
     return;
   }
@@ -341,7 +368,7 @@ void ShowVisitorList(CallLogRun& run) {
   int64_t shown = 0;
   for (int64_t sequence = list.appended - 1; sequence >= list.First(); --sequence) {
     if (sequence == list.lastCallByCaller) break;
-    ShowRecord(run, list.At(sequence));
+    ShowRecord(run, line, list.At(sequence));
     if (options.lastn && ++shown >= limit) break;
   }
 }

@@ -239,24 +239,32 @@ TEST(VisitorListTest, FiltersLeaveCallsOutOfTheListOnly) {
   }
 }
 
+// A day and month are two digits each, a 0 in front of one; a negative one, kept in a byte, shows
+// its first two digits (-9 as 247, -1 as 255).
 TEST(VisitorListTest, LineStarts) {
   struct Case {
     bool usDate, notime, today;
     const char* start;
+    const char* date = "12-20";
   };
   const Case cases[] = {
       {false, false, false, "20/12 21:34  2400 Jane Caller"},
       {true, false, false, "12-20 21:34  2400 Jane Caller"},
       {false, true, false, " 2400 Jane Caller"},
       {false, false, true, "21:34  2400 Jane Caller"},
+      {false, false, false, "05/03 21:34  2400 Jane Caller", "03-05"},
+      {true, false, false, "03-05 21:34  2400 Jane Caller", "03-05"},
+      {false, false, false, "25/24 21:34  2400 Jane Caller", "-9--1"},
+      {true, false, false, "24-25 21:34  2400 Jane Caller", "-9--1"},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.start);
     CallLogRun r;
     r.run->settings.USdate = c.usDate;
     r.run->options.notime = c.notime;
     r.run->options.today = c.today;
     r.run->today = dates::MakeToday({2026, 12, 20, 0, 22, 0, 0, 0}, false);
-    const std::string plain = Plain(r, {"12-20 21:34 ANSWER 2400 Jane Caller"});
+    const std::string plain = Plain(r, {std::string(c.date) + " 21:34 ANSWER 2400 Jane Caller"});
     EXPECT_NE(plain.find("\r\n" + std::string(c.start) + " from Demotown\r\n"), std::string::npos)
         << plain;
   }
