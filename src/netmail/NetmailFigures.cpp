@@ -265,34 +265,33 @@ void PutSessions(const std::vector<Piece>& pieces, size_t count, uint8_t part,
                  std::vector<NodeStatistics>& statistics) {
   constexpr size_t kBatch = 64;
   constexpr size_t kAhead = 8;
-  const SessionFigures* batch[kBatch];
+  // A session of the share, or the lines of a piece before its first address line, which belong
+  // to the system current when the piece begins and count no call.
+  struct Entry {
+    const SessionFigures* session;
+    const Piece* piece;
+    uint64_t key;  // of the lines before the first address line; a session's is its own
+    bool call;
+  };
+  Entry batch[kBatch];
   int32_t systems[kBatch];
-  for (size_t i = 0; i < count; ++i) {
-    const Piece& piece = pieces[i];
-    if (piece.startInSession && piece.startPart == part) {
-      const int32_t system = index.FindKey(piece.startKey);
-      if (system >= 0) AddTransfers(statistics[static_cast<size_t>(system)], piece.head);
+  size_t n = 0;
+  const auto keyOf = [&](size_t k) { return batch[k].call ? batch[k].session->key : batch[k].key; };
+  // The sessions lie in the memory of the thread that read them: each was asked for when it
+  // joined the batch; their index slots are asked for a few ahead, then their systems' figures.
+  const auto put = [&] {
+    for (size_t k = 0; k < std::min(n, kAhead); ++k) index.Prefetch(keyOf(k));
+    for (size_t k = 0; k < n; ++k) {
+      if (k + kAhead < n) index.Prefetch(keyOf(k + kAhead));
+      systems[k] = index.FindKey(keyOf(k));
+      if (systems[k] >= 0) __builtin_prefetch(&statistics[static_cast<size_t>(systems[k])], 1);
     }
-    const Workspace& space = spaces[piece.worker];
-    const size_t last = piece.partStarts[part + 1u];
-    for (size_t first = piece.partStarts[part]; first < last; first += kBatch) {
-      const size_t n = std::min(kBatch, last - first);
-      // The sessions lie in the memory of the thread that read them: all of the batch's are
-      // asked for at once, then their index slots, then their systems' figures.
-      for (size_t k = 0; k < n; ++k) {
-        batch[k] = &space.sessions[space.byPart[first + k]];
-        __builtin_prefetch(batch[k]);
-      }
-      for (size_t k = 0; k < std::min(n, kAhead); ++k) index.Prefetch(batch[k]->key);
-      for (size_t k = 0; k < n; ++k) {
-        if (k + kAhead < n) index.Prefetch(batch[k + kAhead]->key);
-        systems[k] = index.FindKey(batch[k]->key);
-        if (systems[k] >= 0) __builtin_prefetch(&statistics[static_cast<size_t>(systems[k])], 1);
-      }
-      for (size_t k = 0; k < n; ++k) {
-        if (systems[k] < 0) continue;
-        const SessionFigures& session = *batch[k];
-        NodeStatistics& stats = statistics[static_cast<size_t>(systems[k])];
+    for (size_t k = 0; k < n; ++k) {
+      if (systems[k] < 0) continue;
+      const SessionFigures& session = *batch[k].session;
+      NodeStatistics& stats = statistics[static_cast<size_t>(systems[k])];
+      if (batch[k].call) {
+        const Piece& piece = *batch[k].piece;
         const bool inbound = session.ownConnect ? session.inbound : piece.startInbound;
         const int64_t speed = session.ownConnect ? session.speed : piece.startSpeed;
         if (inbound) {
@@ -303,10 +302,28 @@ void PutSessions(const std::vector<Piece>& pieces, size_t count, uint8_t part,
           stats.OutboundSpeedSum += speed;
         }
         stats.ProgramCode.Set(std::string_view(session.program, session.programLength));
-        AddTransfers(stats, session);
       }
+      AddTransfers(stats, session);
+    }
+    n = 0;
+  };
+  const auto take = [&](const Entry& entry) {
+    batch[n++] = entry;
+    if (n == kBatch) put();
+  };
+  for (size_t i = 0; i < count; ++i) {
+    const Piece& piece = pieces[i];
+    if (piece.startInSession && piece.startPart == part) {
+      take({&piece.head, &piece, piece.startKey, false});
+    }
+    const Workspace& space = spaces[piece.worker];
+    for (size_t at = piece.partStarts[part]; at < piece.partStarts[part + 1u]; ++at) {
+      const SessionFigures* session = &space.sessions[space.byPart[at]];
+      __builtin_prefetch(session);
+      take({session, &piece, 0, true});
     }
   }
+  put();
 }
 
 }  // namespace
@@ -329,6 +346,17 @@ void ReadFigures(NetmailRun& run, platform::SharedFile& file, const int64_t size
   auto work = std::make_unique<Work>();
   std::vector<Piece>& pieces = work->pieces;
   std::vector<Workspace>& spaces = work->spaces;
+  pieces.resize(logPieces <= kLongestWindow ? logPieces : kWindowPieces);
+  const size_t bufferSize = Piece::BufferSize(pieceBytes);
+  work->buffers = std::make_unique_for_overwrite<char[]>(workers * bufferSize);
+  spaces.resize(workers);
+  // Room for a fair share of the window's sessions and as much again, at a session in 128 bytes.
+  const size_t room = 2 * pieces.size() * (pieceBytes / 128 + 1) / workers + 16;
+  for (size_t w = 0; w < workers; ++w) {
+    spaces[w].buffer = work->buffers.get() + w * bufferSize;
+    spaces[w].sessions.reserve(room);
+    spaces[w].byPart.reserve(room);
+  }
   enum class Step { kRead, kPut } step = Step::kRead;
   const AddressIndex* index = nullptr;
   size_t settled = 0;  // pieces of the window whose sessions go in
@@ -382,18 +410,6 @@ void ReadFigures(NetmailRun& run, platform::SharedFile& file, const int64_t size
       if (work) work->pool.reset();
     }
   } poolEnd{work};
-  // The workers wait for the first round while the room they work in is made.
-  pieces.resize(logPieces <= kLongestWindow ? logPieces : kWindowPieces);
-  const size_t bufferSize = Piece::BufferSize(pieceBytes);
-  work->buffers = std::make_unique_for_overwrite<char[]>(workers * bufferSize);
-  spaces.resize(workers);
-  // Room for a fair share of the window's sessions and as much again, at a session in 128 bytes.
-  const size_t room = 2 * pieces.size() * (pieceBytes / 128 + 1) / workers + 16;
-  for (size_t w = 0; w < workers; ++w) {
-    spaces[w].buffer = work->buffers.get() + w * bufferSize;
-    spaces[w].sessions.reserve(room);
-    spaces[w].byPart.reserve(room);
-  }
   // What the pieces so far leave to the next: the system current, and the call in progress.
   bool inSession = false;
   uint64_t currentKey = 0;
