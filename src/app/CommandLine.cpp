@@ -13,6 +13,7 @@
 #include "calllog/VisitorList.h"
 #include "config/Defines.h"
 #include "config/Stamps.h"
+#include "config/WriteSettings.h"
 #include "dates/Today.h"
 #include "netmail/NetmailReport.h"
 #include "outbound/MailoutSummary.h"
@@ -258,6 +259,13 @@ bool ApplyOptionWord(Run& run, const std::string& word) {
 bool RunCommandWord(Run& run, const std::string& word) {
   for (const CommandWord& command : kCommandWords) {
     if (word != command.word) continue;
+    // A word that reads the BBS's files (a report, a scan, a service) takes long enough for
+    // VEXA.CNF's write-back, begun now on a helper thread, to be synced beside it. Quick words
+    // alone (time, LF) leave it to the end: a thread would cost them more than it hides.
+    if (command.files(run.options) != 0) {
+      config::BeginSettingsWrite(run.paths, run.bbs.SettingsPath, run.settingsRead, run.settings,
+                                 run.settingsAhead);
+    }
     command.operation(run);
     return true;
   }

@@ -61,7 +61,8 @@ int MainFlow(Run& run) {
   if (run.screen.output.AnsiOn) {
     terminal::Say(run.screen, 7, run.screen.platform.OutputIsFile() ? "" : "*\b \b");
   }
-  config::WriteSettings(run.paths, run.bbs.SettingsPath, run.settingsRead, run.settings);
+  config::WriteSettings(run.paths, run.bbs.SettingsPath, run.settingsRead, run.settings,
+                        &run.settingsAhead);
   return run.ExitLevel & 0xFF;
 }
 
@@ -90,6 +91,8 @@ int RunProgram(Run& run, std::string& errors) {
     terminal::FlushOutput(run.screen);
     return code;
   } catch (const platform::RunTimeFailure& failure) {
+    // Settings are not written after a failure: what was written ahead goes.
+    run.settingsAhead.Drop();
     terminal::FlushOutput(run.screen);
     const platform::IoError& error = failure.error;
     // The path is built from the BBS's files and GTPATH: no control character of it reaches
@@ -102,6 +105,7 @@ int RunProgram(Run& run, std::string& errors) {
   } catch (const std::bad_alloc&) {
     // What was held is still held here; the text takes the short line or, when even that
     // fails, the caller of this function writes it once the run is gone.
+    run.settingsAhead.Drop();
     terminal::FlushOutput(run.screen);
     AddLine(errors, [] { return std::string(platform::kOutOfMemoryLine); });
     return platform::kOutOfMemory;

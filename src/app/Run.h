@@ -8,6 +8,7 @@
 
 #include "calllog/CallLogRun.h"
 #include "config/Settings.h"
+#include "platform/FileWrites.h"
 
 namespace vexa {
 
@@ -17,8 +18,9 @@ struct Run : calllog::CallLogRun {
   Run(platform::Platform& host, std::vector<std::string> arguments)
       : CallLogRun(host), args(std::move(arguments)) {}
 
-  std::vector<std::string> args;      // the command line, without the program name
-  config::SettingsRead settingsRead;  // VEXA.CNF as it was read at start
+  std::vector<std::string> args;       // the command line, without the program name
+  config::SettingsRead settingsRead;   // VEXA.CNF as it was read at start
+  platform::WriteAhead settingsAhead;  // its write-back, begun while the run goes on
   int16_t ExitLevel = 0;
 };
 

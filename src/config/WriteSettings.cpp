@@ -85,15 +85,21 @@ std::string SettingsText(const Settings& s) {
 // of runs killed outright), so a failure (reported as a run-time error) leaves the old file as it
 // was.
 void WriteSettings(const platform::PathMap& paths, const std::string& path,
-                   const SettingsRead& read, const Settings& settings) {
+                   const SettingsRead& read, const Settings& settings,
+                   platform::WriteAhead* ahead) {
   platform::FileLock lock;
   platform::CheckIo(lock.Acquire(paths, path, kSettingsLockWaitMs));
   if (read.bytes && SameSingleValues(read.values, settings)) {
     const std::optional<std::string> bytesNow = ReadSettingsBytes(paths, path);
     if (bytesNow == read.bytes) {
       // Reading it again would give the settings it gave at start, with nothing to apply.
-      if (read.text == *bytesNow) return;
-      platform::CheckIo(platform::WriteWholeFile(paths, path, read.text));
+      if (read.text == *bytesNow) {
+        if (ahead != nullptr) ahead->Drop();
+        return;
+      }
+      bool done = false;
+      if (ahead != nullptr) platform::CheckIo(ahead->Finish(paths, path, done));
+      if (!done) platform::CheckIo(platform::WriteWholeFile(paths, path, read.text));
       return;
     }
   }
@@ -106,8 +112,21 @@ void WriteSettings(const platform::PathMap& paths, const std::string& path,
   ApplyChanges(read.values, settings, onDisk);
   const std::string text = SettingsText(onDisk);
   // A file that would come out byte for byte as it is stays untouched: no temporary, no sync.
-  if (bytesNow && *bytesNow == text) return;
+  // What was written ahead is not what is wanted: it goes once this write is done, its sync
+  // having run beside this one's.
+  if (bytesNow && *bytesNow == text) {
+    if (ahead != nullptr) ahead->Drop();
+    return;
+  }
   platform::CheckIo(platform::WriteWholeFile(paths, path, text));
+  if (ahead != nullptr) ahead->Drop();
+}
+
+void BeginSettingsWrite(const platform::PathMap& paths, const std::string& path,
+                        const SettingsRead& read, const Settings& settings,
+                        platform::WriteAhead& ahead) {
+  if (ahead.Begun() || !read.bytes || read.text == *read.bytes) return;
+  if (SameSingleValues(read.values, settings)) ahead.Begin(paths, path, read.text);
 }
 
 }  // namespace vexa::config

@@ -3,6 +3,8 @@
 // turns it into a host path. Errors come back as values.
 #pragma once
 
+#include <memory>
+#include <string>
 #include <string_view>
 
 #include "platform/HostHandle.h"
@@ -66,11 +68,42 @@ IoError AppendToFile(const PathMap& paths, std::string_view bbsPath, std::string
 // never leaves one behind.
 IoError WriteWholeFile(const PathMap& paths, std::string_view bbsPath, std::string_view bytes);
 
+// A WriteWholeFile begun early, so that the disk's sync runs while the run goes on. Begin has a
+// helper thread remove the temporary files of dead runs, make the temporary file beside the file
+// (named and made as WriteWholeFile makes it, with the file's owner and permissions), and write
+// and sync the bytes in it, if the disk has room to spare (on a disk about to fill up, the run's
+// own writes keep what room there is). Finish,
+// called under the caller's lock once it knows those bytes are the ones to write, renames it over
+// the file and syncs the directory, if the file is still the very one it was begun for (the same
+// file, owner and permissions, still writable); otherwise, or when writing ahead failed or was
+// not begun (a file that is not there yet, a host that does not write ahead), it does nothing and
+// done is false: the caller then writes the file with WriteWholeFile, which meets any failure
+// itself. Drop removes the temporary file. An ending signal removes it too; a run killed outright
+// leaves it to the clean-up of the next run, as WriteWholeFile's.
+class WriteAhead {
+ public:
+  WriteAhead();
+  WriteAhead(const WriteAhead&) = delete;
+  WriteAhead& operator=(const WriteAhead&) = delete;
+  ~WriteAhead();
+
+  void Begin(const PathMap& paths, std::string_view bbsPath, std::string bytes);
+  IoError Finish(const PathMap& paths, std::string_view bbsPath, bool& done);
+  void Drop();
+  bool Begun() const { return state_ != nullptr; }
+
+  struct State;
+
+ private:
+  std::unique_ptr<State> state_;
+};
+
 // Removes the temporary files of WriteWholeFile and CreateNewFile ("<name>.tmp.<random>.<process
 // id>", or "<name>.tmp.<process id>" as an earlier version named them, beside the file a link
 // names) whose process no longer exists: left by a run that was killed outright. Only names of
-// exactly that form are taken, and never a directory. A live
-// process's file is never taken; a shared file's runs call it while holding its FileLock.
+// exactly that form are taken, and never a directory. A live process's file is never taken
+// (its process id is in its name), so no lock is needed; a shared file's runs call it while
+// holding its FileLock, or from a WriteAhead begun before it.
 void RemoveStaleTemporaries(const PathMap& paths, std::string_view bbsPath);
 
 // An exclusive lock over one file's write-back, for files that several runs share: flock (on

@@ -3,6 +3,8 @@
 // and the one that hangs up the line (SIGHUP).
 #pragma once
 
+#include <string>
+
 namespace vexa::platform {
 
 // Puts the terminal on fd in raw mode (no echo, no line editing, no signals from keys, no
@@ -29,5 +31,13 @@ int InstallSignalHandlers();
 
 // True once a SIGHUP came.
 bool HangUpReceived();
+
+// The temporary file that an ending signal, or an end of the process that skips its clean-up,
+// removes before the process ends (one at a time; the path is copied). Forget takes it back once
+// the file is renamed or removed. Both are safe beside a signal handler and another thread.
+void NoteTemporary(const std::string& path);
+void ForgetTemporary();
+// Removes the noted temporary file, if any: from a signal handler too.
+void RemoveNotedTemporary();
 
 }  // namespace vexa::platform

@@ -153,6 +153,69 @@ TEST(SettingsWriteBackTest, KilledRunsLeaveNoTemporaryFileAndAWholeFile) {
   EXPECT_EQ(SortedLines(bbs.Read("VEXA.CNF")), whole);
 }
 
+// A run whose words read the BBS's files writes VEXA.CNF back ahead, while those words run. Runs
+// signalled while they wait at a pause with that file made: SIGTERM and SIGINT remove it as they
+// end, SIGHUP lets the run end and put it in place, SIGKILL leaves it to the next run, which
+// removes it. VEXA.CNF is whole, as before or as a run leaves it, after every run.
+TEST(SettingsWriteBackTest, AWriteBackWrittenAheadIsRemovedOrPutInPlaceWhateverEndsTheRun) {
+  BbsDir bbs;
+  bbs.Write("GT.CNF", "LO .\r\n");
+  const std::string asRead = "Pause = 'Enter'\r\nNonSysop = 'A'\r\nNonSysop = 'B'\r\n";
+  bbs.Write("VEXA.CNF", asRead);
+  const std::vector<std::string> words = {"nowork", "gtlog", "pause"};
+  const VexaResult plain = RunVexa(bbs.Request(words));
+  ASSERT_EQ(plain.exitCode, 0) << plain.err;
+  const std::string flipped = bbs.Read("VEXA.CNF");
+  ASSERT_NE(flipped, asRead);
+  ASSERT_TRUE(flipped.ends_with("NonSysop = 'B'\r\nNonSysop = 'A'\r\n")) << flipped;
+
+  struct Case {
+    int signalNumber;
+    bool written;  // the run ends with VEXA.CNF written back
+    bool left;     // its temporary file stays after it
+  };
+  const Case cases[] = {{SIGTERM, false, false},
+                        {SIGINT, false, false},
+                        {SIGHUP, true, false},
+                        {SIGKILL, false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.signalNumber);
+    const std::string before = bbs.Read("VEXA.CNF");
+    const std::unique_ptr<VexaProcess> run = bbs.Start(words, true);
+    ASSERT_TRUE(run->ReadUntil("Please press", 10000)) << run->output();
+    // Its temporary file, written whole while the run waits for the key.
+    const std::string ending = "." + std::to_string(run->pid());
+    const auto temporary = [&ending](const std::string& name) {
+      return name.starts_with("VEXA.CNF.tmp.") && name.ends_with(ending);
+    };
+    bool made = false;
+    for (int tries = 0; tries < 500 && !made; ++tries) {
+      const std::vector<std::string> names = TemporaryFiles(bbs.path());
+      made = std::any_of(names.begin(), names.end(), temporary);
+      if (!made) usleep(10000);
+    }
+    ASSERT_TRUE(made) << "nothing was written ahead";
+    kill(run->pid(), c.signalNumber);
+    run->Wait();
+    const std::vector<std::string> left = TemporaryFiles(bbs.path());
+    EXPECT_EQ(left.size(), c.left ? 1u : 0u);
+    const std::string after = bbs.Read("VEXA.CNF");
+    if (c.written) {
+      EXPECT_NE(after, before);
+      EXPECT_EQ(SortedLines(after), SortedLines(before));
+    } else {
+      EXPECT_EQ(after, before);
+    }
+  }
+  // The next run removes what the killed one left, and writes the file back itself.
+  const std::string before = bbs.Read("VEXA.CNF");
+  const VexaResult next = RunVexa(bbs.Request(words));
+  ASSERT_EQ(next.exitCode, 0) << next.err;
+  EXPECT_TRUE(TemporaryFiles(bbs.path()).empty());
+  EXPECT_EQ(SortedLines(bbs.Read("VEXA.CNF")), SortedLines(before));
+  EXPECT_NE(bbs.Read("VEXA.CNF"), before);
+}
+
 // The sysop's mistakes survive the write-back: a misspelt key, a number in words and an
 // unquoted text stay as they were, each on its own line, run after run; every run shows them
 // to the caller and names them, with their numbers, on standard error; the good lines around

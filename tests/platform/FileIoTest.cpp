@@ -782,3 +782,134 @@ TEST(WriteWholeFileTest, AnOwnerTheNewFileCannotTakeIsAnError) {
 
 }  // namespace
 }  // namespace vexa::platform
+
+namespace vexa::platform {
+namespace {
+
+std::vector<std::string> TemporariesIn(const TempDir& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    const std::string name = entry.path().filename().string();
+    if (name.find(".tmp.") != std::string::npos) names.push_back(name);
+  }
+  return names;
+}
+
+// The temporary file a write ahead of this process has made, once the helper has made and
+// written it (waited for up to ten seconds); empty when none came.
+std::string WrittenAheadFile(const TempDir& dir, const std::string& bytes) {
+  const std::string own = "." + std::to_string(getpid());
+  for (int tries = 0; tries < 1000; ++tries) {
+    for (const std::string& name : TemporariesIn(dir)) {
+      if (name.starts_with("VEXA.CNF.tmp.") && name.ends_with(own) && dir.Read(name) == bytes) {
+        return name;
+      }
+    }
+    usleep(10000);
+  }
+  return {};
+}
+
+// The bytes are in a temporary file beside the file, with its owner's permissions, before
+// Finish; Finish puts them in its place, so a reader sees the old file or the new one whole.
+TEST(WriteAheadTest, TheBytesAreWrittenBeforeFinishAndRenamedByIt) {
+  TempDir dir;
+  const PathMap paths;
+  dir.Write("VEXA.CNF", "old");
+  ASSERT_EQ(chmod(dir.File("VEXA.CNF").c_str(), 0640), 0);
+  WriteAhead ahead;
+  ahead.Begin(paths, dir.File("VEXA.CNF"), "new bytes");
+  ASSERT_TRUE(ahead.Begun());
+  const std::string temporary = WrittenAheadFile(dir, "new bytes");
+  ASSERT_FALSE(temporary.empty()) << "nothing was written ahead";
+  struct stat made {};
+  ASSERT_EQ(stat(dir.File(temporary).c_str(), &made), 0);
+  EXPECT_EQ(made.st_mode & 07777, 0640u);
+  EXPECT_EQ(dir.Read("VEXA.CNF"), "old");  // the file itself waits for Finish
+  bool done = false;
+  ASSERT_FALSE(ahead.Finish(paths, dir.File("VEXA.CNF"), done));
+  EXPECT_TRUE(done);
+  EXPECT_FALSE(ahead.Begun());
+  EXPECT_EQ(dir.Read("VEXA.CNF"), "new bytes");
+  struct stat now {};
+  ASSERT_EQ(stat(dir.File("VEXA.CNF").c_str(), &now), 0);
+  EXPECT_EQ(now.st_mode & 07777, 0640u);
+  EXPECT_TRUE(TemporariesIn(dir).empty());
+}
+
+// Finish puts nothing in place of a file that is no longer the one the write was begun for, nor
+// of one that may not be written now: it says so, and the caller writes the file anew. Drop and a
+// file not there take nothing either. No temporary file is left in any case.
+TEST(WriteAheadTest, AFileChangedMeanwhileIsLeftToTheCaller) {
+  struct Case {
+    const char* what;
+    std::function<void(const TempDir&)> meanwhile;
+    bool drop;  // Drop instead of Finish
+  };
+  const Case cases[] = {
+      {"nothing changed, dropped", [](const TempDir&) {}, true},
+      {"replaced by another file",
+       [](const TempDir& dir) {
+         dir.Write("OTHER", "edited");
+         std::filesystem::rename(dir.File("OTHER"), dir.File("VEXA.CNF"));
+       },
+       false},
+      {"its permissions changed",
+       [](const TempDir& dir) { chmod(dir.File("VEXA.CNF").c_str(), 0600); }, false},
+      {"made read-only", [](const TempDir& dir) { chmod(dir.File("VEXA.CNF").c_str(), 0444); },
+       false},
+      {"removed", [](const TempDir& dir) { std::filesystem::remove(dir.File("VEXA.CNF")); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const PathMap paths;
+    dir.Write("VEXA.CNF", "old");
+    ASSERT_EQ(chmod(dir.File("VEXA.CNF").c_str(), 0644), 0);
+    WriteAhead ahead;
+    ahead.Begin(paths, dir.File("VEXA.CNF"), "ahead");
+    ASSERT_FALSE(WrittenAheadFile(dir, "ahead").empty());
+    c.meanwhile(dir);
+    const std::string before = dir.Exists("VEXA.CNF") ? dir.Read("VEXA.CNF") : "(none)";
+    if (c.drop) {
+      ahead.Drop();
+    } else {
+      bool done = true;
+      EXPECT_FALSE(ahead.Finish(paths, dir.File("VEXA.CNF"), done));
+      EXPECT_FALSE(done);
+    }
+    EXPECT_FALSE(ahead.Begun());
+    EXPECT_EQ(dir.Exists("VEXA.CNF") ? dir.Read("VEXA.CNF") : "(none)", before);
+    EXPECT_TRUE(TemporariesIn(dir).empty());
+  }
+  // A file that is not there, or may not be written, is not written ahead at all.
+  TempDir dir;
+  WriteAhead ahead;
+  ahead.Begin(PathMap(), dir.File("VEXA.CNF"), "ahead");
+  EXPECT_FALSE(ahead.Begun());
+  dir.Write("VEXA.CNF", "old");
+  ASSERT_EQ(chmod(dir.File("VEXA.CNF").c_str(), 0444), 0);
+  ahead.Begin(PathMap(), dir.File("VEXA.CNF"), "ahead");
+  EXPECT_FALSE(ahead.Begun());
+}
+
+// The temporary files of dead runs go when a write is begun ahead, as they do when a file is
+// written whole: a run signalled before its own write-back leaves none of them.
+TEST(WriteAheadTest, TheTemporaryFilesOfDeadRunsGoFirst) {
+  TempDir dir;
+  dir.Write("VEXA.CNF", "old");
+  const pid_t deadPid = fork();
+  if (deadPid == 0) _exit(0);
+  waitpid(deadPid, nullptr, 0);
+  const std::string stale = "VEXA.CNF.tmp.aB3dE6gH9jK0." + std::to_string(deadPid);
+  dir.Write(stale, "partial");
+  WriteAhead ahead;
+  ahead.Begin(PathMap(), dir.File("VEXA.CNF"), "ahead");
+  ASSERT_FALSE(WrittenAheadFile(dir, "ahead").empty());
+  EXPECT_FALSE(dir.Exists(stale));
+  ahead.Drop();
+  EXPECT_TRUE(TemporariesIn(dir).empty());
+}
+
+}  // namespace
+}  // namespace vexa::platform

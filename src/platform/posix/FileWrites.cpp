@@ -12,6 +12,7 @@
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,8 +20,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/HostThread.h"
 #include "platform/SystemClock.h"
 #include "platform/TemporaryNames.h"
+#include "platform/Terminal.h"
 #include "platform/posix/HostFiles.h"
 
 namespace vexa::platform {
@@ -140,17 +143,23 @@ int OpenWriteTarget(const WriteTarget& target, std::string_view bbsPath, int fla
   return fd;
 }
 
-// Holds back the signals that end a run from a terminal or a kill (their handlers restore the
-// terminal and end the process) while a temporary file exists; they take effect on destruction.
+// The signals that end a run from a terminal or a kill (their handlers restore the terminal and
+// end the process).
+sigset_t EndingSignals() {
+  sigset_t signals;
+  sigemptyset(&signals);
+  for (int signal :
+       {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF}) {
+    sigaddset(&signals, signal);
+  }
+  return signals;
+}
+
+// Holds back the ending signals while a temporary file exists; they take effect on destruction.
 class EndingSignalsHeld {
  public:
   EndingSignalsHeld() {
-    sigset_t held;
-    sigemptyset(&held);
-    for (int signal :
-         {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF}) {
-      sigaddset(&held, signal);
-    }
+    const sigset_t held = EndingSignals();
     pthread_sigmask(SIG_BLOCK, &held, &before_);
   }
   ~EndingSignalsHeld() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
@@ -198,6 +207,32 @@ int CreateTemporary(const std::string& host, mode_t mode, std::string& temporary
   }
   errno = EEXIST;
   return -1;
+}
+
+// Gives a new temporary file the owner and permissions of the file it is to replace; false with
+// errno set, and what failed in step, when the host will not.
+bool TakeOwnerAndMode(int fd, const struct stat& old, const char*& step) {
+  struct stat made;
+  const bool sameOwner =
+      fstat(fd, &made) == 0 && made.st_uid == old.st_uid && made.st_gid == old.st_gid;
+  if (!sameOwner && fchown(fd, old.st_uid, old.st_gid) != 0) {
+    step = "the owner";
+    return false;
+  }
+  if (fchmod(fd, old.st_mode & 07777) != 0) {
+    step = "the permissions";
+    return false;
+  }
+  return true;
+}
+
+// Makes a rename in the directory of host last across a power cut.
+void SyncDirectoryOf(const std::string& host) {
+  const int dirFd = OpenRetrying(ParentOf(host).c_str(), O_RDONLY | O_DIRECTORY);
+  if (dirFd >= 0) {
+    (void)fsync(dirFd);
+    close(dirFd);
+  }
 }
 
 // The temporaries beside a host file (whose links, if any, are already followed) left by runs
@@ -367,18 +402,10 @@ IoError WriteWholeFile(const PathMap& paths, std::string_view bbsPath, std::stri
   // The new file takes the owner and permissions of the old one, so a run by another user never
   // leaves the settings to that user or locks the BBS out of its own file; where the host will
   // not give it the old owner, the old file stays as it is.
-  if (target.exists) {
-    struct stat made;
-    const bool sameOwner = fstat(fd, &made) == 0 && made.st_uid == target.info.st_uid &&
-                           made.st_gid == target.info.st_gid;
-    if (!sameOwner && fchown(fd, target.info.st_uid, target.info.st_gid) != 0) {
-      result = ErrorFromErrno(errno, bbsPath, true);
-      result.reason += " (giving " + NameOf(temporary) + " the owner of the file it replaces)";
-    } else if (fchmod(fd, target.info.st_mode & 07777) != 0) {
-      result = ErrorFromErrno(errno, bbsPath, true);
-      result.reason +=
-          " (giving " + NameOf(temporary) + " the permissions of the file it replaces)";
-    }
+  const char* step = "";
+  if (target.exists && !TakeOwnerAndMode(fd, target.info, step)) {
+    result = ErrorFromErrno(errno, bbsPath, true);
+    result.reason += " (giving " + NameOf(temporary) + " " + step + " of the file it replaces)";
   }
   if (!result && (!WriteAll(fd, bytes) || fsync(fd) != 0)) {
     result = ErrorFromErrno(errno, bbsPath, true);
@@ -391,13 +418,130 @@ IoError WriteWholeFile(const PathMap& paths, std::string_view bbsPath, std::stri
     unlink(temporary.c_str());
     return result;
   }
-  // Make the rename itself last across a power cut.
-  const int dirFd = OpenRetrying(ParentOf(host).c_str(), O_RDONLY | O_DIRECTORY);
-  if (dirFd >= 0) {
-    (void)fsync(dirFd);
-    close(dirFd);
-  }
+  SyncDirectoryOf(host);
   return {};
+}
+
+// --- WriteAhead ---
+
+struct WriteAhead::State {
+  WriteTarget target;     // the file as Begin found it
+  std::string temporary;  // the temporary file's host path
+  std::string bytes;
+  HostThread thread;
+  bool made = false;   // the temporary file was made (the helper's, read once it is joined)
+  bool whole = false;  // and holds the bytes, synced
+};
+
+namespace {
+
+// The room a disk must have to spare, past the file, for the file to be written ahead: on a
+// disk about to fill up, what room there is stays for the writes the run makes itself, in the
+// order it makes them.
+constexpr uint64_t kRoomToSpare = 8u << 20;
+
+// The helper's work: the temporary files of dead runs removed, as WriteWholeFile does first;
+// then this one's made, given the old file's owner and permissions, written and synced. It
+// holds back the ending signals, so their handlers run on the run's own thread.
+void WriteAheadWork(void* argument) {
+  WriteAhead::State& state = *static_cast<WriteAhead::State*>(argument);
+  const sigset_t held = EndingSignals();
+  pthread_sigmask(SIG_BLOCK, &held, nullptr);
+  RemoveStaleBeside(state.target.host);
+  struct statvfs disk;
+  if (statvfs(ParentOf(state.target.host).c_str(), &disk) != 0 ||
+      static_cast<uint64_t>(disk.f_bavail) * disk.f_frsize < kRoomToSpare + state.bytes.size()) {
+    ForgetTemporary();
+    return;
+  }
+  const int fd =
+      OpenRetrying(state.temporary.c_str(),
+                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600);
+  if (fd < 0) {
+    // Not ours (a name taken already) or not made: an ending signal must not remove it.
+    ForgetTemporary();
+    return;
+  }
+  state.made = true;
+  const char* step = "";
+  state.whole =
+      TakeOwnerAndMode(fd, state.target.info, step) && WriteAll(fd, state.bytes) && fsync(fd) == 0;
+  state.whole = close(fd) == 0 && state.whole;
+}
+
+// The stack of the helper: it only makes system calls.
+constexpr size_t kWriteAheadStack = 64 * 1024;
+
+}  // namespace
+
+WriteAhead::WriteAhead() = default;
+
+WriteAhead::~WriteAhead() {
+  Drop();
+}
+
+void WriteAhead::Begin(const PathMap& paths, std::string_view bbsPath, std::string bytes) {
+  Drop();
+  auto state = std::make_unique<State>();
+  // A file that may not be written, or is not there yet, is left to the write at the end.
+  if (FindWriteTarget(paths.Resolve(bbsPath), bbsPath, state->target, false) ||
+      !state->target.exists) {
+    return;
+  }
+  unsigned char random[kRandomPart];
+  RandomPart(random);
+  state->temporary = TemporaryName(state->target.host, random, static_cast<uint32_t>(getpid()));
+  state->bytes = std::move(bytes);
+  // Noted before it is made, so an ending signal that comes while the helper makes it still
+  // finds it.
+  NoteTemporary(state->temporary);
+  if (!state->thread.Start(WriteAheadWork, state.get(), kWriteAheadStack)) {
+    ForgetTemporary();
+    return;
+  }
+  state_ = std::move(state);
+}
+
+IoError WriteAhead::Finish(const PathMap& paths, std::string_view bbsPath, bool& done) {
+  done = false;
+  if (!state_) return {};
+  State& state = *state_;
+  // The file must be the one the temporary file was made for: the same file (not replaced
+  // meanwhile), with the same owner and permissions, and still writable.
+  WriteTarget now;
+  const struct stat& then = state.target.info;
+  if (FindWriteTarget(paths.Resolve(bbsPath), bbsPath, now, false) || !now.exists ||
+      now.host != state.target.host || now.info.st_dev != then.st_dev ||
+      now.info.st_ino != then.st_ino || now.info.st_uid != then.st_uid ||
+      now.info.st_gid != then.st_gid || now.info.st_mode != then.st_mode) {
+    Drop();
+    return {};
+  }
+  // The temporary files of dead runs went before the helper made its own.
+  state.thread.Join();
+  if (!state.whole) {
+    Drop();
+    return {};
+  }
+  done = true;
+  const EndingSignalsHeld held;
+  IoError result;
+  if (rename(state.temporary.c_str(), now.host.c_str()) != 0) {
+    result = ErrorFromErrno(errno, bbsPath, true);
+    unlink(state.temporary.c_str());
+  }
+  ForgetTemporary();
+  state_.reset();
+  if (!result) SyncDirectoryOf(now.host);
+  return result;
+}
+
+void WriteAhead::Drop() {
+  if (!state_) return;
+  state_->thread.Join();
+  if (state_->made) unlink(state_->temporary.c_str());
+  ForgetTemporary();
+  state_.reset();
 }
 
 void RemoveStaleTemporaries(const PathMap& paths, std::string_view bbsPath) {

@@ -191,6 +191,7 @@ void OnTerminate() {
     }
   }
   if (outOfMemory) {
+    RemoveNotedTemporary();
     RestoreTerminals();
     const std::string_view line = kOutOfMemoryLine;
     (void)!write(2, line.data(), line.size());

@@ -10,7 +10,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstring>
 #include <initializer_list>
+#include <string>
 
 namespace vexa::platform {
 namespace {
@@ -29,8 +32,15 @@ volatile sig_atomic_t rawWanted = 0;  // the run still wants its raw modes (not 
 int wakePipe[2] = {-1, -1};
 bool installed = false;
 
+// The temporary file that an ending signal removes: its path is written only while none is
+// noted, so a handler that finds one noted reads a whole path.
+char notedTemporary[4096];
+std::atomic<int> temporaryNoted{0};
+static_assert(std::atomic<int>::is_always_lock_free, "read from signal handlers");
+
 void OnEndingSignal(int signal) {
   const int saved = errno;
+  RemoveNotedTemporary();
   RestoreTerminals();
   struct sigaction action {};
   action.sa_handler = SIG_DFL;
@@ -84,6 +94,7 @@ void OnHangUp(int) {
 }
 
 void RestoreAtExit() {
+  RemoveNotedTemporary();
   RestoreTerminals();
 }
 
@@ -183,6 +194,23 @@ int InstallSignalHandlers() {
 
 bool HangUpReceived() {
   return hangUp != 0;
+}
+
+void NoteTemporary(const std::string& path) {
+  temporaryNoted.store(0);
+  // A path too long to note is left, if a signal comes, to the next run's clean-up.
+  if (path.size() >= sizeof notedTemporary) return;
+  std::memcpy(notedTemporary, path.c_str(), path.size() + 1);
+  temporaryNoted.store(1);
+}
+
+void ForgetTemporary() {
+  temporaryNoted.store(0);
+}
+
+void RemoveNotedTemporary() {
+  // Async-signal-safe: an atomic exchange and unlink.
+  if (temporaryNoted.exchange(0) == 1) unlink(notedTemporary);
 }
 
 }  // namespace vexa::platform

@@ -559,6 +559,28 @@ IoError WriteWholeFile(const PathMap& paths, std::string_view bbsPath, std::stri
   return {};
 }
 
+// --- WriteAhead ---
+
+// This host writes nothing ahead: Finish leaves the whole write to WriteWholeFile at the end.
+struct WriteAhead::State {};
+
+WriteAhead::WriteAhead() = default;
+
+WriteAhead::~WriteAhead() {
+  Drop();
+}
+
+void WriteAhead::Begin(const PathMap&, std::string_view, std::string) {}
+
+IoError WriteAhead::Finish(const PathMap&, std::string_view, bool& done) {
+  done = false;
+  return {};
+}
+
+void WriteAhead::Drop() {
+  state_.reset();
+}
+
 void RemoveStaleTemporaries(const PathMap& paths, std::string_view bbsPath) {
   WriteTarget target;
   if (FindWriteTarget(paths.Resolve(bbsPath), bbsPath, target, true)) return;
