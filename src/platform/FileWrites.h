@@ -72,14 +72,14 @@ IoError WriteWholeFile(const PathMap& paths, std::string_view bbsPath, std::stri
 // helper thread remove the temporary files of dead runs, make the temporary file beside the file
 // (named and made as WriteWholeFile makes it, with the file's owner and permissions), and write
 // and sync the bytes in it, if the disk has room to spare (on a disk about to fill up, the run's
-// own writes keep what room there is). Finish,
-// called under the caller's lock once it knows those bytes are the ones to write, renames it over
-// the file and syncs the directory, if the file is still the very one it was begun for (the same
-// file, owner and permissions, still writable); otherwise, or when writing ahead failed or was
-// not begun (a file that is not there yet, a host that does not write ahead), it does nothing and
-// done is false: the caller then writes the file with WriteWholeFile, which meets any failure
-// itself. Drop removes the temporary file. An ending signal removes it too; a run killed outright
-// leaves it to the clean-up of the next run, as WriteWholeFile's.
+// own writes keep what room there is). Finish, called under the caller's lock once it knows those
+// bytes are the ones to write, renames it over the file and syncs the directory, if the file is
+// still the very one it was begun for (the same file, owner and permissions, still writable);
+// otherwise, or when writing ahead failed or was not begun (a file that is not there yet, a host
+// that does not write ahead), it does nothing and done is false: the caller then writes the file
+// with WriteWholeFile, which meets any failure itself. Drop removes the temporary file. An ending
+// signal removes it too; a run killed outright leaves it to the clean-up of the next run, as
+// WriteWholeFile's.
 class WriteAhead {
  public:
   WriteAhead();

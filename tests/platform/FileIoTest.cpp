@@ -783,6 +783,8 @@ TEST(WriteWholeFileTest, AnOwnerTheNewFileCannotTakeIsAnError) {
 }  // namespace
 }  // namespace vexa::platform
 
+// Writing ahead: POSIX's (the Windows host writes the file at the end).
+#ifndef _WIN32
 namespace vexa::platform {
 namespace {
 
@@ -913,3 +915,4 @@ TEST(WriteAheadTest, TheTemporaryFilesOfDeadRunsGoFirst) {
 
 }  // namespace
 }  // namespace vexa::platform
+#endif
