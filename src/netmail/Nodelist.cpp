@@ -74,8 +74,9 @@ std::string_view SysopNameOf(std::string_view line) {
 }
 
 // A line that reaches the sysop name's last column has every field whole. Its fields are cut
-// from a copy with room after it, by a bit for each byte that is a space, found eight bytes at a
-// time, where the bytes of a machine word lie in the order of the line.
+// from a copy with room after it, by a bit for each byte that is a space, found sixteen bytes at
+// a time (eight where the host has no vector instructions for it), where the bytes of a machine
+// word lie in the order of the line.
 constexpr size_t kFullLine = kSysopColumn + kSysopWidth - 1;
 constexpr bool kWordsInLineOrder = std::endian::native == std::endian::little;
 constexpr size_t kPhoneSearched = 32;  // bytes searched for the telephone number at once
@@ -98,7 +99,7 @@ uint32_t BitsOf(uint64_t flags) {
   return static_cast<uint32_t>(((flags >> 7) * 0x0102040810204080) >> 56);
 }
 
-// Bit i for byte i of the sixteen at p that is a space.
+// Bit i for byte i of the sixteen from at that is a space.
 uint32_t SpacesIn16(const char* at) {
 #if defined(__SSE2__)
   const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
@@ -114,7 +115,8 @@ uint32_t SpacesInField(const char* field, size_t width) {
   return spaces & static_cast<uint32_t>((uint64_t{1} << width) - 1);
 }
 
-// Copies N bytes (from has them) and keeps size of them, at most N.
+// Copies N bytes (from has them) and keeps size of them, at most N. The bytes past the length
+// are the bytes after the field's text, never looked at.
 template <size_t N>
 void SetField(text::FixedText<N>& field, const char* from, size_t size) {
   std::memcpy(field.bytes, from, N);
