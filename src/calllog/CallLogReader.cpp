@@ -24,7 +24,12 @@ constexpr int64_t kLinesPerTurn = 100;
 
 LogLines::LogLines(platform::SharedFile& file, int64_t start, int64_t end, bool endIsLogEnd,
                    size_t blockSize)
-    : file_(file), buffer_(blockSize), position_(start), end_(end), endIsLogEnd_(endIsLogEnd) {}
+    : file_(file),
+      buffer_(new char[blockSize]),
+      bufferSize_(blockSize),
+      position_(start),
+      end_(end),
+      endIsLogEnd_(endIsLogEnd) {}
 
 void LogLines::MoveTo(int64_t position) {
   position_ = position;
@@ -38,9 +43,9 @@ void LogLines::MoveTo(int64_t position) {
 bool LogLines::Fill() {
   bufferStart_ = position_;
   bufferLength_ = 0;
-  const auto wanted = static_cast<size_t>(std::min<int64_t>(buffer_.size(), end_ - position_));
+  const auto wanted = static_cast<size_t>(std::min<int64_t>(bufferSize_, end_ - position_));
   size_t got = 0;
-  platform::CheckIo(file_.ReadAt(position_, buffer_.data(), wanted, got));
+  platform::CheckIo(file_.ReadAt(position_, buffer_.get(), wanted, got));
   bufferLength_ = got;
   return got > 0;
 }
@@ -64,7 +69,7 @@ std::string_view LogLines::Next(bool& atEnd) {
   // Most lines lie whole in the block held, their CR LF pair too: taken here at once.
   const int64_t held = std::min(bufferStart_ + static_cast<int64_t>(bufferLength_), end_);
   if (position_ < held) {
-    const char* begin = buffer_.data() + (position_ - bufferStart_);
+    const char* begin = buffer_.get() + (position_ - bufferStart_);
     const auto available = static_cast<size_t>(held - position_);
     const char* stop = platform::FindLineEnd(begin, available);
     const size_t taken = stop != nullptr ? static_cast<size_t>(stop - begin) : 0;
@@ -85,7 +90,7 @@ std::string_view LogLines::Next(bool& atEnd) {
       end_ = position_;
       return scratch_;
     }
-    const char* begin = buffer_.data() + (position_ - bufferStart_);
+    const char* begin = buffer_.get() + (position_ - bufferStart_);
     const auto available = static_cast<size_t>(
         std::min<int64_t>(bufferStart_ + static_cast<int64_t>(bufferLength_), end_) - position_);
     const char* stop = platform::FindLineEnd(begin, available);

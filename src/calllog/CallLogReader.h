@@ -6,10 +6,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "platform/FileReaders.h"
 
@@ -45,7 +45,9 @@ class LogLines {
  private:
   bool Fill();
   platform::SharedFile& file_;
-  std::vector<char> buffer_;
+  // Not cleared when made: only the bytes read into it are looked at.
+  std::unique_ptr<char[]> buffer_;
+  size_t bufferSize_;
   int64_t bufferStart_ = 0;  // file offset of buffer_[0]
   size_t bufferLength_ = 0;
   int64_t position_;  // offset of the next byte to deliver
