@@ -350,6 +350,29 @@ void RecordCall(const CallLogRun& run, PassState& pass, bool netmail, bool since
 
 namespace {
 
+// The callers of the calls a few lines on are fetched from memory while this one is shown: each
+// line reads its caller's entry and, through it, the name and place, which are seldom near the
+// last caller's. The entry is asked for first; the texts it points to once it has come.
+constexpr int64_t kEntryAhead = 16;
+constexpr int64_t kTextsAhead = 8;
+
+void FetchCallerAhead(const VisitorList& list, int64_t entrySequence, int64_t textsSequence) {
+  if (entrySequence >= list.First() && entrySequence < list.appended) {
+    const bbsdata::UserEntry* caller = list.At(entrySequence).caller;
+    if (caller != nullptr) {
+      __builtin_prefetch(caller);
+      __builtin_prefetch(reinterpret_cast<const char*>(caller) + 64);
+    }
+  }
+  if (textsSequence >= list.First() && textsSequence < list.appended) {
+    const bbsdata::UserEntry* caller = list.At(textsSequence).caller;
+    if (caller != nullptr) {
+      __builtin_prefetch(caller->Name.data());
+      __builtin_prefetch(caller->Location.data());
+    }
+  }
+}
+
 void ShowVisitorList(CallLogRun& run) {
   const session::RunOptions& options = run.options;
   const VisitorList& list = run.calllog.pass.visitors;
@@ -360,6 +383,7 @@ void ShowVisitorList(CallLogRun& run) {
       first = list.lastCallByCaller < 0 ? list.appended : list.lastCallByCaller + 1;
     }
     for (int64_t sequence = std::max(first, list.First()); sequence < list.appended; ++sequence) {
+      FetchCallerAhead(list, sequence + kEntryAhead, sequence + kTextsAhead);
       ShowRecord(run, line, list.At(sequence));
     }
     return;
@@ -368,6 +392,7 @@ void ShowVisitorList(CallLogRun& run) {
   int64_t shown = 0;
   for (int64_t sequence = list.appended - 1; sequence >= list.First(); --sequence) {
     if (sequence == list.lastCallByCaller) break;
+    FetchCallerAhead(list, sequence - kEntryAhead, sequence - kTextsAhead);
     ShowRecord(run, line, list.At(sequence));
     if (options.lastn && ++shown >= limit) break;
   }
