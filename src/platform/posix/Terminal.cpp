@@ -156,12 +156,7 @@ void ForgetTerminals() {
 int InstallSignalHandlers() {
   if (installed) return wakePipe[0];
   installed = true;
-  if (pipe(wakePipe) == 0) {
-    for (int fd : wakePipe) {
-      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-      fcntl(fd, F_SETFD, FD_CLOEXEC);
-    }
-  }
+  if (pipe2(wakePipe, O_NONBLOCK | O_CLOEXEC) != 0) wakePipe[0] = wakePipe[1] = -1;
   struct sigaction action {};
   sigemptyset(&action.sa_mask);
   action.sa_handler = SIG_IGN;
@@ -171,11 +166,17 @@ int InstallSignalHandlers() {
   sigaction(SIGXFSZ, &action, nullptr);
   // Every signal whose default ends the process puts the terminals back first; the fault
   // signals and SIGABRT (an abort) still end it with their core dump. A signal ignored when
-  // the run began (nohup, a background job) stays ignored, as whoever started us asked.
+  // the run began (nohup, a background job) stays ignored, as whoever started us asked: its
+  // handler is set and the ignoring put back at once, each in one call, with the signals held
+  // back meanwhile so that one of them coming then is still ignored.
+  sigset_t all, before;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, &before);
   const auto catchUnlessIgnored = [&action](int signal) {
-    struct sigaction before {};
-    if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) return;
-    sigaction(signal, &action, nullptr);
+    struct sigaction was {};
+    if (sigaction(signal, &action, &was) == 0 && was.sa_handler == SIG_IGN) {
+      sigaction(signal, &was, nullptr);
+    }
   };
   action.sa_handler = OnEndingSignal;
   for (int signal : {SIGINT, SIGTERM, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGALRM,
@@ -188,6 +189,7 @@ int InstallSignalHandlers() {
   catchUnlessIgnored(SIGTSTP);
   action.sa_handler = OnContinue;
   sigaction(SIGCONT, &action, nullptr);
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
   atexit(RestoreAtExit);
   return wakePipe[0];
 }
