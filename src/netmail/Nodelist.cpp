@@ -10,14 +10,11 @@
 #include <unordered_map>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "netmail/NetmailRun.h"
 #include "platform/FileReaders.h"
 #include "platform/PagesAhead.h"
 #include "terminal/Output.h"
+#include "text/ByteBits.h"
 #include "text/Text.h"
 
 namespace vexa::netmail {
@@ -74,44 +71,16 @@ std::string_view SysopNameOf(std::string_view line) {
 }
 
 // A line that reaches the sysop name's last column has every field whole. Its fields are cut
-// from a copy with room after it, by a bit for each byte that is a space, found sixteen bytes at
-// a time (eight where the host has no vector instructions for it), where the bytes of a machine
-// word lie in the order of the line.
+// from a copy with room after it, by a bit for each byte that is a space, where the bytes of a
+// machine word lie in the order of the line (the location's words are shifted as numbers).
 constexpr size_t kFullLine = kSysopColumn + kSysopWidth - 1;
 constexpr bool kWordsInLineOrder = std::endian::native == std::endian::little;
 constexpr size_t kPhoneSearched = 32;  // bytes searched for the telephone number at once
 
-uint64_t LoadWord(const char* at) {
-  uint64_t word;
-  std::memcpy(&word, at, sizeof word);
-  return word;
-}
-
-// 0x80 in each byte of the word that is c, 0 in the others.
-uint64_t BytesAre(uint64_t word, char c) {
-  constexpr uint64_t kLow = 0x7F7F7F7F7F7F7F7F;
-  const uint64_t x = word ^ (0x0101010101010101 * static_cast<uint8_t>(c));
-  return ~(((x & kLow) + kLow) | x | kLow);
-}
-
-// Bit i for byte i of the word that is c.
-uint32_t BitsOf(uint64_t flags) {
-  return static_cast<uint32_t>(((flags >> 7) * 0x0102040810204080) >> 56);
-}
-
-// Bit i for byte i of the sixteen from at that is a space.
-uint32_t SpacesIn16(const char* at) {
-#if defined(__SSE2__)
-  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-  return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' '))));
-#else
-  return BitsOf(BytesAre(LoadWord(at), ' ')) | BitsOf(BytesAre(LoadWord(at + 8), ' ')) << 8;
-#endif
-}
-
 // Bit i for byte i of a field of 17 to 32 bytes that is a space.
 uint32_t SpacesInField(const char* field, size_t width) {
-  const uint32_t spaces = SpacesIn16(field) | SpacesIn16(field + width - 16) << (width - 16);
+  const uint32_t last = text::BitsOf16(field + width - 16, ' ');
+  const uint32_t spaces = text::BitsOf16(field, ' ') | last << (width - 16);
   return spaces & static_cast<uint32_t>((uint64_t{1} << width) - 1);
 }
 
@@ -161,11 +130,12 @@ bool ParseFullLine(const char* line, NodelistEntry& entry) {
   // in two words and set from them, shifted to the field's first byte: changed bytes stored and
   // read again at once would wait for the stores.
   static_assert(kLocationWidth > 8 && kLocationWidth <= 16);
-  uint64_t low = LoadWord(copy + kLocationColumn - 1);
-  uint64_t high = LoadWord(copy + kLocationColumn + 7);
-  low ^= (BytesAre(low, '_') >> 7) * static_cast<uint8_t>('_' ^ ' ');
-  high ^= (BytesAre(high, '_') >> 7) * static_cast<uint8_t>('_' ^ ' ');
-  const uint32_t locationWords = ~(BitsOf(BytesAre(low, ' ')) | BitsOf(BytesAre(high, ' ')) << 8) &
+  uint64_t low = text::EightBytes(copy + kLocationColumn - 1);
+  uint64_t high = text::EightBytes(copy + kLocationColumn + 7);
+  low ^= (text::BytesThatAre(low, '_') >> 7) * static_cast<uint8_t>('_' ^ ' ');
+  high ^= (text::BytesThatAre(high, '_') >> 7) * static_cast<uint8_t>('_' ^ ' ');
+  const uint32_t locationWords = ~(text::GatheredBits(text::BytesThatAre(low, ' ')) |
+                                   text::GatheredBits(text::BytesThatAre(high, ' ')) << 8) &
                                  ((uint32_t{1} << kLocationWidth) - 1);
   if (locationWords == 0) {
     entry.Location.length = 0;
