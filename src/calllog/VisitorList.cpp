@@ -178,61 +178,63 @@ void ShowDuration(terminal::LineBuilder& line, const CallRecord& record) {
 }
 
 // One entry of the activity line: "  " before the first, ", " before the others.
-void EntryStart(CallLogRun& run, bool& entryShown) {
-  terminal::Say(run.screen, 2, entryShown ? ", " : "  ");
+void EntryStart(terminal::LineBuilder& line, bool& entryShown) {
+  line.Say(2, entryShown ? ", " : "  ");
   entryShown = true;
 }
 
-void ShowCount(CallLogRun& run, int32_t count, terminal::ColourCode wordColour,
+void ShowCount(terminal::LineBuilder& line, int32_t count, terminal::ColourCode wordColour,
                terminal::ColourCode countColour, std::string_view lead, std::string_view noun) {
-  terminal::Say(run.screen, wordColour, lead);
-  terminal::Say(run.screen, countColour, std::to_string(count));
-  terminal::Say(run.screen, wordColour, noun);
-  if (count > 1) terminal::Say(run.screen, wordColour, "s");
+  line.Say(wordColour, lead);
+  line.Say(countColour, "");
+  line.AddNumber(count, 0);
+  line.Say(wordColour, noun);
+  if (count > 1) line.Say(wordColour, "s");
 }
 
-void ShowTransfers(CallLogRun& run, int32_t count, std::string_view names, bool& entryShown,
-                   terminal::ColourCode wordColour, terminal::ColourCode valueColour,
-                   std::string_view lead) {
+void ShowTransfers(CallLogRun& run, terminal::LineBuilder& line, int32_t count,
+                   std::string_view names, bool& entryShown, terminal::ColourCode wordColour,
+                   terminal::ColourCode valueColour, std::string_view lead) {
   const bool withNames = run.options.names;
   if (count <= 0) return;
   if (!(count == 1 || !withNames || entryShown || (!names.empty() && names.back() == '+'))) {
     return;
   }
-  EntryStart(run, entryShown);
+  EntryStart(line, entryShown);
   if (withNames && count == 1) {
-    terminal::Say(run.screen, wordColour, lead);
-    terminal::SayData(run.screen, valueColour, names);
+    line.Say(wordColour, lead);
+    line.SayData(valueColour, names);
   } else {
-    ShowCount(run, count, wordColour, valueColour, lead, " file");
+    ShowCount(line, count, wordColour, valueColour, lead, " file");
   }
 }
 
-void ShowActivity(CallLogRun& run, const CallRecord& record) {
+// The activity line and the lists of files, each gathered in line and sent whole.
+void ShowActivity(CallLogRun& run, terminal::LineBuilder& line, const CallRecord& record) {
   const NameStore& store = run.calllog.pass.names;
   const std::string_view uploads = store.Text(record.uploadNames);
   const std::string_view downloads = store.Text(record.downloadNames);
   bool entryShown = false;
   if (record.messages > 0) {
-    EntryStart(run, entryShown);
-    ShowCount(run, record.messages, 6, 14, "Entered ", " message");
+    EntryStart(line, entryShown);
+    ShowCount(line, record.messages, 6, 14, "Entered ", " message");
   }
   if (record.doors > 0) {
-    EntryStart(run, entryShown);
-    ShowCount(run, record.doors, 5, 13, "Opened ", " door");
+    EntryStart(line, entryShown);
+    ShowCount(line, record.doors, 5, 13, "Opened ", " door");
   }
-  ShowTransfers(run, record.uploads, uploads, entryShown, 2, 10, "Uploaded ");
-  ShowTransfers(run, record.downloads, downloads, entryShown, 4, 12, "Downloaded ");
-  if (entryShown) terminal::NewLine(run.screen);
+  ShowTransfers(run, line, record.uploads, uploads, entryShown, 2, 10, "Uploaded ");
+  ShowTransfers(run, line, record.downloads, downloads, entryShown, 4, 12, "Downloaded ");
+  if (entryShown) line.SendLine();
   if (run.options.names && record.uploads > 1) {
-    terminal::Say(run.screen, 2, "  Uploaded: ");
-    terminal::SayData(run.screen, 10, uploads);
-    terminal::NewLine(run.screen);
+    line.Say(2, "  Uploaded: ");
+    line.SayData(10, uploads);
+    line.SendLine();
   }
   if (run.options.names && record.downloads > 1) {
-    terminal::Say(run.screen, 4, "  Downloaded: ");
-    terminal::SayData(run.screen, 12, downloads);
-    terminal::NewLine(run.screen);
+    line.Say(4, "  Downloaded: ");
+    line.SayData(12, downloads);
+    line.SendLine();
   }
 }
 
@@ -249,7 +251,7 @@ void ShowCallLine(CallLogRun& run, terminal::LineBuilder& line, const CallRecord
     if (record.carrierLoss) line.Say(12, " Carrier Loss");
     line.SendLine();
   }
-  if (run.options.extra) ShowActivity(run, record);
+  if (run.options.extra) ShowActivity(run, line, record);
 }
 
 void ShowRecord(CallLogRun& run, terminal::LineBuilder& line, const CallRecord& record) {
