@@ -510,8 +510,9 @@ void ReadFigures(NetmailRun& run, platform::SharedFile& file, const int64_t size
     }
   }
   if (!loaded) prepareNodelist(false);
-  // Its threads wait for a round that never comes and its memory is given back with the run's;
-  // the jobs they would run point into this call, so they are never started again.
+  // The workers end while the report goes on, so that the process has no threads left to end;
+  // what they read with is given back with the run's memory.
+  pool.LetGo();
   run.figuresWork = std::move(work);
 }
 

@@ -37,16 +37,22 @@ class PiecePool {
   PiecePool(const PiecePool&) = delete;
   PiecePool& operator=(const PiecePool&) = delete;
   ~PiecePool() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      stop_ = true;
-    }
-    start_.notify_all();
+    LetGo();
     // A worker has started the two after it once it has ended, and its number is lower than
     // theirs, so every worker that was started is known here by the time it is joined.
     for (size_t w = 0; w < threads_; ++w) {
       if (workers_[w].started) workers_[w].thread.Join();
     }
+  }
+
+  // Has the workers end once the round they are in is done, without waiting for them: they end
+  // while the caller goes on, and are joined when the pool goes. No round starts after this.
+  void LetGo() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    start_.notify_all();
   }
 
   // The worker number the waiting thread works as: one past the last worker.
@@ -88,10 +94,16 @@ class PiecePool {
     Worker& self = *static_cast<Worker*>(worker);
     PiecePool& pool = *self.pool;
     for (size_t w = 2 * self.number + 1; w <= 2 * self.number + 2 && w < pool.threads_; ++w) {
+      if (pool.Stopping()) break;  // a worker the host started late finds the work done
       Worker& other = pool.workers_[w];
       other.started = other.thread.Start(&Enter, &other, kStackBytes);
     }
     pool.Work(self.number);
+  }
+
+  bool Stopping() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return stop_;
   }
 
   void Work(size_t worker) {
