@@ -101,6 +101,8 @@ class LineWords {
   static constexpr int kHeld = 6;
 
   explicit LineWords(std::string_view line) : line_(line), spaces_(SpaceBits(line)) {}
+  // With the line's space bits found already (as SpaceBits gives them).
+  LineWords(std::string_view line, uint64_t spaces) : line_(line), spaces_(spaces) {}
   // Word n counting from 1, empty when the line has fewer.
   std::string_view Word(int n) const {
     if (n < 1 || n > kHeld) return {};
@@ -258,7 +260,8 @@ class Pass {
 
  private:
   void Line(std::string_view line, bool& atEnd) {
-    const LineWords words(line);
+    uint64_t spaces = 0;
+    const LineWords words = source_.LineSpaces(spaces) ? LineWords(line, spaces) : LineWords(line);
     if (words.Word(1) == run_.settings.LogBodge) return;
     int32_t month = 0;
     int32_t day = 0;

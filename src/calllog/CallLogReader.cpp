@@ -64,6 +64,7 @@ bool LogLines::PeekByte(int64_t offset, char& byte) {
 std::string_view LogLines::Next(bool& atEnd) {
   atEnd = endIsLogEnd_;
   lineStart_ = position_;
+  spacesKnown_ = false;
   if (position_ >= end_) return {};
   ++lines_;
   // Most lines lie whole in the block held, their CR LF pair too: taken here at once.
@@ -71,7 +72,7 @@ std::string_view LogLines::Next(bool& atEnd) {
   if (position_ < held) {
     const char* begin = buffer_.get() + (position_ - bufferStart_);
     const auto available = static_cast<size_t>(held - position_);
-    const char* stop = platform::FindLineEnd(begin, available);
+    const char* stop = platform::FindLineEndAndSpaces(begin, available, spaces_);
     const size_t taken = stop != nullptr ? static_cast<size_t>(stop - begin) : 0;
     // A CR as the last byte held may have its LF in the next block: that is the long way.
     if (stop != nullptr && (*stop == '\n' || taken + 1 < available || held == end_)) {
@@ -79,6 +80,7 @@ std::string_view LogLines::Next(bool& atEnd) {
       if (*stop == '\r' && taken + 1 < available && stop[1] == '\n') ++used;
       position_ += static_cast<int64_t>(used);
       atEnd = position_ >= end_ && endIsLogEnd_;
+      spacesKnown_ = true;
       return std::string_view(begin, std::min(taken, kLogLineMax));
     }
   }

@@ -37,6 +37,12 @@ class LogLines {
   int64_t Position() const { return position_; }
   int64_t LineStart() const { return lineStart_; }  // where the line last returned began
   int64_t LinesRead() const { return lines_; }
+  // The spaces of the first 64 bytes of the line last returned, when they were found with its
+  // end (bit i: byte i is a space or lies past the line's end); false when they were not.
+  bool LineSpaces(uint64_t& spaces) const {
+    spaces = spaces_;
+    return spacesKnown_;
+  }
   // Moves to a byte offset (the start of a line) within the range.
   void MoveTo(int64_t position);
   // The byte at an offset of the range, read directly when it is not in the block held.
@@ -55,6 +61,8 @@ class LogLines {
   bool endIsLogEnd_;
   int64_t lineStart_ = 0;
   int64_t lines_ = 0;
+  uint64_t spaces_ = 0;
+  bool spacesKnown_ = false;
   std::string scratch_;
 };
 
@@ -74,6 +82,7 @@ class CallLogReader {
   std::string_view NextLogLine(bool& atEnd);
   std::string_view Next(bool& atEnd) { return NextLogLine(atEnd); }
   bool Done() const { return lines_->Done(); }
+  bool LineSpaces(uint64_t& spaces) const { return lines_->LineSpaces(spaces); }
   void Close();
 
   // For a pass that reads ranges of the log itself: the file, where the lines to report begin
