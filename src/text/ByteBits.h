@@ -28,7 +28,7 @@ inline uint64_t EightBytes(const char* at) {
 // 0x80 in each byte of the word that is c, 0 in the others.
 inline uint64_t BytesThatAre(uint64_t word, char c) {
   constexpr uint64_t kLows = 0x7F7F7F7F7F7F7F7F;
-  const uint64_t x = word ^ (0x0101010101010101 * static_cast<uint8_t>(c));  // c is 0 now
+  const uint64_t x = word ^ (uint64_t{0x0101010101010101} * static_cast<uint8_t>(c));  // c is 0 now
   return ~(((x & kLows) + kLows) | x | kLows);
 }
 
