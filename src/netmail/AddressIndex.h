@@ -5,10 +5,14 @@
 // be.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <vector>
+
+#include "platform/HostMemory.h"
 
 namespace vexa::netmail {
 
@@ -31,7 +35,7 @@ class AddressIndex {
   }
   // The same for an address packed by Key.
   int32_t FindKey(uint64_t key) const {
-    for (size_t slot = Home(key);; slot = (slot + 1) & (keys_.size() - 1)) {
+    for (size_t slot = Home(key);; slot = (slot + 1) & mask_) {
       const uint64_t there = keys_[slot];
       if (there == key) return numbers_[slot];
       if (there == kEmpty) return -1;
@@ -58,8 +62,14 @@ class AddressIndex {
   void Build(size_t count, const AddressOf& addressOf) {
     size_t size = 16;
     while (size < count * 2) size *= 2;
-    keys_.assign(size, kEmpty);
-    numbers_.assign(size, -1);
+    mask_ = size - 1;
+    // Fresh memory, its pages asked for at once rather than one fault at a time. A slot's
+    // number is read only once its key is there, and written with it.
+    keys_ = std::make_unique_for_overwrite<uint64_t[]>(size);
+    numbers_ = std::make_unique_for_overwrite<int32_t[]>(size);
+    platform::PreparePagesForWriting(keys_.get(), size * sizeof(uint64_t));
+    platform::PreparePagesForWriting(numbers_.get(), size * sizeof(int32_t));
+    std::fill_n(keys_.get(), size, kEmpty);
     shift_ = 64;
     for (size_t n = size; n > 1; n /= 2) --shift_;
     for (size_t i = 0; i < count; ++i) {
@@ -80,8 +90,9 @@ class AddressIndex {
   }
 
   NodelistEntry* entries_ = nullptr;
-  std::vector<uint64_t> keys_;
-  std::vector<int32_t> numbers_;
+  std::unique_ptr<uint64_t[]> keys_;
+  std::unique_ptr<int32_t[]> numbers_;
+  size_t mask_ = 0;
   int shift_ = 60;
 };
 
