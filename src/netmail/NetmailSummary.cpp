@@ -81,11 +81,11 @@ void MakeRow(terminal::RowTemplate& row, terminal::ColourCode programColour,
   AddDirection(row, {4, 3, 5}, separator);
 }
 
-void SetDirection(terminal::RowField* fields, Field first, int64_t calls, int64_t speedSum,
+void SetDirection(terminal::RowTemplate& row, Field first, int64_t calls, int64_t speedSum,
                   int64_t bytes) {
-  fields[first] = {{}, calls, calls != 0};
-  fields[first + 1] = {{}, calls != 0 ? speedSum / calls : 0, calls != 0};
-  fields[first + 2] = {{}, Kilobytes(bytes), bytes != 0};
+  row.SetNumber(first, calls, calls != 0);
+  row.SetNumber(first + 1, calls != 0 ? speedSum / calls : 0, calls != 0);
+  row.SetNumber(first + 2, Kilobytes(bytes), bytes != 0);
 }
 
 }  // namespace
@@ -136,27 +136,25 @@ void ShowNetmailSummary(NetmailRun& run) {
   const std::string separator = " " + bar;
   const std::vector<NodelistEntry>& entries = run.nodelist.Entries;
   // A row is some twenty pieces, the same but for its fields: each is its template's fixed bytes
-  // with the fields written between them, one line for the cost of one copy, and a long table's
-  // rows are put together on helper threads. Programs up to "046" are shown in yellow, later
-  // ones in cyan.
+  // with the fields written between them, one line for the cost of one copy. Programs up to "046"
+  // are shown in yellow, later ones in cyan.
   terminal::RowTemplate olderProgram(run.screen);
   terminal::RowTemplate newerProgram(run.screen);
   MakeRow(olderProgram, 14, separator);
   MakeRow(newerProgram, 11, separator);
-  const std::vector<NodeStatistics>& stats = run.nodelist.Stats;
-  terminal::RowTemplate::SendRows(
-      {&olderProgram, &newerProgram}, std::min(entries.size(), stats.size()),
-      [&](size_t e, terminal::RowField* fields) {
-        const NodeStatistics& s = stats[e];
-        if (s.InboundCalls + s.OutboundCalls == 0) return -1;
-        fields[kAddress].text = entries[e].Address;
-        fields[kProgram].text = s.ProgramCode;
-        fields[kSerial] = {{}, s.SerialNumber, s.SerialNumber != 0};
-        fields[kIdentity].text = s.RemoteIdentity;
-        SetDirection(fields, kInCalls, s.InboundCalls, s.InboundSpeedSum, s.BytesReceived);
-        SetDirection(fields, kOutCalls, s.OutboundCalls, s.OutboundSpeedSum, s.BytesSent);
-        return s.ProgramCode <= "046" ? 0 : 1;
-      });
+  for (size_t e = 0; e < entries.size() && e < run.nodelist.Stats.size(); ++e) {
+    const NodelistEntry& entry = entries[e];
+    const NodeStatistics& s = run.nodelist.Stats[e];
+    if (s.InboundCalls + s.OutboundCalls == 0) continue;
+    terminal::RowTemplate& row = s.ProgramCode <= "046" ? olderProgram : newerProgram;
+    row.SetText(kAddress, entry.Address);
+    row.SetText(kProgram, s.ProgramCode);
+    row.SetNumber(kSerial, s.SerialNumber, s.SerialNumber != 0);
+    row.SetText(kIdentity, s.RemoteIdentity);
+    SetDirection(row, kInCalls, s.InboundCalls, s.InboundSpeedSum, s.BytesReceived);
+    SetDirection(row, kOutCalls, s.OutboundCalls, s.OutboundSpeedSum, s.BytesSent);
+    row.SendLine();
+  }
   NewLine(run.screen);
 }
 

@@ -1,12 +1,9 @@
 #include "terminal/Output.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <memory>
-#include <thread>
 
-#include "platform/Threads.h"
 #include "terminal/Input.h"
 #include "terminal/Screen.h"
 #include "text/Text.h"
@@ -490,16 +487,14 @@ void RowTemplate::Add(std::string_view text) {
 
 void RowTemplate::AddData(int width) {
   prepared_ = false;
-  parts_.push_back({Part::kField, 0, {}, specs_.size()});
-  specs_.push_back({false, std::max(width, 0)});
-  values_.emplace_back();
+  parts_.push_back({Part::kField, 0, {}, fields_.size()});
+  fields_.push_back({false, std::max(width, 0), {}, 0, false});
 }
 
 void RowTemplate::AddNumber(int width) {
   prepared_ = false;
-  parts_.push_back({Part::kField, 0, {}, specs_.size()});
-  specs_.push_back({true, width});
-  values_.emplace_back();
+  parts_.push_back({Part::kField, 0, {}, fields_.size()});
+  fields_.push_back({true, width, {}, 0, false});
 }
 
 // Puts the fixed bytes together as LineBuilder would make them, the first piece's colour change
@@ -534,8 +529,8 @@ void RowTemplate::Prepare(bool ansi) {
         break;
       case Part::kField:
         // A number field is written in place only in a width that FitsField takes.
-        if (specs_[part.field].number &&
-            (specs_[part.field].width < 1 || specs_[part.field].width > 9)) {
+        if (fields_[part.field].number &&
+            (fields_[part.field].width < 1 || fields_[part.field].width > 9)) {
           whole_ = false;
         }
         runEnds_.push_back(fixed_.size());
@@ -544,11 +539,11 @@ void RowTemplate::Prepare(bool ansi) {
   }
   runEnds_.push_back(fixed_.size());
   fixedLength_ = fixed_.size();
-  // Room for the fixed bytes, the numbers, and sixteen bytes that a copy may write past what
-  // is kept.
-  fixedRoom_ = fixedLength_ + 16;
-  for (const FieldSpec& spec : specs_) {
-    if (spec.number) fixedRoom_ += static_cast<size_t>(std::max(spec.width, 0));
+  // Room for the first colour change, the fixed bytes, the numbers, the line end, and sixteen
+  // bytes that a copy may write past what is kept.
+  fixedRoom_ = 8 + fixedLength_ + 2 + 16;
+  for (const Field& field : fields_) {
+    if (field.number) fixedRoom_ += static_cast<size_t>(std::max(field.width, 0));
   }
   fixed_.resize(fixedLength_ + 16);  // a run is copied sixteen bytes at a time
   lastBold_ = bold;
@@ -565,18 +560,17 @@ void RowTemplate::SendThroughBuilder() {
         line_.Add(part.text);
         break;
       case Part::kField: {
-        const FieldSpec& spec = specs_[part.field];
-        const RowField& value = values_[part.field];
-        if (spec.number) {
-          if (value.shown) {
-            line_.AddNumber(value.value, spec.width);
+        const Field& field = fields_[part.field];
+        if (field.number) {
+          if (field.shown) {
+            line_.AddNumber(field.value, field.width);
           } else {
-            line_.AddSpaces(spec.width);
+            line_.AddSpaces(field.width);
           }
         } else {
-          line_.AddData(value.text);
-          if (value.text.size() < static_cast<size_t>(spec.width)) {
-            line_.AddSpaces(spec.width - static_cast<int>(value.text.size()));
+          line_.AddData(field.text);
+          if (field.text.size() < static_cast<size_t>(field.width)) {
+            line_.AddSpaces(field.width - static_cast<int>(field.text.size()));
           }
         }
         break;
@@ -586,38 +580,41 @@ void RowTemplate::SendThroughBuilder() {
   line_.SendLine();
 }
 
-bool RowTemplate::CanSendWhole() {
-  const OutputState& out = screen_.output;
-  if (!prepared_ || ansi_ != out.AnsiOn) {
-    // Helper threads may be reading the bytes: they stay as they are, and the row goes
-    // through the builder.
-    if (inTable_) return false;
-    Prepare(out.AnsiOn);
+void RowTemplate::SendLine() {
+  OutputState& out = screen_.output;
+  HeldOutput& held = screen_.held;
+  if (!prepared_ || ansi_ != out.AnsiOn) Prepare(out.AnsiOn);
+  if (!whole_ || held.room == 0 || screen_.ShowsLocally() ||
+      (ansi_ &&
+       (out.AnsiBold < -1 || out.AnsiBold > 1 || out.AnsiColour < -1 || out.AnsiColour > 7))) {
+    SendThroughBuilder();
+    return;
   }
-  return whole_ && screen_.held.room > 0 && !screen_.ShowsLocally() &&
-         (!ansi_ ||
-          (out.AnsiBold >= -1 && out.AnsiBold <= 1 && out.AnsiColour >= -1 && out.AnsiColour <= 7));
-}
-
-size_t RowTemplate::WriteFirstChange(char* at) const {
-  if (!ansi_) return 0;
-  const detail::ColourSequence& change =
-      detail::kColourChanges.Of(screen_.output.AnsiBold, screen_.output.AnsiColour, firstColour_);
-  std::memcpy(at, change.bytes, sizeof change.bytes);
-  return change.length;
-}
-
-size_t RowTemplate::WriteRow(const RowField* values, char* at, size_t room, int64_t& width) const {
-  // A text field is written only where it leaves room for all the fixed bytes and numbers.
+  // The row is written past the held bytes first, where the buffer has room for it: once its
+  // width and length are known, it is kept, or left there unused for the builder to send. A
+  // text field is written only where it leaves room for all the fixed bytes and numbers.
   // (What the loop reads is kept in locals: a byte stored through a char pointer could be any
   // member, which would otherwise be read again after each one.)
-  if (room < fixedRoom_) return kNotWritten;
-  size_t textRoom = room - fixedRoom_;
-  const FieldSpec* const specs = specs_.data();
-  const size_t fieldCount = specs_.size();
+  const Field* const fields = fields_.data();
+  const size_t fieldCount = fields_.size();
+  if (held.length + fixedRoom_ > kHeldCapacity) {
+    SendThroughBuilder();
+    return;
+  }
+  char* const start = held.buffer.get() + held.length;
+  size_t textRoom = kHeldCapacity - held.length - fixedRoom_;
+  char* at = start;
+  size_t colourBytes = fixedLength_ - fixedWidth_;
+  if (ansi_) {
+    const detail::ColourSequence& change =
+        detail::kColourChanges.Of(out.AnsiBold, out.AnsiColour, firstColour_);
+    std::memcpy(at, change.bytes, sizeof change.bytes);
+    at += change.length;
+    colourBytes += change.length;
+  }
   const char* const fixed = fixed_.data();
   const size_t* const runEnds = runEnds_.data();
-  char* const start = at;
+  bool fits = true;
   size_t runStart = 0;
   for (size_t f = 0;; ++f) {
     const size_t runEnd = runEnds[f];
@@ -627,22 +624,25 @@ size_t RowTemplate::WriteRow(const RowField* values, char* at, size_t room, int6
     at += runEnd - runStart;
     runStart = runEnd;
     if (f == fieldCount) break;
-    const RowField& value = values[f];
-    const auto fieldWidth = static_cast<size_t>(specs[f].width);
-    if (specs[f].number) {
-      if (!value.shown) {
+    const Field& field = fields[f];
+    const auto fieldWidth = static_cast<size_t>(field.width);
+    if (field.number) {
+      if (!field.shown) {
         std::memcpy(at, kSixteenSpaces, 16);
-      } else if (static_cast<uint64_t>(value.value) < kFits[fieldWidth]) {
-        WriteFitted(at, value.value, specs[f].width);
+      } else if (static_cast<uint64_t>(field.value) < kFits[field.width]) {
+        WriteFitted(at, field.value, field.width);
       } else {
-        return kNotWritten;
+        fits = false;
       }
       at += fieldWidth;
     } else {
-      const std::string_view text = value.text;
-      const size_t need = text.size() + fieldWidth;
-      if (need > textRoom) return kNotWritten;
-      textRoom -= need;
+      const std::string_view text = field.text;
+      const size_t room = text.size() + fieldWidth;
+      if (room > textRoom) {
+        SendThroughBuilder();
+        return;
+      }
+      textRoom -= room;
       for (size_t i = 0; i < text.size(); ++i) at[i] = text::IsControl(text[i]) ? '?' : text[i];
       at += text.size();
       for (size_t done = text.size(); done < fieldWidth; done += 16) {
@@ -651,193 +651,23 @@ size_t RowTemplate::WriteRow(const RowField* values, char* at, size_t room, int6
       if (text.size() < fieldWidth) at += fieldWidth - text.size();
     }
   }
-  const auto length = static_cast<size_t>(at - start);
-  width = static_cast<int64_t>(length - (fixedLength_ - fixedWidth_));
-  return length;
-}
-
-bool RowTemplate::KeepRow(size_t length, int64_t width) {
-  OutputState& out = screen_.output;
-  HeldOutput& held = screen_.held;
+  at[0] = kCarriageReturn;
+  at[1] = kLineFeed;
+  const auto total = static_cast<size_t>(at + 2 - start);
+  const auto width = static_cast<int64_t>(total - 2 - colourBytes);
   // Kept as the builder would keep its line: no piece wraps, and it stays short of where the
   // host writes.
-  if ((out.WrapOn && out.Column + width >= kScreenWidth) || held.length + length + 2 >= held.room) {
-    return false;
+  if (!fits || (out.WrapOn && out.Column + width >= kScreenWidth) ||
+      held.length + total >= held.room) {
+    SendThroughBuilder();
+    return;
   }
-  char* const end = held.buffer.get() + held.length + length;
-  end[0] = kCarriageReturn;
-  end[1] = kLineFeed;
-  held.length += length + 2;
+  held.length += total;
   if (ansi_) {
     out.AnsiBold = lastBold_;
     out.AnsiColour = lastColour_;
   }
   LineEnded(screen_);
-  return true;
-}
-
-void RowTemplate::SendLine() {
-  const HeldOutput& held = screen_.held;
-  // The row is written past the held bytes, where the buffer has room for it: once its width
-  // and length are known, it is kept, or left there unused for the builder to send.
-  if (CanSendWhole() && held.length + 8 + 2 < kHeldCapacity) {
-    char* const start = held.buffer.get() + held.length;
-    const size_t first = WriteFirstChange(start);
-    int64_t width = 0;
-    const size_t length =
-        WriteRow(values_.data(), start + first, kHeldCapacity - held.length - 8 - 2, width);
-    if (length != kNotWritten && KeepRow(first + length, width)) return;
-  }
-  SendThroughBuilder();
-}
-
-bool RowTemplate::SendWritten(std::string_view row, int64_t width) {
-  const HeldOutput& held = screen_.held;
-  // What fits before the host writes fits the buffer, with room to spare for the eight bytes
-  // a colour change is copied in.
-  if (!CanSendWhole() || held.length + 8 + row.size() + 2 >= held.room) return false;
-  char* const start = held.buffer.get() + held.length;
-  const size_t first = WriteFirstChange(start);
-  std::memcpy(start + first, row.data(), row.size());
-  return KeepRow(first + row.size(), width);
-}
-
-namespace {
-
-// A table's rows as helper threads put them together: in chunks of rows, each chunk's bytes
-// one after another and a mark for each row.
-constexpr size_t kRowsAChunk = 1024;
-constexpr size_t kRowsForHelpers = 4096;  // fewer are done at once on the calling thread
-constexpr size_t kMostHelpers = 3;
-
-struct RowMark {
-  size_t row;
-  size_t end;  // where its bytes end in the chunk's
-  int64_t width;
-  int rowTemplate;
-  bool written;  // its bytes are there; else it goes through SendLine
-};
-
-struct RowChunk {
-  std::atomic<int> state{0};  // kToDo, kBeingDone, kDone
-  std::unique_ptr<char[]> bytes;
-  size_t length = 0, capacity = 0;
-  std::vector<RowMark> rows;
-};
-constexpr int kToDo = 0, kBeingDone = 1, kDone = 2;
-
-}  // namespace
-
-void RowTemplate::SendRows(const std::vector<RowTemplate*>& templates, size_t count,
-                           const RowFill& fill) {
-  size_t mostFields = 0;
-  for (const RowTemplate* row : templates) mostFields = std::max(mostFields, row->FieldCount());
-  std::vector<RowField> fields(mostFields);
-  // A row through SendLine, as one at a time.
-  const auto sendOne = [&](size_t k, std::vector<RowField>& into) {
-    const int t = fill(k, into.data());
-    if (t < 0) return;
-    RowTemplate& row = *templates[static_cast<size_t>(t)];
-    std::copy_n(into.begin(), row.FieldCount(), row.values_.begin());
-    row.SendLine();
-  };
-  bool whole = !templates.empty();
-  for (RowTemplate* row : templates) whole = whole && row->CanSendWhole();
-  const size_t helpers =
-      whole && count >= kRowsForHelpers
-          ? std::min<size_t>(kMostHelpers, std::max(1u, std::thread::hardware_concurrency()) - 1)
-          : 0;
-  if (helpers == 0) {
-    for (size_t k = 0; k < count; ++k) sendOne(k, fields);
-    return;
-  }
-
-  // The rows of chunk c, put together into chunk (on any thread: only fill and the templates'
-  // fixed bytes are read).
-  const auto putTogether = [&](size_t c, RowChunk& chunk, std::vector<RowField>& values) {
-    chunk.length = 0;
-    chunk.rows.clear();
-    for (size_t k = c * kRowsAChunk; k < std::min(count, (c + 1) * kRowsAChunk); ++k) {
-      const int t = fill(k, values.data());
-      if (t < 0) continue;
-      const RowTemplate& row = *templates[static_cast<size_t>(t)];
-      if (chunk.capacity - chunk.length < row.fixedRoom_ + 1024) {
-        const size_t capacity = std::max(chunk.capacity * 2, chunk.length + row.fixedRoom_ + 4096);
-        auto bytes = std::make_unique_for_overwrite<char[]>(capacity);
-        if (chunk.length > 0) std::memcpy(bytes.get(), chunk.bytes.get(), chunk.length);
-        chunk.bytes = std::move(bytes);
-        chunk.capacity = capacity;
-      }
-      int64_t width = 0;
-      const size_t length = row.WriteRow(values.data(), chunk.bytes.get() + chunk.length,
-                                         chunk.capacity - chunk.length, width);
-      const bool written = length != kNotWritten;
-      if (written) chunk.length += length;
-      chunk.rows.push_back({k, chunk.length, width, t, written});
-    }
-  };
-  const size_t chunkCount = (count + kRowsAChunk - 1) / kRowsAChunk;
-  std::vector<RowChunk> chunks(chunkCount);
-  std::atomic<size_t> next{1};  // the next chunk a helper looks at; the calling thread does 0
-  std::atomic<bool> finished{false};
-  const auto claim = [&](size_t c) {
-    int expected = kToDo;
-    return chunks[c].state.compare_exchange_strong(expected, kBeingDone, std::memory_order_relaxed);
-  };
-  // Each chunk is sent in turn as soon as it is put together. While a helper is still at the
-  // next one, the calling thread puts a later one together; with none left, it puts that one
-  // together again itself rather than wait for a thread the host may be holding back.
-  const auto sendAll = [&] {
-    RowChunk own;
-    for (size_t c = 0; c < chunkCount; ++c) {
-      RowChunk* done = nullptr;
-      while (done == nullptr) {
-        if (chunks[c].state.load(std::memory_order_acquire) == kDone) {
-          done = &chunks[c];
-        } else if (claim(c)) {
-          putTogether(c, chunks[c], fields);
-          done = &chunks[c];
-        } else if (const size_t later = next.fetch_add(1); later < chunkCount) {
-          if (claim(later)) {
-            putTogether(later, chunks[later], fields);
-            chunks[later].state.store(kDone, std::memory_order_release);
-          }
-        } else {
-          putTogether(c, own, fields);
-          done = &own;
-        }
-      }
-      size_t start = 0;
-      for (const RowMark& mark : done->rows) {
-        RowTemplate& row = *templates[static_cast<size_t>(mark.rowTemplate)];
-        const std::string_view bytes(done->bytes.get() + start, mark.end - start);
-        start = mark.end;
-        if (!mark.written || !row.SendWritten(bytes, mark.width)) sendOne(mark.row, fields);
-      }
-      // What is sent is given back as it goes: the table's bytes are never all held at once.
-      if (done != &own) {
-        done->bytes.reset();
-        done->rows = {};
-      }
-    }
-    finished.store(true, std::memory_order_relaxed);
-  };
-  for (RowTemplate* row : templates) row->inTable_ = true;
-  platform::OnThreadsOrHere(helpers + 1, [&](size_t share) {
-    if (share == 0) {
-      sendAll();
-      return;
-    }
-    std::vector<RowField> values(mostFields);
-    while (!finished.load(std::memory_order_relaxed)) {
-      const size_t c = next.fetch_add(1);
-      if (c >= chunkCount) return;
-      if (!claim(c)) continue;
-      putTogether(c, chunks[c], values);
-      chunks[c].state.store(kDone, std::memory_order_release);
-    }
-  });
-  for (RowTemplate* row : templates) row->inTable_ = false;
 }
 
 }  // namespace vexa::terminal

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -259,14 +258,6 @@ class LineBuilder {
   bool backspaces_ = false;      // a text holds a backspace: its width is not its length
 };
 
-// A field's value in a row of a RowTemplate: a text field's text; a number field's number, and
-// whether it is shown.
-struct RowField {
-  std::string_view text;
-  int64_t value = 0;
-  bool shown = false;
-};
-
 // A report's row whose pieces are the same from row to row but for some fields: the texts and
 // colour changes between the fields are put together once, and a row is those bytes with its
 // fields written in between, straight into the held output. The caller gets exactly what a
@@ -287,26 +278,15 @@ class RowTemplate {
   // A field holding a number right-aligned in width characters (a longer one whole), or width
   // spaces when it is not shown.
   void AddNumber(int width);
-  size_t FieldCount() const { return specs_.size(); }
 
   // A row's fields, set before each SendLine; a field keeps its value until it is set again.
-  void SetText(size_t field, std::string_view text) { values_[field].text = text; }
+  void SetText(size_t field, std::string_view text) { fields_[field].text = text; }
   void SetNumber(size_t field, int64_t value, bool shown) {
-    values_[field].value = value;
-    values_[field].shown = shown;
+    fields_[field].value = value;
+    fields_[field].shown = shown;
   }
   // Sends the row with its fields and ends the line as NewLine does.
   void SendLine();
-
-  // Rows 0 to count - 1 of a table, each from one of the templates (all of one screen):
-  // fill(k, fields) sets the fields of row k (fields has room for the most fields a template
-  // has) and returns the number of the template it takes, or -1 when k makes no row. The caller
-  // gets what SendLine for each row in turn sends. A long table's rows are put together on
-  // helper threads ahead of the row being sent: fill is then called on several threads at
-  // once, and may be called more than once for a row.
-  using RowFill = std::function<int(size_t row, RowField* fields)>;
-  static void SendRows(const std::vector<RowTemplate*>& templates, size_t count,
-                       const RowFill& fill);
 
  private:
   struct Part {
@@ -315,46 +295,32 @@ class RowTemplate {
     std::string text;       // a text's
     size_t field = 0;       // a field's number
   };
-  struct FieldSpec {
+  struct Field {
     bool number = false;
     int width = 0;
+    std::string_view text;
+    int64_t value = 0;
+    bool shown = false;
   };
 
   void Prepare(bool ansi);
   void SendThroughBuilder();
-  // Whether a row may go to the held output whole as things stand; prepares the bytes.
-  bool CanSendWhole();
-  // The row's bytes after its first colour change, written at at, where room bytes are free
-  // (it may write over all of them): their length, or kNotWritten when they need more room or
-  // a number is too wide. width is the characters they take on the line.
-  static constexpr size_t kNotWritten = SIZE_MAX;
-  size_t WriteRow(const RowField* values, char* at, size_t room, int64_t& width) const;
-  // Keeps the row whose bytes from its first colour change (length of them) stand after the
-  // held bytes, where the builder would send it as one line: ends it and the line. False
-  // (nothing kept) otherwise.
-  bool KeepRow(size_t length, int64_t width);
-  // The first colour change, written at at (room for eight bytes); its length.
-  size_t WriteFirstChange(char* at) const;
-  // Sends a row whose bytes WriteRow made, when that is what SendLine would send.
-  bool SendWritten(std::string_view row, int64_t width);
 
   Screen& screen_;
   std::vector<Part> parts_;
-  std::vector<FieldSpec> specs_;
-  std::vector<RowField> values_;
+  std::vector<Field> fields_;
   LineBuilder line_;
   // Made by Prepare for colours on or off: the fixed bytes (without the first piece's colour
   // change, which depends on the colours the row finds), where each run of them before a field
   // ends, and what they add up to.
   bool prepared_ = false;
-  bool inTable_ = false;  // SendRows's helpers may be reading the prepared bytes
   bool ansi_ = false;
   bool whole_ = false;  // the row can be written from the fixed bytes
   std::vector<char> fixed_;
   size_t fixedLength_ = 0;
   std::vector<size_t> runEnds_;  // one a field, then the end of the last run
   size_t fixedWidth_ = 0;
-  size_t fixedRoom_ = 0;  // the room WriteRow takes but for its text fields
+  size_t fixedRoom_ = 0;  // the room a row takes but for its text fields
   ColourCode firstColour_ = 0;
   int lastBold_ = -1, lastColour_ = -1;  // the colours the caller has after the row
 };
