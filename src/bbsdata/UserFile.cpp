@@ -324,8 +324,10 @@ void ReadUserFile(BbsRun& run) {
       const char* record = block + i * kUserRecordSize;
       if (record[kStatusOffset] != 0) continue;
       // A record of NUL bytes alone (a zeroed or sparse stretch of the file) holds nobody: it
-      // costs no entry, so a file of holes cannot fill memory.
-      if (std::memcmp(record, record + 1, kUserRecordSize - 1) == 0) continue;
+      // costs no entry, so a file of holes cannot fill memory. A record with a name is not one.
+      if (record[kNameOffset] == 0 && std::memcmp(record, record + 1, kUserRecordSize - 1) == 0) {
+        continue;
+      }
       if (std::string_view(record + kNameOffset, kControlName.size()) == kControlName) continue;
       UserEntry& entry = users.Entries.emplace_back();
       entry.Name = FieldView(record, kNameOffset, kNameWidth, kNameMax);

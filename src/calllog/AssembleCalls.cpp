@@ -176,11 +176,11 @@ class LineWords {
   mutable size_t next_ = 0;
 };
 
-// A number as the log writes it: leading spaces allowed, anything else not a number.
-bool ReadNumber(std::string_view text, int32_t& value) {
+// A number as the log writes it: leading spaces allowed, anything else not a number. The one or
+// two digits of a date column are read at once, here, where every line's two columns are read.
+inline bool ReadNumber(std::string_view text, int32_t& value) {
   while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
   const auto digit = [](char c) { return c >= '0' && c <= '9'; };
-  // The one or two digits of a date column, read at once; anything else the long way.
   if (text.size() == 1 && digit(text[0])) {
     value = text[0] - '0';
     return true;
