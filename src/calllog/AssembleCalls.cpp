@@ -454,6 +454,28 @@ struct alignas(64) RangeResult {
   int64_t lines = 0;      // lines read from callStart on
   PassState state;
   std::exception_ptr failure;
+  bool done = false;  // under the Finished's lock
+};
+
+// Tells the calling thread that a range is read, so that it puts each range together with the
+// pass as soon as it is there, while the others are still read.
+class Finished {
+ public:
+  void Mark(RangeResult& result) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      result.done = true;
+    }
+    changed_.notify_all();
+  }
+  void WaitFor(const RangeResult& result) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&result] { return result.done; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
 };
 
 bool StartsCall(const CallLogRun& run, std::string_view line) {
@@ -537,6 +559,7 @@ struct RangeWork {
   const RangePlan& plan;
   const Go& go;
   std::vector<RangeResult>& results;
+  Finished& finished;
   std::vector<BoundsAhead> ahead;
   std::atomic<size_t> nextAhead{0};
   std::atomic<size_t> nextRead{0};
@@ -545,8 +568,7 @@ struct RangeWork {
 };
 
 // Range k's calls, from its first call line on, into its result.
-void ReadRange(RangeWork& work, size_t k, bool& prepared) {
-  RangeResult& result = work.results[k];
+void ReadRangeCalls(RangeWork& work, size_t k, bool& prepared, RangeResult& result) {
   try {
     BoundsAhead& ahead = work.ahead[k];
     const RangeBounds bounds =
@@ -575,6 +597,12 @@ void ReadRange(RangeWork& work, size_t k, bool& prepared) {
   } catch (...) {
     result.failure = std::current_exception();
   }
+}
+
+void ReadRange(RangeWork& work, size_t k, bool& prepared) {
+  RangeResult& result = work.results[k];
+  ReadRangeCalls(work, k, prepared, result);
+  work.finished.Mark(result);
 }
 
 // One range thread's work (the calling thread's too, once it has read the user list): bounds
@@ -684,6 +712,30 @@ void MergeRange(CallLogRun& run, PassState& pass, PassState& range) {
   pass.groupDownload = range.groupDownload;
 }
 
+// Puts range k together with the pass that has read up to its start: the lines before its first
+// call line in order, then what its thread made of the rest. Gives the lines read for it.
+int64_t JoinRange(CallLogRun& run, platform::SharedFile& file, const RangePlan& plan, int64_t k,
+                  RangeResult& result) {
+  PassState& pass = run.calllog.pass;
+  const bool lastRange = k + 1 == plan.ranges;
+  // The lines before the range's first call line, in order.
+  // Those are a few: a block their size is made for them.
+  LogLines before(file, result.start, result.callStart, lastRange && result.callStart == plan.end,
+                  static_cast<size_t>(std::clamp<int64_t>(result.callStart - result.start, 1,
+                                                          LogLines::kBlockSize)));
+  Pass<LogLines>(run, pass, before).Range();
+  if (result.callStart == result.end) return before.LinesRead();
+  if (pass.groupLeft > 0) {
+    // A "FILES" group takes the range's first call line for a file name: read it in order.
+    LogLines rest(file, result.callStart, result.end, lastRange);
+    Pass<LogLines>(run, pass, rest).Range();
+    return before.LinesRead() + rest.LinesRead();
+  }
+  if (pass.pending.inCall) RecordCall(run, pass, false, pass.pending.sinceMarker);
+  MergeRange(run, pass, result.state);
+  return before.LinesRead() + result.lines;
+}
+
 // The pass with a given number of threads and smallest range (1 thread: one plain pass); first
 // is done on this thread while the others find their first calls.
 void AssembleCallsInRanges(CallLogRun& run, int threads, int64_t smallestRange,
@@ -724,6 +776,7 @@ void AssembleCallsInRanges(CallLogRun& run, int threads, int64_t smallestRange,
     platform::SharedFile& file = reader.File();
     std::vector<RangeResult> results(static_cast<size_t>(plan.ranges));
     Go go;
+    Finished finished;
     // This thread reads ranges too: threads - 1 more are started (slot 0 is this one's).
     const size_t started = std::min(static_cast<size_t>(threads) - 1, results.size()) + 1;
     RangeWork work{run,
@@ -731,6 +784,7 @@ void AssembleCallsInRanges(CallLogRun& run, int threads, int64_t smallestRange,
                    plan,
                    go,
                    results,
+                   finished,
                    std::vector<BoundsAhead>(results.size()),
                    {},
                    {},
@@ -748,37 +802,32 @@ void AssembleCallsInRanges(CallLogRun& run, int threads, int64_t smallestRange,
       }
     }
     go.Give(!firstFailure);
-    if (!firstFailure) WorkOnRanges(work);
+    // Once no range is left to take, the ranges are put together in order, each as soon as it
+    // is read. A failure is given only once every thread is done: the first in range order.
+    std::exception_ptr joinFailure;
+    int64_t linesJoined = 0;
+    if (!firstFailure) {
+      WorkOnRanges(work);
+      pass.passwordLineSeen = run.exitFlags.PasswordLineSeen;
+      try {
+        for (int64_t k = 0; k < plan.ranges; ++k) {
+          RangeResult& result = results[k];
+          finished.WaitFor(result);
+          if (result.failure) break;
+          linesJoined += JoinRange(run, file, plan, k, result);
+        }
+      } catch (...) {
+        joinFailure = std::current_exception();
+      }
+    }
     // A thread is joined after the one that started it, so its start is known by then.
     for (platform::HostThread& thread : work.threads) thread.Join();
     if (firstFailure) std::rethrow_exception(firstFailure);
     for (const RangeResult& result : results) {
       if (result.failure) std::rethrow_exception(result.failure);
     }
-    pass.passwordLineSeen = run.exitFlags.PasswordLineSeen;
-    for (int64_t k = 0; k < plan.ranges; ++k) {
-      RangeResult& result = results[k];
-      const bool lastRange = k + 1 == plan.ranges;
-      // The lines before the range's first call line, in order.
-      // Those are a few: a block their size is made for them.
-      LogLines before(file, result.start, result.callStart,
-                      lastRange && result.callStart == plan.end,
-                      static_cast<size_t>(std::clamp<int64_t>(result.callStart - result.start, 1,
-                                                              LogLines::kBlockSize)));
-      Pass<LogLines>(run, pass, before).Range();
-      reader.CountLines(before.LinesRead());
-      if (result.callStart == result.end) continue;
-      if (pass.groupLeft > 0) {
-        // A "FILES" group takes the range's first call line for a file name: read it in order.
-        LogLines rest(file, result.callStart, result.end, lastRange);
-        Pass<LogLines>(run, pass, rest).Range();
-        reader.CountLines(rest.LinesRead());
-        continue;
-      }
-      if (pass.pending.inCall) RecordCall(run, pass, false, pass.pending.sinceMarker);
-      MergeRange(run, pass, result.state);
-      reader.CountLines(result.lines);
-    }
+    if (joinFailure) std::rethrow_exception(joinFailure);
+    reader.CountLines(linesJoined);
   }
   reader.Close();
   if (pass.pending.inCall) RecordCall(run, pass, false, pass.pending.sinceMarker);
