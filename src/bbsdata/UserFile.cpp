@@ -271,6 +271,7 @@ int64_t UserIndex::FindNumber(int32_t number) {
 void ReadUserFile(BbsRun& run) {
   UserData& users = run.users;
   if (users.UserFileLoaded) return;
+  users.EntryPages.reset();
   users.Entries.clear();
   users.Index.Clear();
 
@@ -285,10 +286,11 @@ void ReadUserFile(BbsRun& run) {
   users.Entries.reserve(expected);
   void* const slots = users.Index.Reserve(expected);
   // The entries and the index table are made ready while the file is read.
-  platform::PagesAhead ahead;
   if (expected >= kPagesAheadEntries) {
-    ahead.Start(reinterpret_cast<char*>(users.Entries.data()), expected * sizeof(UserEntry),
-                static_cast<char*>(slots), users.Index.ReservedBytes());
+    users.EntryPages = std::make_unique<platform::PagesAhead>();
+    users.EntryPages->Start(reinterpret_cast<char*>(users.Entries.data()),
+                            expected * sizeof(UserEntry), static_cast<char*>(slots),
+                            users.Index.ReservedBytes());
   }
   // Read several blocks at a time, taken one block after the other as if read so. The buffer is
   // small enough to be used again for every read, so the reads fault in no fresh memory, and it
@@ -344,6 +346,7 @@ void ReadUserFile(BbsRun& run) {
   file.Close();
   // Built once the entries stand still: a file that grew while it was read moves them.
   users.Index.Build(users.Entries);
+  if (users.EntryPages) users.EntryPages->StopSoon();
   terminal::ClearWorking(run.screen);
   users.UserFileLoaded = true;
 }

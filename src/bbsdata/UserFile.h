@@ -3,9 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/PagesAhead.h"
 
 namespace vexa::bbsdata {
 struct BbsRun;
@@ -92,6 +95,9 @@ struct UserData {
   UserIndex Index;
   std::string SysopName;
   bool SysopNameLoaded = false;
+  // The helper that made the entries' pages ready while they loaded: told to stop once they are
+  // loaded, and waited for only when the data goes.
+  std::unique_ptr<platform::PagesAhead> EntryPages;
 };
 
 // The text of a fixed field: the bytes before its first NUL (none: empty).

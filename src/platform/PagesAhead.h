@@ -26,9 +26,12 @@ class PagesAhead {
     thread_.Start(&Prepare, this, kStackBytes);
   }
   void Stop() {
-    stop_.store(true, std::memory_order_relaxed);
+    StopSoon();
     thread_.Join();
   }
+  // Asks the thread to stop at its next slice without waiting for it (the destructor does): a
+  // thread the host has not given a core yet would hold the caller up until it had one.
+  void StopSoon() { stop_.store(true, std::memory_order_relaxed); }
 
  private:
   static constexpr size_t kSlice = size_t{256} << 10;
