@@ -21,6 +21,7 @@
 #include "netmail/NetmailRun.h"
 #include "netmail/Nodelist.h"
 #include "netmail/PiecePool.h"
+#include "platform/HostMemory.h"
 #include "platform/LineEnds.h"
 
 namespace vexa::netmail::detail {
@@ -367,6 +368,9 @@ void ReadFigures(NetmailRun& run, platform::SharedFile& file, const int64_t size
   std::atomic<bool> statisticsDue{false};
   const auto makeStatisticsReady = [&] {
     if (statisticsDue.load(std::memory_order_relaxed) && statisticsDue.exchange(false)) {
+      // The room made for them is fresh memory: its pages are asked for in one request.
+      std::vector<NodeStatistics>& stats = run.nodelist.Stats;
+      platform::PreparePagesForWriting(stats.data(), stats.capacity() * sizeof(NodeStatistics));
       ResetNodeStatistics(run);
     }
   };
