@@ -5,7 +5,6 @@
 // be.
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -24,6 +23,21 @@ class AddressIndex {
 
   // Over the nodelist's entries, which must not move while the index is used.
   explicit AddressIndex(std::vector<NodelistEntry>& entries);
+  // An index filled as the list is read, with room for about the addresses expected: it grows
+  // when more come. Until Attach it finds places but no entries.
+  explicit AddressIndex(size_t expected);
+
+  // The entry at a place Add was given keeps the address, unless an earlier one has it.
+  void Add(std::string_view address, int32_t number) {
+    if (address.size() > kAddressMax) return;
+    if ((count_ + 1) * 2 > mask_ + 1) Grow();
+    Place(Key(address) | kTag, number);
+  }
+  // The entries the places are in, which must not move while the index is used.
+  void Attach(std::vector<NodelistEntry>& entries);
+  // The table's memory, whose pages may be made ready ahead of the first additions.
+  char* Memory() const { return reinterpret_cast<char*>(keys_); }
+  size_t MemoryBytes() const { return (mask_ + 1) * kSlotBytes; }
 
   // The entry of the address, or none.
   NodelistEntry* Find(std::string_view address) const { return Entry(FindNumber(address)); }
@@ -35,20 +49,21 @@ class AddressIndex {
   }
   // The same for an address packed by Key.
   int32_t FindKey(uint64_t key) const {
-    for (size_t slot = Home(key);; slot = (slot + 1) & mask_) {
+    const uint64_t held = key | kTag;
+    for (size_t slot = Home(held);; slot = (slot + 1) & mask_) {
       const uint64_t there = keys_[slot];
-      if (there == key) return numbers_[slot];
+      if (there == held) return numbers_[slot];
       if (there == kEmpty) return -1;
     }
   }
   // Has the slot FindKey(key) looks at first fetched from memory meanwhile, for a search soon.
   void Prefetch(uint64_t key) const {
-    const size_t slot = Home(key);
+    const size_t slot = Home(key | kTag);
     __builtin_prefetch(&keys_[slot]);
     __builtin_prefetch(&numbers_[slot]);
   }
   // An address of at most kAddressMax characters packed into one number: the length in the low
-  // byte and the characters above it; no address has a length of 255.
+  // byte and the characters above it.
   static uint64_t Key(std::string_view address) {
     uint64_t key = address.size();
     for (size_t i = 0; i < address.size(); ++i) {
@@ -58,41 +73,38 @@ class AddressIndex {
   }
 
  private:
-  template <typename AddressOf>
-  void Build(size_t count, const AddressOf& addressOf) {
-    size_t size = 16;
-    while (size < count * 2) size *= 2;
-    mask_ = size - 1;
-    // Fresh memory, its pages asked for at once rather than one fault at a time. A slot's
-    // number is read only once its key is there, and written with it.
-    keys_ = std::make_unique_for_overwrite<uint64_t[]>(size);
-    numbers_ = std::make_unique_for_overwrite<int32_t[]>(size);
-    platform::PreparePagesForWriting(keys_.get(), size * sizeof(uint64_t));
-    platform::PreparePagesForWriting(numbers_.get(), size * sizeof(int32_t));
-    std::fill_n(keys_.get(), size, kEmpty);
-    shift_ = 64;
-    for (size_t n = size; n > 1; n /= 2) --shift_;
-    for (size_t i = 0; i < count; ++i) {
-      const std::string_view address = addressOf(i);
-      if (address.size() > kAddressMax) continue;
-      const uint64_t key = Key(address);
-      size_t slot = Home(key);
-      while (keys_[slot] != kEmpty && keys_[slot] != key) slot = (slot + 1) & (size - 1);
-      if (keys_[slot] == kEmpty) {
-        keys_[slot] = key;
-        numbers_[slot] = static_cast<int32_t>(i);
-      }
+  // A key is held with a bit no length has, so that a slot of zeros is empty: the table is
+  // zeroed memory, fresh pages of which the host gives without their being written.
+  static constexpr uint64_t kTag = 0x80;
+  static constexpr uint64_t kEmpty = 0;
+  static constexpr size_t kSlotBytes = sizeof(uint64_t) + sizeof(int32_t);
+  struct FreeTable {
+    void operator()(void* table) const;
+  };
+
+  // Room for 16 slots or more, the first power of two at least twice the addresses.
+  void Allocate(size_t addresses);
+  void Grow();
+  // Puts a held key in its slot unless it is there already.
+  void Place(uint64_t held, int32_t number) {
+    size_t slot = Home(held);
+    while (keys_[slot] != kEmpty && keys_[slot] != held) slot = (slot + 1) & mask_;
+    if (keys_[slot] == kEmpty) {
+      keys_[slot] = held;
+      numbers_[slot] = number;
+      ++count_;
     }
   }
-  static constexpr uint64_t kEmpty = 0xFF;  // no key: no address is 255 characters long
-  size_t Home(uint64_t key) const {
-    return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> shift_);
+  size_t Home(uint64_t held) const {
+    return static_cast<size_t>((held * 0x9E3779B97F4A7C15ull) >> shift_);
   }
 
   NodelistEntry* entries_ = nullptr;
-  std::unique_ptr<uint64_t[]> keys_;
-  std::unique_ptr<int32_t[]> numbers_;
+  std::unique_ptr<void, FreeTable> table_;
+  uint64_t* keys_ = nullptr;
+  int32_t* numbers_ = nullptr;
   size_t mask_ = 0;
+  size_t count_ = 0;  // keys held
   int shift_ = 60;
 };
 

@@ -452,6 +452,8 @@ void ReadFigures(NetmailRun& run, platform::SharedFile& file, const int64_t size
     if (nodelistState == Nodelist::kLoading) nodelistIs(Nodelist::kNone);
   }};
   auto prepareNodelist = [&](bool onTheJob) -> const AddressIndex* {
+    // The addresses are indexed as the list is read, each entry at hand then.
+    run.nodelist.IndexAddressesAsRead = true;
     loadNodelist();
     NodelistData& nodelist = run.nodelist;
     if (!nodelist.NodelistLoaded) {

@@ -6,12 +6,14 @@
 #include <bit>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "netmail/NetmailRun.h"
 #include "platform/FileReaders.h"
+#include "platform/HostMemory.h"
 #include "platform/PagesAhead.h"
 #include "terminal/Output.h"
 #include "text/ByteBits.h"
@@ -279,6 +281,12 @@ void LoadNodelist(NetmailRun& run) {
   // end would be memory taken for nothing.
   platform::PagesAhead ahead;
   size_t sampled = 0;  // bytes of the first lines
+  const bool indexing = nodelist.IndexAddressesAsRead;
+  std::optional<AddressIndex> byAddress;
+  size_t indexed = 0;  // entries whose addresses are in it
+  const auto addAddress = [&](size_t i) {
+    byAddress->Add(entries[i].Address.View(), static_cast<int32_t>(i));
+  };
   const auto add = [&](std::string_view line) {
     ParseNodelistLine(line, entries.emplace_back());
     if (entries.back().phoneLonger) {
@@ -288,20 +296,45 @@ void LoadNodelist(NetmailRun& run) {
     if (entries.size() <= kSampleLines) {
       sampled += line.size() + 2;  // and its CR LF
       if (entries.size() == kSampleLines && fileSize >= kLargeList) {
-        const size_t expected =
-            std::min(entries.capacity(),
-                     static_cast<size_t>(fileSize) / (sampled / kSampleLines + 1) / 16 * 15);
-        if (expected > entries.size()) {
-          ahead.Start(reinterpret_cast<char*>(entries.data() + entries.size()),
-                      (expected - entries.size()) * sizeof(NodelistEntry));
+        const size_t lines = static_cast<size_t>(fileSize) / (sampled / kSampleLines + 1);
+        const size_t expected = std::min(entries.capacity(), lines / 16 * 15);
+        char* const entriesAhead = reinterpret_cast<char*>(entries.data() + entries.size());
+        const size_t entriesAheadBytes =
+            expected > entries.size() ? (expected - entries.size()) * sizeof(NodelistEntry) : 0;
+        if (indexing) {
+          // The index's table, sized for the lines the list seems to have, has its pages made
+          // ready first; once they are, the addresses so far go in, and then each as its line
+          // is read, while the entry is at hand.
+          byAddress.emplace(lines);
+          ahead.Start(byAddress->Memory(), byAddress->MemoryBytes(), entriesAhead,
+                      entriesAheadBytes);
+        } else if (entriesAheadBytes > 0) {
+          ahead.Start(entriesAhead, entriesAheadBytes);
         }
       }
+    } else if (byAddress && (indexed > 0 || ahead.FirstReady())) {
+      if (indexed == 0) {
+        while (indexed + 1 < entries.size()) addAddress(indexed++);
+      }
+      addAddress(indexed++);
     }
   };
   if (!ReadNodelistLines(run, reserve, add)) return;
   ahead.Stop();
+  if (byAddress) {
+    // A table the helper did not make ready is made ready here at once: an empty slot is read
+    // before it is written, and a fresh page read first is provided twice.
+    if (indexed == 0)
+      platform::PreparePagesForWriting(byAddress->Memory(), byAddress->MemoryBytes());
+    while (indexed < entries.size()) addAddress(indexed++);
+  }
   nodelist = NodelistData();
+  nodelist.IndexAddressesAsRead = indexing;
   nodelist.Entries = std::move(entries);
+  if (byAddress) {
+    byAddress->Attach(nodelist.Entries);
+    nodelist.byAddress_ = std::move(byAddress);
+  }
   nodelist.longPhones_ = std::move(longPhones);
   nodelist.NodelistLoaded = true;
 }

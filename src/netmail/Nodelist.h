@@ -57,11 +57,14 @@ struct NodelistData {
   // Read through once already (NodelistHasSysop), its indicator turned then: a later read turns
   // it no more, as none would have once the list was kept.
   bool ReadThrough = false;
+  // A run that will look its systems up by address has their index filled as a large list is
+  // read, each line's address then at hand (set before LoadNodelist).
+  bool IndexAddressesAsRead = false;
   // The session report's figures, one for each entry (empty until ResetNodeStatistics).
   std::vector<NodeStatistics> Stats;
   // Each index gives the entry a walk of the list from its head would find first. Each is built
-  // by the first lookup that asks for it, so a report that looks up only addresses builds no
-  // index of names.
+  // by the first lookup that asks for it (the addresses' as a large list is read, when
+  // IndexAddressesAsRead), so a report that looks up only addresses builds no index of names.
   const AddressIndex& ByAddress();
   const text::NameIndex& BySysopName();
   // The whole telephone number of an entry of the list.

@@ -32,6 +32,8 @@ class PagesAhead {
   // Asks the thread to stop at its next slice without waiting for it (the destructor does): a
   // thread the host has not given a core yet would hold the caller up until it had one.
   void StopSoon() { stop_.store(true, std::memory_order_relaxed); }
+  // Whether the first range's pages are all ready.
+  bool FirstReady() const { return firstReady_.load(std::memory_order_acquire); }
 
  private:
   static constexpr size_t kSlice = size_t{256} << 10;
@@ -48,11 +50,13 @@ class PagesAhead {
         if (ahead.stop_.load(std::memory_order_relaxed)) return;
         PreparePagesForWriting(range.begin + at, std::min(kSlice, range.size - at));
       }
+      ahead.firstReady_.store(true, std::memory_order_release);
     }
   }
 
   HostThread thread_;
   std::atomic<bool> stop_{false};
+  std::atomic<bool> firstReady_{false};
   Range ranges_[2];
 };
 

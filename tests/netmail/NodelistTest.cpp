@@ -6,6 +6,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "FakePlatform.h"
@@ -219,6 +220,63 @@ TEST(Nodelist, LookupsFindTheFirstMatchExactly) {
   // Longer than the field, an address is in no entry; case counts in names.
   EXPECT_EQ(index.Find("123/4567"), nullptr);
   EXPECT_EQ(FindNodeByName(n.run, "ann smith"), nullptr);
+}
+
+// The address index gives the first entry of every address, as a walk of the list from its head
+// would, whether it is filled as a large list is read (its table sized from the first lines and
+// grown when the list has more than they promise) or made after the list is loaded.
+TEST(Nodelist, AnAddressFindsItsFirstEntryHoweverItsIndexIsMade) {
+  const auto address = [](int i) {
+    return std::to_string(i % 12000) + "/" + std::to_string(i % 6);
+  };
+  std::vector<std::string> files = {Line("1/1", "5", "A", "First", "Ann") + "\r\n\r\n" +
+                                    Line("1/1", "5", "A", "Second", "Bo")};
+  // More than a megabyte, an address first found in the first lines or only after them, and
+  // again later.
+  std::string even;
+  for (int i = 0; even.size() < (size_t{3} << 19); ++i) {
+    even += Line(address(i), "5", "A", "S" + std::to_string(i), "Op") + "\r\n";
+  }
+  files.push_back(even);
+  // Long first lines promise few systems: the rest are many more than the table was made for.
+  std::string growing;
+  for (int i = 0; growing.size() < (size_t{3} << 19); ++i) {
+    const std::string sysop = i < 1000 ? std::string(200, 'x') : "Op";
+    growing += Line(address(i), "5", "A", "S" + std::to_string(i), sysop) + "\n";
+  }
+  files.push_back(growing);
+  for (size_t f = 0; f < files.size(); ++f) {
+    for (const bool asRead : {true, false}) {
+      NodelistRun n;
+      n.bbs.Write("NODELIST.BBS", files[f]);
+      n.run.nodelist.IndexAddressesAsRead = asRead;
+      LoadNodelist(n.run);
+      std::vector<NodelistEntry>& entries = n.run.nodelist.Entries;
+      ASSERT_GT(entries.size(), 1u);
+      const AddressIndex& index = n.run.nodelist.ByAddress();
+      std::unordered_map<std::string, const NodelistEntry*> first;
+      for (const NodelistEntry& entry : entries) first.emplace(entry.Address.String(), &entry);
+      size_t wrong = 0;
+      for (const auto& [text, entry] : first) wrong += index.Find(text) != entry;
+      EXPECT_EQ(wrong, 0u) << "file " << f << (asRead ? " indexed as read" : "");
+      for (const std::string absent : {"12000/0", "1/1 ", "1/1"}) {
+        EXPECT_EQ(index.Find(absent), nullptr) << absent;
+      }
+    }
+  }
+  // Filled one address at a time, the index grows from its least size and keeps the first.
+  std::vector<NodelistEntry> entries(20000);
+  for (size_t i = 0; i < entries.size(); ++i) entries[i].Address.Set(address(static_cast<int>(i)));
+  AddressIndex index(0);
+  for (size_t i = 0; i < entries.size(); ++i) {
+    index.Add(entries[i].Address.View(), static_cast<int32_t>(i));
+  }
+  index.Attach(entries);
+  for (size_t i = 0; i < 12000; ++i) {
+    EXPECT_EQ(index.Find(address(static_cast<int>(i))), &entries[i])
+        << address(static_cast<int>(i));
+  }
+  EXPECT_EQ(index.Find("12000/0"), nullptr);
 }
 
 TEST(Nodelist, AMissingFileIsReportedAtEveryAttemptAndFindsNothing) {
