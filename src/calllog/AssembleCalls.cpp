@@ -28,6 +28,7 @@
 #include "calllog/CallLogRun.h"
 #include "calllog/VisitorList.h"
 #include "platform/HostThread.h"
+#include "text/ByteBits.h"
 #include "text/Text.h"
 
 namespace vexa::calllog {
@@ -60,33 +61,16 @@ void AddFileName(std::string& list, std::string_view fileName) {
 // One bit a byte of the first 64 of a line: set for a space, and for every place past the end.
 // Eight bytes are looked at together, so finding a line's first words costs no branch a byte.
 uint64_t SpaceBits(std::string_view line) {
-  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
-  constexpr uint64_t kSpaces = 0x2020202020202020ull;
-  // The bits of the bytes of a word that are spaces, gathered into the word's low byte.
-  const auto spaces = [](uint64_t word) {
-    const uint64_t x = word ^ kSpaces;  // a space is a zero byte now
-    const uint64_t zero = ~(((x & kLow7) + kLow7) | x) & ~kLow7;
-    return ((zero >> 7) * 0x0102040810204080ull) >> 56;
-  };
-  // Eight bytes, the first in the low byte.
-  const auto load = [](const char* bytes) {
-    uint64_t word = 0;
-    if constexpr (std::endian::native == std::endian::little) {
-      std::memcpy(&word, bytes, sizeof word);
-    } else {
-      for (int i = 7; i >= 0; --i) word = (word << 8) | static_cast<unsigned char>(bytes[i]);
-    }
-    return word;
-  };
+  const auto spaces = [](const char* bytes) { return uint64_t{text::BitsOf8(bytes, ' ')}; };
   const char* const data = line.data();
   const size_t size = std::min<size_t>(line.size(), 64);
   uint64_t bits = size < 64 ? ~uint64_t{0} << size : 0;
   size_t at = 0;
-  for (; at + 8 <= size; at += 8) bits |= spaces(load(data + at)) << at;
+  for (; at + 8 <= size; at += 8) bits |= spaces(data + at) << at;
   if (at < size) {
     if (size >= 8) {
       // The last eight bytes of the line: their top ones are those not looked at yet.
-      bits |= (spaces(load(data + size - 8)) >> (8 - (size - at))) << at;
+      bits |= (spaces(data + size - 8) >> (8 - (size - at))) << at;
     } else {
       for (; at < size; ++at) bits |= static_cast<uint64_t>(data[at] == ' ') << at;
     }

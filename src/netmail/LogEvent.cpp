@@ -1,14 +1,13 @@
 // A line of GTNET.LOG read into the event it means, word by word.
 #include "netmail/LogEvent.h"
 
-#include <bit>
 #include <cstdint>
-#include <cstring>
 #include <string_view>
 
 #include "dates/Clock.h"
 #include "dates/Today.h"
 #include "netmail/NetmailNumbers.h"
+#include "text/ByteBits.h"
 #include "text/Text.h"
 
 namespace vexa::netmail::detail {
@@ -75,25 +74,14 @@ Keyword KeywordOf(std::string_view word) {
   return Keyword::kOther;
 }
 
-// The high bit of each byte of the eight that is a space.
-uint64_t SpacesIn(uint64_t bytes) {
-  constexpr uint64_t kLows = 0x7F7F7F7F7F7F7F7Full;
-  const uint64_t zeroForSpace = bytes ^ 0x2020202020202020ull;
-  return ~(((zeroForSpace & kLows) + kLows) | zeroForSpace) & ~kLows;
-}
-
 // Where the line's first words stand as the mailer writes them: a date and a time of five
 // characters, each followed by a space. Such a line's third word is found from its 13th byte
 // on with no search for the first two; any other is read word by word.
 bool WrittenByTheMailer(std::string_view line) {
-  if constexpr (std::endian::native != std::endian::little) return false;
   if (line.size() < 12) return false;
-  uint64_t head = 0;
-  uint64_t tail = 0;
-  std::memcpy(&head, line.data(), sizeof head);      // bytes 0-7: a space at 5 alone
-  std::memcpy(&tail, line.data() + 4, sizeof tail);  // bytes 4-11: spaces at 5 and 11 alone
-  return SpacesIn(head) == uint64_t{0x80} << 40 &&
-         SpacesIn(tail) == (uint64_t{0x80} << 8 | uint64_t{0x80} << 56);
+  // Bytes 0-7 hold a space at 5 alone, bytes 4-11 spaces at 5 and 11 alone.
+  return text::BitsOf8(line.data(), ' ') == 1u << 5 &&
+         text::BitsOf8(line.data() + 4, ' ') == (1u << 1 | 1u << 7);
 }
 
 }  // namespace
