@@ -861,6 +861,11 @@ TEST(WriteAheadTest, AFileChangedMeanwhileIsLeftToTheCaller) {
       {"made read-only", [](const TempDir& dir) { chmod(dir.File("VEXA.CNF").c_str(), 0444); },
        false},
       {"removed", [](const TempDir& dir) { std::filesystem::remove(dir.File("VEXA.CNF")); }, false},
+      {"its temporary file taken away",
+       [](const TempDir& dir) {
+         std::filesystem::remove(dir.File(WrittenAheadFile(dir, "ahead")));
+       },
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -431,6 +431,8 @@ struct WriteAhead::State {
   HostThread thread;
   bool made = false;   // the temporary file was made (the helper's, read once it is joined)
   bool whole = false;  // and holds the bytes, synced
+  dev_t device = 0;    // the temporary file as made, so one put in its place is never renamed
+  ino_t inode = 0;
 };
 
 namespace {
@@ -464,8 +466,11 @@ void WriteAheadWork(void* argument) {
   }
   state.made = true;
   const char* step = "";
-  state.whole =
-      TakeOwnerAndMode(fd, state.target.info, step) && WriteAll(fd, state.bytes) && fsync(fd) == 0;
+  struct stat made {};
+  state.whole = fstat(fd, &made) == 0 && TakeOwnerAndMode(fd, state.target.info, step) &&
+                WriteAll(fd, state.bytes) && fsync(fd) == 0;
+  state.device = made.st_dev;
+  state.inode = made.st_ino;
   state.whole = close(fd) == 0 && state.whole;
 }
 
@@ -520,6 +525,16 @@ IoError WriteAhead::Finish(const PathMap& paths, std::string_view bbsPath, bool&
   // The temporary files of dead runs went before the helper made its own.
   state.thread.Join();
   if (!state.whole) {
+    Drop();
+    return {};
+  }
+  // The run can last long: a temporary file taken away meanwhile (by a clean-up that took its
+  // run for dead) or put in its place by another is not ours to rename or remove, and the
+  // caller writes the file anew.
+  struct stat temporaryNow;
+  if (lstat(state.temporary.c_str(), &temporaryNow) != 0 || temporaryNow.st_dev != state.device ||
+      temporaryNow.st_ino != state.inode) {
+    state.made = false;
     Drop();
     return {};
   }
