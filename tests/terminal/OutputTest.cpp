@@ -350,6 +350,25 @@ TEST(ErasureTest, ALongIndicatorTextIsErasedWhole) {
 namespace vexa::terminal {
 namespace {
 
+// A run set up as a case of the line tests asks: its modes, the column and page count it stands
+// at, a colour in force, "more" with a pause that the key waiting answers, and nothing sent yet.
+template <typename Case>
+void SetUpForALine(vexa::Run& run, testing::FakePlatform& host, const Case& c, int colour) {
+  run.screen.output.AnsiOn = c.ansi;
+  run.screen.output.Column = static_cast<int16_t>(c.column);
+  run.screen.output.WrapOn = c.wrap;
+  run.screen.output.LocalCall = !c.door;
+  run.options.door = c.door;
+  run.options.more = true;
+  run.settings.Pause = 'E';
+  run.settings.PauseWait = 0;
+  run.screen.output.LineCount = static_cast<int16_t>(c.lineCount);
+  SetColour(run.screen, colour, true);
+  host.Keys("\r");
+  host.output.clear();
+  host.local.clear();
+}
+
 // A line gathered by LineBuilder reaches the caller as the same pieces said one by one would:
 // each case runs both ways on runs set up alike and compares the caller's bytes, the local
 // screen, the column, the page count and the colours left in force.
@@ -418,19 +437,7 @@ TEST(LineBuilderTest, SendsWhatSayingEachPieceWould) {
       {.what = "nothing at all", .parts = {}},
   };
   const auto setUp = [](vexa::Run& run, testing::FakePlatform& host, const Case& c) {
-    run.screen.output.AnsiOn = c.ansi;
-    run.screen.output.Column = static_cast<int16_t>(c.column);
-    run.screen.output.WrapOn = c.wrap;
-    run.screen.output.LocalCall = !c.door;
-    run.options.door = c.door;
-    run.options.more = true;
-    run.settings.Pause = 'E';
-    run.settings.PauseWait = 0;
-    run.screen.output.LineCount = static_cast<int16_t>(c.lineCount);
-    SetColour(run.screen, 3, true);  // a colour in force before the line
-    host.Keys("\r");
-    host.output.clear();
-    host.local.clear();
+    SetUpForALine(run, host, c, 3);
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -919,19 +926,7 @@ TEST(RowTemplateTest, SendsWhatTheSamePiecesInALineBuilderWould) {
        .rows = {{{"a"}}, {{"b"}}}},
   };
   const auto setUp = [](vexa::Run& run, testing::FakePlatform& host, const Case& c) {
-    run.screen.output.AnsiOn = c.ansi;
-    run.screen.output.Column = static_cast<int16_t>(c.column);
-    run.screen.output.WrapOn = c.wrap;
-    run.screen.output.LocalCall = !c.door;
-    run.options.door = c.door;
-    run.options.more = true;
-    run.settings.Pause = 'E';
-    run.settings.PauseWait = 0;
-    run.screen.output.LineCount = static_cast<int16_t>(c.lineCount);
-    SetColour(run.screen, c.colourBefore, true);  // a colour in force before the rows
-    host.Keys("\r");
-    host.output.clear();
-    host.local.clear();
+    SetUpForALine(run, host, c, c.colourBefore);
     if (c.held) HoldOutput(run.screen);
   };
   for (const Case& c : cases) {
