@@ -295,13 +295,7 @@ void PutSessions(const std::vector<Piece>& pieces, size_t count, uint8_t part,
         const Piece& piece = *batch[k].piece;
         const bool inbound = session.ownConnect ? session.inbound : piece.startInbound;
         const int64_t speed = session.ownConnect ? session.speed : piece.startSpeed;
-        if (inbound) {
-          ++stats.InboundCalls;
-          stats.InboundSpeedSum += speed;
-        } else {
-          ++stats.OutboundCalls;
-          stats.OutboundSpeedSum += speed;
-        }
+        stats.CountCall(inbound, speed);
         stats.ProgramCode.Set(std::string_view(session.program, session.programLength));
       }
       AddTransfers(stats, session);

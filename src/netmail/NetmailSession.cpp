@@ -90,14 +90,7 @@ void NetmailSession::Address(const LogEvent& event) {
   if (entry != nullptr) {
     notInNodelist_ = false;
     current_ = &run_.nodelist.Stats[static_cast<size_t>(entry - run_.nodelist.Entries.data())];
-    NodeStatistics& stats = *current_;
-    if (inbound_) {
-      ++stats.InboundCalls;
-      stats.InboundSpeedSum += speed_;
-    } else {
-      ++stats.OutboundCalls;
-      stats.OutboundSpeedSum += speed_;
-    }
+    current_->CountCall(inbound_, speed_);
   } else {
     notInNodelist_ = true;
     temporary_.emplace();

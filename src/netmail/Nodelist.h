@@ -32,6 +32,17 @@ struct alignas(64) NodeStatistics {
   int16_t SerialNumber = 0;
   text::FixedText<3> ProgramCode = {{'-', '-', '-'}, 3};
   text::FixedText<9> RemoteIdentity = {{' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '}, 9};
+
+  // A call at a speed, counted as inbound (answered) or outbound.
+  void CountCall(bool inbound, int64_t speed) {
+    if (inbound) {
+      ++InboundCalls;
+      InboundSpeedSum += speed;
+    } else {
+      ++OutboundCalls;
+      OutboundSpeedSum += speed;
+    }
+  }
 };
 
 // One line of the list, its fields held in place, so a list of a million systems is one block.
